@@ -1,0 +1,120 @@
+#include "base/raw_logging.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include "base/sysinfo.h"
+
+namespace {
+
+const int kLogBufSize = 3000;
+const char kTruncated[] = " ... (message truncated)\n";
+
+// The part of a path after its last '/'.
+const char* Basename(const char* path) {
+  const char* slash = strrchr(path, '/');
+  return slash != nullptr ? slash + 1 : path;
+}
+
+}  // namespace
+
+bool VADoRawLog(char** position, int* left, const char* format, va_list args) {
+  int n = vsnprintf(*position, *left, format, args);
+  if (n < 0 || n >= *left) {
+    // Leave room for the truncation notice and its NUL at the very end.
+    const int notice = static_cast<int>(sizeof kTruncated);  // 26 with NUL
+    if (*left > notice) {
+      *position += *left - notice;
+      *left = notice;
+    }
+    return false;
+  }
+  *position += n;
+  *left -= n;
+  return true;
+}
+
+bool DoRawLog(char** position, int* left, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int n = vsnprintf(*position, *left, format, args);
+  va_end(args);
+  if (n < 0 || n >= *left) return false;
+  *position += n;
+  *left -= n;
+  return true;
+}
+
+void RawLogVA(int severity, const char* file, int line, const char* format,
+              va_list args) {
+  const int saved_errno = errno;
+  char buffer[kLogBufSize];
+  char* pos = buffer;
+  int left = kLogBufSize;
+  buffer[0] = '\0';
+
+  timeval now;
+  gettimeofday(&now, nullptr);
+  // Civil time comes with the local time zone published at start-up; until
+  // then the seconds field carries the whole Unix time.
+  int month = 0, day = 0, hour = 0, minute = 0;
+  long second = now.tv_sec;
+  const int s = base_logging::NormalizeSeverity(severity);
+  DoRawLog(&pos, &left, "%c%02d%02d %02d:%02d:%02ld.%06ld %7u %s:%d] RAW: ",
+           base_logging::LogSeverityNames[s][0], month, day, hour, minute,
+           second, static_cast<long>(now.tv_usec),
+           static_cast<unsigned>(GetTID()), Basename(file), line);
+
+  if (!VADoRawLog(&pos, &left, format, args)) {
+    DoRawLog(&pos, &left, "%s", kTruncated);
+  } else {
+    DoRawLog(&pos, &left, "\n");
+  }
+  base_raw_logging::SafeWriteToStderr(buffer, strlen(buffer));
+  errno = saved_errno;
+
+  if (severity == base_logging::FATAL) {
+    // The crash report of the logging failure path is not built yet; a
+    // FATAL raw line ends the process here.
+    abort();
+  }
+}
+
+namespace base_raw_logging {
+
+void RawLog(int severity, const char* file, int line, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  RawLogVA(severity, file, line, format, args);
+  va_end(args);
+}
+
+void SafeWriteToStderr(const char* data, size_t length) {
+  const int saved_errno = errno;
+  syscall(SYS_write, STDERR_FILENO, data, length);
+  errno = saved_errno;
+}
+
+}  // namespace base_raw_logging
+
+int RawOpenForWriting(const char* path) {
+  return open(path, O_WRONLY | O_CREAT | O_TRUNC, 0664);
+}
+
+void RawWrite(int fd, const char* buffer, size_t length) {
+  while (length > 0) {
+    ssize_t n = write(fd, buffer, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    buffer += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
+void RawClose(int fd) { close(fd); }

@@ -1,0 +1,102 @@
+#include "base/raw_logging.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "testing/death.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+// Runs f in a child and returns what it wrote to stderr.
+template <typename F>
+std::string StderrOf(F f) {
+  return testing::RunInChild(f).err;
+}
+
+TEST_CASE("a raw line before start-up carries the Unix time and RAW: marker") {
+  std::string line = StderrOf([] { RAW_LOG(INFO, "value %d", 42); });
+  REQUIRE(line.size() > 40);
+  EXPECT_EQ(line.substr(0, 11), "I0000 00:00");
+  EXPECT(line.find(" raw_logging_test.cc:") != std::string::npos);
+  EXPECT(line.find("] RAW: value 42\n") != std::string::npos);
+  EXPECT_EQ(line.back(), '\n');
+  // Seconds field: the whole Unix time, then '.' and six digits.
+  long seconds = strtol(line.c_str() + 12, nullptr, 10);
+  EXPECT(seconds > 1700000000);
+}
+
+TEST_CASE("a raw message of 5000 characters is cut to a 2999-byte line") {
+  std::string line = StderrOf([] {
+    std::string big(5000, 'x');
+    RAW_LOG(WARNING, "%s", big.c_str());
+  });
+  EXPECT_EQ(line.size(), 2999u);
+  const std::string notice = " ... (message truncated)\n";
+  EXPECT_EQ(line.substr(line.size() - notice.size()), notice);
+}
+
+TEST_CASE("raw logging leaves errno unchanged") {
+  errno = EBADF;
+  RAW_LOG(INFO, "errno check");
+  EXPECT_EQ(errno, EBADF);
+}
+
+TEST_CASE("a failed raw check is a FATAL line and ends the process") {
+  EXPECT_DEATH(RAW_CHECK(1 + 1 == 3, "arithmetic"),
+               "] RAW: Check 1 + 1 == 3 failed: arithmetic\n");
+  testing::ChildResult r = testing::RunInChild([] { RAW_CHECK(true, "fine"); });
+  EXPECT(r.exited);
+  EXPECT(r.err.empty());
+}
+
+TEST_CASE("DoRawLog advances only when the text fits") {
+  char buf[8];
+  char* pos = buf;
+  int left = sizeof buf;
+  EXPECT(DoRawLog(&pos, &left, "%s", "abc"));
+  EXPECT_EQ(pos - buf, 3);
+  EXPECT_EQ(left, 5);
+  EXPECT_FALSE(DoRawLog(&pos, &left, "%s", "defgh"));  // needs 6 with NUL
+  EXPECT_EQ(pos - buf, 3);
+  EXPECT_EQ(left, 5);
+}
+
+void CallVADoRawLog(char** pos, int* left, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  VADoRawLog(pos, left, format, args);
+  va_end(args);
+}
+
+TEST_CASE("VADoRawLog makes room for the truncation notice on overflow") {
+  char buf[100];
+  char* pos = buf;
+  int left = sizeof buf;
+  std::string big(200, 'y');
+  CallVADoRawLog(&pos, &left, "%s", big.c_str());
+  EXPECT_EQ(left, 26);
+  EXPECT_EQ(pos - buf, 74);
+  // With fewer than 27 bytes left nothing moves.
+  char small[20];
+  pos = small;
+  left = sizeof small;
+  CallVADoRawLog(&pos, &left, "%s", big.c_str());
+  EXPECT_EQ(left, 20);
+  EXPECT_EQ(pos, small);
+}
+
+TEST_CASE("RawWrite writes every byte to a raw-opened file") {
+  testing::TempDir dir;
+  std::string path = dir.File("raw");
+  int fd = RawOpenForWriting(path.c_str());
+  REQUIRE(fd >= 0);
+  std::string data(100000, 'z');
+  RawWrite(fd, data.data(), data.size());
+  RawClose(fd);
+  EXPECT_EQ(testing::ReadFileOrDie(path), data);
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+# Build rules shared by every directory of the tree.
+
+include_directories(${PROJECT_SOURCE_DIR})
+
+# The system's own assertions are always on: no build type defines NDEBUG.
+foreach(lang C CXX ASM)
+  foreach(config DEBUG RELEASE RELWITHDEBINFO MINSIZEREL)
+    string(REPLACE "-DNDEBUG" "" flags "${CMAKE_${lang}_FLAGS_${config}}")
+    set(CMAKE_${lang}_FLAGS_${config} "${flags}" CACHE STRING "" FORCE)
+  endforeach()
+endforeach()
+
+# Plain char is unsigned everywhere; the stack walkers need frame pointers.
+add_compile_options(
+  -funsigned-char
+  -fno-omit-frame-pointer
+  -Wall -Wextra -Werror
+  -fvisibility=hidden
+  $<$<COMPILE_LANGUAGE:CXX>:-fvisibility-inlines-hidden>
+)
+
+if(QUARROW_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()
+
+# quarrow_library(<name> [DEPS <targets>...])
+#
+# Builds the .cc, .c and .S files of the calling directory, except the
+# *_test.cc files, into the static library <name>, which libquarrow takes
+# whole. The *_test.cc files become the test binary <name>_test, run by
+# ctest under the name <name>.
+function(quarrow_library name)
+  cmake_parse_arguments(Q "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cc
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.c
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.S)
+  list(FILTER sources EXCLUDE REGEX "_test\\.cc$")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_link_libraries(${name} PUBLIC ${Q_DEPS})
+    set_property(GLOBAL APPEND PROPERTY QUARROW_LIBRARIES ${name})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${Q_DEPS})
+  endif()
+  quarrow_tests(${name} DEPS ${name} ${Q_TEST_DEPS})
+endfunction()
+
+# quarrow_tests(<name> DEPS <targets>...)
+#
+# Builds the *_test.cc files of the calling directory into <name>_test and
+# registers it with ctest.
+function(quarrow_tests name)
+  cmake_parse_arguments(Q "" "" "DEPS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cc)
+  if(NOT tests)
+    return()
+  endif()
+  add_executable(${name}_test ${tests})
+  target_link_libraries(${name}_test PRIVATE ${Q_DEPS} testing testing_main)
+  add_test(NAME ${name} COMMAND ${name}_test)
+  set(tmpdir ${CMAKE_CURRENT_BINARY_DIR}/${name}_test.tmp)
+  file(MAKE_DIRECTORY ${tmpdir})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "TEST_TMPDIR=${tmpdir}")
+endfunction()

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine for Quarrow and builds everything.
+#
+#   tools/build.sh               install missing packages, configure, build into build/
+#   tools/build.sh --sanitize    the same with ASan+UBSan, into build-sanitize/
+#
+# Safe to run again: packages already present are not touched, and an
+# up-to-date build tree only gets Ninja's check.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+mode=release
+if [[ "${1:-}" == "--sanitize" ]]; then
+  mode=sanitize
+  shift
+fi
+
+packages=(
+  build-essential g++-12 cmake ninja-build ccache pkg-config
+  doctest-dev openjdk-17-jdk-headless
+  libicu-dev libxml2-dev libpcre3-dev zlib1g-dev libc-ares-dev
+  libunwind-dev libcap-dev libsodium-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+if ((${#missing[@]})); then
+  echo "build.sh: installing ${missing[*]}"
+  sudo_cmd=()
+  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The compiler cache lives outside the clone so fresh clones on this machine reuse it.
+export CCACHE_DIR="${CCACHE_DIR:-${HOME}/.cache/quarrow-ccache}"
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
+mkdir -p "$CCACHE_DIR"
+
+if [[ $mode == sanitize ]]; then
+  build_dir="$root/build-sanitize"
+  cmake_args=(-DQUARROW_SANITIZE=ON)
+else
+  build_dir="$root/build"
+  cmake_args=()
+fi
+
+if [[ ! -f "$build_dir/build.ninja" ]]; then
+  cmake -S "$root" -B "$build_dir" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=g++-12 -DCMAKE_C_COMPILER=gcc-12 \
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache \
+    "${cmake_args[@]}"
+fi
+cmake --build "$build_dir" "$@"

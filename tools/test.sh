@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds (through build.sh) and runs every test with ctest.
+#
+#   tools/test.sh                 normal build in build/
+#   tools/test.sh --sanitize      ASan+UBSan build in build-sanitize/
+#   tools/test.sh [--sanitize] -R regex   extra arguments go to ctest
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="$root/build"
+build_args=()
+if [[ "${1:-}" == "--sanitize" ]]; then
+  build_dir="$root/build-sanitize"
+  build_args=(--sanitize)
+  shift
+  # Fatal signals belong to the system's own failure handler, not ASan's.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0}"
+  export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+fi
+
+"$root/tools/build.sh" "${build_args[@]}"
+
+jobs="$(nproc)"
+cd "$build_dir"
+ctest --output-on-failure --timeout 600 -j "$jobs" "$@"
