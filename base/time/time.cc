@@ -1,0 +1,150 @@
+#include "base/time/time.h"
+
+#include <limits>
+
+
+namespace base {
+
+namespace {
+
+using internal::FromUnixDuration;
+using internal::GetRepHi;
+using internal::GetRepLo;
+using internal::ToUnixDuration;
+
+// floor(d / unit) for a positive unit, saturating at the int64 limits.
+int64 FloorToUnit(Duration d, Duration unit) {
+  Duration rem;
+  const int64 q = IDivDuration(d, unit, &rem);
+  if (q > 0 || rem >= ZeroDuration()) return q;
+  return q == std::numeric_limits<int64>::min() ? q : q - 1;
+}
+
+// a + b in 64-bit arithmetic modulo 2^64: ConvertUTC's callers keep the
+// year within range, and beyond it the result must still be defined.
+int64 Wrap(int64 a, int64 b) {
+  return static_cast<int64>(static_cast<uint64>(a) + static_cast<uint64>(b));
+}
+
+// Floor division for the leap-day counts of ConvertUTC.
+int64 FloorDiv(int64 n, int64 divisor) {
+  return n < 0 ? Wrap(n, 1 - divisor) / divisor : n / divisor;
+}
+
+}  // namespace
+
+Time TimeFromTimespec(timespec ts) {
+  return FromUnixDuration(DurationFromTimespec(ts));
+}
+Time TimeFromTimeval(timeval tv) {
+  return FromUnixDuration(DurationFromTimeval(tv));
+}
+Time FromUDate(double udate) { return FromUnixDuration(Milliseconds(udate)); }
+Time FromWallTime(double walltime) {
+  return FromUnixDuration(Seconds(walltime));
+}
+Time FromUniversal(int64 universal) {
+  return UniversalEpoch() + 100 * Nanoseconds(universal);
+}
+
+int64 ToUnixNanos(Time t) {
+  const Duration d = ToUnixDuration(t);
+  if (GetRepHi(d) >= 0 && GetRepHi(d) >> 33 == 0) {
+    return GetRepHi(d) * 1000000000 + GetRepLo(d) / 4;
+  }
+  return FloorToUnit(d, Nanoseconds(1));
+}
+
+int64 ToUnixMicros(Time t) {
+  const Duration d = ToUnixDuration(t);
+  if (GetRepHi(d) >= 0 && GetRepHi(d) >> 43 == 0) {
+    return GetRepHi(d) * 1000000 + GetRepLo(d) / 4000;
+  }
+  return FloorToUnit(d, Microseconds(1));
+}
+
+int64 ToUnixMillis(Time t) {
+  const Duration d = ToUnixDuration(t);
+  if (GetRepHi(d) >= 0 && GetRepHi(d) >> 53 == 0) {
+    return GetRepHi(d) * 1000 + GetRepLo(d) / 4000000;
+  }
+  return FloorToUnit(d, Milliseconds(1));
+}
+
+timespec ToTimespec(Time t) {
+  timespec ts;
+  if (t == InfiniteFuture()) {
+    ts.tv_sec = std::numeric_limits<time_t>::max();
+    ts.tv_nsec = 999999999;
+  } else if (t == InfinitePast()) {
+    ts.tv_sec = std::numeric_limits<time_t>::min();
+    ts.tv_nsec = 0;
+  } else {
+    const Duration d = ToUnixDuration(t);
+    ts.tv_sec = GetRepHi(d);
+    ts.tv_nsec = static_cast<long>(GetRepLo(d) / 4);
+  }
+  return ts;
+}
+
+timeval ToTimeval(Time t) {
+  const timespec ts = ToTimespec(t);
+  timeval tv;
+  tv.tv_sec = ts.tv_sec;
+  tv.tv_usec = static_cast<suseconds_t>(ts.tv_nsec / 1000);
+  return tv;
+}
+
+time_t ToTimeT(Time t) { return ToTimespec(t).tv_sec; }
+
+double ToUDate(Time t) {
+  return FDivDuration(ToUnixDuration(t), Milliseconds(1));
+}
+double ToWallTime(Time t) { return FDivDuration(ToUnixDuration(t), Seconds(1)); }
+
+int64 ToUniversal(Time t) {
+  return FloorToUnit(t - UniversalEpoch(), Nanoseconds(100));
+}
+
+namespace internal {
+
+int64 ConvertUTC(int64 year, int month, int day, int hour, int minute,
+                 int second) {
+  static constexpr int kMonthOffsets[12] = {0,   31,  59,  90,  120, 151,
+                                            181, 212, 243, 273, 304, 334};
+  constexpr int kint32min = std::numeric_limits<int>::min();
+  if (month == kint32min) {  // so that month - 1 cannot overflow
+    month += 12;
+    year = Wrap(year, -1);
+  }
+  year = Wrap(year, -1970);
+  if (day == kint32min) {  // 146097 days are exactly 400 years
+    day += 146097;
+    year = Wrap(year, -400);
+  }
+  day -= 1;
+  month -= 1;
+  year = Wrap(year, month / 12);
+  month %= 12;
+  if (month < 0) {
+    month += 12;
+    year = Wrap(year, -1);
+  }
+  uint64 days = static_cast<uint64>(year) * 365 + kMonthOffsets[month] +
+                static_cast<uint64>(static_cast<int64>(day));
+  if (month < 2) year = Wrap(year, -1);
+  // The Gregorian leap days between 1970 and the date.
+  days += static_cast<uint64>(FloorDiv(Wrap(year, 2), 4)) -
+          static_cast<uint64>(FloorDiv(Wrap(year, 70), 100)) +
+          static_cast<uint64>(FloorDiv(Wrap(year, 370), 400));
+  const uint64 seconds =
+      ((days * 24 + static_cast<uint64>(static_cast<int64>(hour))) * 60 +
+       static_cast<uint64>(static_cast<int64>(minute))) *
+          60 +
+      static_cast<uint64>(static_cast<int64>(second));
+  return static_cast<int64>(seconds);
+}
+
+}  // namespace internal
+
+}  // namespace base
