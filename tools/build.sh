@@ -17,7 +17,7 @@ fi
 
 packages=(
   build-essential g++-12 cmake ninja-build ccache pkg-config
-  doctest-dev openjdk-17-jdk-headless
+  doctest-dev openjdk-17-jdk-headless locales
   libicu-dev libxml2-dev libpcre3-dev zlib1g-dev libc-ares-dev
   libunwind-dev libcap-dev libsodium-dev
 )

@@ -20,6 +20,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <iosfwd>
 #include <limits>
 
 #include "base/integral_types.h"
@@ -389,6 +390,9 @@ double ToDoubleHours(Duration d);
 // seconds value with 999999999 ns (999999 us), -inf the smallest with 0.
 timespec ToTimespec(Duration d);
 timeval ToTimeval(Duration d);
+
+// Writes FormatDuration(d) (base/time/duration_text.h).
+std::ostream& operator<<(std::ostream& os, Duration d);
 
 }  // namespace base
 
