@@ -17,6 +17,17 @@
 
 #include "base/cycleclock.h"
 
+namespace {
+
+thread_local int cached_tid = 0;
+
+// The thread that forks is the child's only thread, with a new id.
+void ForgetCachedTID() { cached_tid = 0; }
+
+const int atfork_registered = pthread_atfork(nullptr, nullptr, ForgetCachedTID);
+
+}  // namespace
+
 int GetTID() {
   long tid = syscall(SYS_gettid);
   if (tid < 0) return getpid();
@@ -240,4 +251,9 @@ int64_t EstimateCyclesPerSecond(int estimate_time_ms) {
   const int64_t end = CycleClock::Now();
   return static_cast<int64_t>(1000.0 / estimate_time_ms *
                               static_cast<double>(end - start));
+}
+
+int GetCachedTID() {
+  if (cached_tid == 0) cached_tid = GetTID();
+  return cached_tid;
 }

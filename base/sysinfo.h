@@ -14,6 +14,9 @@
 // getpid() when that fails. Async-signal-safe.
 int GetTID();
 
+// GetTID(), read once per thread and kept in thread-local storage.
+int GetCachedTID();
+
 // The number of CPUs of the machine, at least 1.
 int NumCPUs();
 
