@@ -1,0 +1,74 @@
+#include "base/stacktrace.h"
+
+#include <atomic>
+
+#include "base/frame_pointer_unwind.h"
+#include "base/macros.h"
+
+namespace {
+
+// The custom unwinder; null selects the built-in walker.
+std::atomic<base::StackUnwinder> custom{nullptr};
+
+// Runs the chosen unwinder with one more frame to skip: the entry point's
+// own, into which this is inlined.
+template <bool IS_STACK_FRAMES, bool IS_WITH_CONTEXT>
+ATTRIBUTE_ALWAYS_INLINE inline int Unwind(void** pcs, int* sizes, int max_depth,
+                                          int skip_count, const void* uc,
+                                          int* min_dropped_frames) {
+  base::StackUnwinder unwinder = custom.load(std::memory_order_acquire);
+  if (unwinder == nullptr) unwinder = &UnwindImpl<IS_STACK_FRAMES, IS_WITH_CONTEXT>;
+  const int n = unwinder(pcs, sizes, max_depth, skip_count + 1, uc, min_dropped_frames);
+  // No tail call: the entry point's frame must stay on the stack while the
+  // unwinder skips it.
+  asm volatile("" ::: "memory");
+  return n;
+}
+
+}  // namespace
+
+ATTRIBUTE_NOINLINE int GetStackTrace(void** result, int max_depth, int skip_count) {
+  return Unwind<false, false>(result, nullptr, max_depth, skip_count, nullptr, nullptr);
+}
+
+ATTRIBUTE_NOINLINE int GetStackFrames(void** result, int* sizes, int max_depth,
+                                      int skip_count) {
+  return Unwind<true, false>(result, sizes, max_depth, skip_count, nullptr, nullptr);
+}
+
+ATTRIBUTE_NOINLINE int GetStackTraceWithContext(void** result, int max_depth,
+                                                int skip_count, const void* uc,
+                                                int* min_dropped_frames) {
+  return Unwind<false, true>(result, nullptr, max_depth, skip_count, uc,
+                             min_dropped_frames);
+}
+
+ATTRIBUTE_NOINLINE int GetStackFramesWithContext(void** result, int* sizes,
+                                                 int max_depth, int skip_count,
+                                                 const void* uc,
+                                                 int* min_dropped_frames) {
+  return Unwind<true, true>(result, sizes, max_depth, skip_count, uc,
+                            min_dropped_frames);
+}
+
+namespace base {
+
+void SetStackUnwinder(StackUnwinder unwinder) {
+  custom.store(unwinder, std::memory_order_release);
+}
+
+ATTRIBUTE_NOINLINE int DefaultStackUnwinder(void** pcs, int* sizes, int max_depth,
+                                            int skip_count, const void* uc,
+                                            int* min_dropped_frames) {
+  StackUnwinder walker;
+  if (sizes == nullptr) {
+    walker = uc == nullptr ? &UnwindImpl<false, false> : &UnwindImpl<false, true>;
+  } else {
+    walker = uc == nullptr ? &UnwindImpl<true, false> : &UnwindImpl<true, true>;
+  }
+  const int n = walker(pcs, sizes, max_depth, skip_count + 1, uc, min_dropped_frames);
+  asm volatile("" ::: "memory");
+  return n;
+}
+
+}  // namespace base
