@@ -9,12 +9,22 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
+
+#include "base/crash_reason.h"
+#include "base/log_message.h"
+#include "base/stacktrace.h"
 #include "base/sysinfo.h"
 
 namespace {
 
 const int kLogBufSize = 3000;
 const char kTruncated[] = " ... (message truncated)\n";
+
+// The reason of the first raw FATAL line, for the failure handler.
+base::CrashReason crash_reason;
+char crash_buf[kLogBufSize];
+std::atomic<int> crashed{0};
 
 // The part of a path after its last '/'.
 const char* Basename(const char* path) {
@@ -71,6 +81,7 @@ void RawLogVA(int severity, const char* file, int line, const char* format,
            second, static_cast<long>(now.tv_usec),
            static_cast<unsigned>(GetTID()), Basename(file), line);
 
+  const char* const message_start = pos;
   if (!VADoRawLog(&pos, &left, format, args)) {
     DoRawLog(&pos, &left, "%s", kTruncated);
   } else {
@@ -80,9 +91,17 @@ void RawLogVA(int severity, const char* file, int line, const char* format,
   errno = saved_errno;
 
   if (severity == base_logging::FATAL) {
-    // The crash report of the logging failure path is not built yet; a
-    // FATAL raw line ends the process here.
-    abort();
+    int expected = 0;
+    if (crashed.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
+      // The message, its newline or truncation notice, and its NUL.
+      memcpy(crash_buf, message_start, strlen(message_start) + 1);
+      crash_reason.file = file;
+      crash_reason.line = line;
+      crash_reason.message = crash_buf;
+      crash_reason.stack_depth = GetStackTrace(crash_reason.stack, 32, 1);
+      base::SetCrashReason(&crash_reason);
+    }
+    base_logging::LogMessage::Fail();
   }
 }
 

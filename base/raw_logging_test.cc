@@ -1,10 +1,13 @@
 #include "base/raw_logging.h"
 
 #include <errno.h>
+#include <signal.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "base/crash_reason.h"
 #include "testing/death.h"
 #include "testing/temp_dir.h"
 
@@ -50,6 +53,26 @@ TEST_CASE("a failed raw check is a FATAL line and ends the process") {
   testing::ChildResult r = testing::RunInChild([] { RAW_CHECK(true, "fine"); });
   EXPECT(r.exited);
   EXPECT(r.err.empty());
+}
+
+TEST_CASE("a raw FATAL line prints the stack trace and records the crash reason") {
+  testing::ChildResult r = testing::RunInChild([] {
+    signal(SIGABRT, [](int) {
+      const base::CrashReason* reason = base::GetCrashReason();
+      char buf[3200];
+      const int n = snprintf(buf, sizeof buf, "%s|%d|%s|%d", reason->file, reason->line,
+                             reason->message, reason->stack_depth > 0);
+      write(1, buf, static_cast<size_t>(n));
+      _exit(4);
+    });
+    RAW_LOG(FATAL, "broken %s", "invariant");
+  });
+  EXPECT_EQ(r.exit_code, 4);
+  const size_t line = r.err.find("] RAW: broken invariant\n");
+  REQUIRE(line != std::string::npos);
+  EXPECT(r.err.find("    @ ", line) != std::string::npos);
+  EXPECT(r.out.find("raw_logging_test.cc|") != std::string::npos);
+  EXPECT(r.out.find("|broken invariant\n|1") != std::string::npos);
 }
 
 TEST_CASE("DoRawLog advances only when the text fits") {
