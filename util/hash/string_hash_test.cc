@@ -1,0 +1,52 @@
+#include "util/hash/string_hash.h"
+
+#include <string>
+
+#include "testing/test.h"
+
+namespace {
+
+TEST_CASE("Hash32StringWithSeed gives the fixed values") {
+  struct Case {
+    std::string bytes;
+    uint32 seed;
+    uint32 hash;
+  } cases[] = {
+      {"", 0, 0xbd49d10d},
+      {"abc", 0, 0x251e4793},
+      {"", 102072, 0x10cbee50},
+      {"abc", 102072, 0xc1e0c8d4},
+      {"", 314159265, 0x5bc18cc0},
+      {"abcdefgh", 314159265, 0x9b5b035f},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.bytes);
+    CAPTURE(c.seed);
+    EXPECT_EQ(Hash32StringWithSeed(c.bytes.data(), c.bytes.size(), c.seed),
+              c.hash);
+  }
+}
+
+TEST_CASE("Hash32StringWithSeed reads only the given bytes, at any alignment") {
+  // Every length across two 12-byte blocks and every tail size, read from an
+  // odd offset inside a larger buffer whose other bytes must not matter.
+  std::string data;
+  for (int i = 0; i < 64; ++i) data.push_back(static_cast<char>(i * 37 + 128));
+  for (size_t len = 0; len <= 30; ++len) {
+    CAPTURE(len);
+    std::string copy = data;
+    const uint32 h = Hash32StringWithSeed(data.data() + 3, len, 7);
+    copy[2] ^= 1;
+    copy[3 + len] ^= 1;
+    EXPECT_EQ(Hash32StringWithSeed(copy.data() + 3, len, 7), h);
+    std::string aligned(data.data() + 3, len);
+    EXPECT_EQ(Hash32StringWithSeed(aligned.data(), len, 7), h);
+    if (len > 0) {
+      copy = data;
+      copy[3 + len - 1] ^= 0x80;
+      EXPECT_NE(Hash32StringWithSeed(copy.data() + 3, len, 7), h);
+    }
+  }
+}
+
+}  // namespace
