@@ -11,7 +11,12 @@ foreach(lang C CXX ASM)
 endforeach()
 
 # Plain char is unsigned everywhere; the stack walkers need frame pointers.
+# __FILE__ is the path below the source root ("base/x.cc"): flags record it
+# as their defining file. ccache (with CCACHE_BASEDIR) hands the compiler
+# paths relative to the build tree, which sits directly under the root.
 add_compile_options(
+  -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=
+  -fmacro-prefix-map=../=
   -funsigned-char
   -fno-omit-frame-pointer
   -Wall -Wextra -Werror
