@@ -29,6 +29,13 @@ if(QUARROW_SANITIZE)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 
+# ThreadSanitizer, for the code with threads of its own. Standalone fences
+# are not modelled by it; the lock code's orderings are on its atomics.
+if(QUARROW_TSAN)
+  add_compile_options(-fsanitize=thread -Wno-tsan)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # quarrow_library(<name> [DEPS <targets>...])
 #
 # Builds the .cc, .c and .S files of the calling directory, except the

@@ -3,6 +3,7 @@
 #
 #   tools/build.sh               install missing packages, configure, build into build/
 #   tools/build.sh --sanitize    the same with ASan+UBSan, into build-sanitize/
+#   tools/build.sh --tsan        the same with ThreadSanitizer, into build-tsan/
 #
 # Safe to run again: packages already present are not touched, and an
 # up-to-date build tree only gets Ninja's check.
@@ -12,6 +13,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 mode=release
 if [[ "${1:-}" == "--sanitize" ]]; then
   mode=sanitize
+  shift
+elif [[ "${1:-}" == "--tsan" ]]; then
+  mode=tsan
   shift
 fi
 
@@ -46,6 +50,9 @@ mkdir -p "$CCACHE_DIR"
 if [[ $mode == sanitize ]]; then
   build_dir="$root/build-sanitize"
   cmake_args=(-DQUARROW_SANITIZE=ON)
+elif [[ $mode == tsan ]]; then
+  build_dir="$root/build-tsan"
+  cmake_args=(-DQUARROW_TSAN=ON)
 else
   build_dir="$root/build"
   cmake_args=()

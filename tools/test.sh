@@ -3,7 +3,9 @@
 #
 #   tools/test.sh                 normal build in build/
 #   tools/test.sh --sanitize      ASan+UBSan build in build-sanitize/
-#   tools/test.sh [--sanitize] -R regex   extra arguments go to ctest
+#   tools/test.sh --tsan          ThreadSanitizer build in build-tsan/ (not
+#                                 the JVM test: a JVM cannot load it)
+#   tools/test.sh [--sanitize|--tsan] -R regex   extra arguments go to ctest
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -16,6 +18,12 @@ if [[ "${1:-}" == "--sanitize" ]]; then
   # Fatal signals belong to the system's own failure handler, not ASan's.
   export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0}"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+elif [[ "${1:-}" == "--tsan" ]]; then
+  build_dir="$root/build-tsan"
+  build_args=(--tsan)
+  shift
+  export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
+  set -- -E '^jvm_load$' "$@"
 fi
 
 "$root/tools/build.sh" "${build_args[@]}"
