@@ -17,10 +17,10 @@ namespace {
 
 using base::subtle::SpinLockWaitTransition;
 
+// The lock word, read atomically as the lock code reads it.
 uint32_t Word(const SpinLock& lock) {
-  uint32_t word;
-  memcpy(&word, &lock, sizeof word);
-  return word;
+  return __atomic_load_n(reinterpret_cast<const uint32_t*>(&lock),
+                         __ATOMIC_RELAXED);
 }
 
 // A global taken by a static initialiser that runs before its own
