@@ -103,8 +103,8 @@ TEST_CASE("releasing a lock not held the right way is fatal") {
        },
        "Mutex unlocked when destroyed or not locked: v=0x180"},
       {[] { Mutex mu; mu.ReaderUnlock(); },
-       "void Mutex::ReaderUnlock(): Assertion `(v & (kMuWriter|kMuReader)) == "
-       "kMuReader' failed"},
+       "in void Mutex::ReaderUnlock(): (v & (kMuWriter|kMuReader)) == "
+       "kMuReader"},
       {[] { Mutex mu; mu.AssertHeld(); },
        "thread should hold write lock on Mutex 0x"},
       {[] {
