@@ -1,0 +1,237 @@
+// The dense hash tables beside the standard unordered containers, with the
+// same hasher on both sides: 1M-entry tables of 64-bit integers (identity
+// hash) and of strings; inserts, finds that hit, miss or do both half the
+// time, and erase/reinsert churn at a steady size. It also counts the heap
+// allocations made while the dense tables run their finds (there must be
+// none).
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <functional>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "bench/harness.h"
+#include "util/vorl/dense_hash_map.h"
+#include "util/vorl/dense_hash_set.h"
+
+namespace {
+
+int64_t g_allocations = 0;
+
+}  // namespace
+
+// Out of line, so the compiler does not pair the malloc and free inside
+// them with the new and delete expressions of the code it inlines them into.
+__attribute__((noinline)) void* operator new(size_t size) {
+  ++g_allocations;
+  void* p = malloc(size == 0 ? 1 : size);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept { free(p); }
+__attribute__((noinline)) void operator delete(void* p, size_t) noexcept {
+  free(p);
+}
+
+namespace {
+
+constexpr size_t kEntries = 1000000;
+constexpr size_t kLookups = 10000000;
+
+struct IdentityHash {
+  size_t operator()(uint64_t k) const { return k; }
+};
+
+// Deterministic 64-bit values (splitmix64 over a fixed seed).
+class Values {
+ public:
+  explicit Values(uint64_t seed) : state_(seed) {}
+  uint64_t Next() {
+    uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+  }
+
+ private:
+  uint64_t state_;
+};
+
+// Distinct keys, none of them a reserved key of the dense tables.
+std::vector<uint64_t> DistinctKeys(size_t n, uint64_t seed) {
+  Values v(seed);
+  std::vector<uint64_t> keys;
+  keys.reserve(n + n / 8);
+  while (keys.size() < n + n / 16) {
+    const uint64_t k = v.Next();
+    if (k != 0 && k != ~uint64_t{0}) keys.push_back(k);
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  keys.resize(n);
+  // Back into a random order.
+  for (size_t i = keys.size(); i > 1; --i) std::swap(keys[i - 1], keys[v.Next() % i]);
+  return keys;
+}
+
+// A distinct text for each index: random hex digits, 'k', the index. 8 to
+// 30 characters, so some fit inside the string object and some do not.
+std::string KeyText(size_t index, uint64_t k) {
+  static const char kHex[] = "0123456789abcdef";
+  const int hex_digits = 1 + static_cast<int>(k % 16);
+  std::string s;
+  for (int i = 0; i < hex_digits; ++i) s.push_back(kHex[(k >> (4 * i)) & 15]);
+  s.push_back('k');
+  s += std::to_string(index);
+  return s;
+}
+
+// Half of the lookups hit: every even one is a present key.
+template <class T>
+std::vector<T> MixedLookups(const std::vector<T>& present,
+                            const std::vector<T>& absent) {
+  std::vector<T> lookups;
+  lookups.reserve(kLookups);
+  Values v(99);
+  for (size_t i = 0; i < kLookups; ++i) {
+    const std::vector<T>& from = (i % 2 == 0) ? present : absent;
+    lookups.push_back(from[v.Next() % from.size()]);
+  }
+  return lookups;
+}
+
+bench::Options BuildOptions() {
+  bench::Options o;
+  o.repetitions = 5;
+  o.min_repetition_ms = 200;  // long enough to build whole 1M tables
+  return o;
+}
+
+typedef dense_hash_map<uint64_t, uint64_t, IdentityHash, std::equal_to<uint64_t>>
+    DenseMap;
+typedef std::unordered_map<uint64_t, uint64_t, IdentityHash> StdMap;
+typedef dense_hash_set<std::string, std::hash<std::string>, std::equal_to<std::string>>
+    DenseSet;
+typedef std::unordered_set<std::string, std::hash<std::string>> StdSet;
+
+void Prepare(DenseMap* m) {
+  m->set_empty_key(0);
+  m->set_deleted_key(~uint64_t{0});
+}
+void Prepare(DenseSet* s) {
+  s->set_empty_key(std::string());
+  s->set_deleted_key(std::string(1, '\x7f'));
+}
+void Prepare(StdMap*) {}
+void Prepare(StdSet*) {}
+
+void Insert(DenseMap* m, uint64_t k) { m->insert(DenseMap::value_type(k, k)); }
+void Insert(StdMap* m, uint64_t k) { m->insert(StdMap::value_type(k, k)); }
+void Insert(DenseSet* s, const std::string& k) { s->insert(k); }
+void Insert(StdSet* s, const std::string& k) { s->insert(k); }
+
+// Inserts keys[0..n) as a run of fresh tables of up to kEntries each.
+template <class Table, class Key>
+void InsertRun(const std::vector<Key>& keys, int64_t n) {
+  while (n > 0) {
+    Table table;
+    Prepare(&table);
+    const size_t count = std::min<size_t>(static_cast<size_t>(n), keys.size());
+    for (size_t i = 0; i < count; ++i) Insert(&table, keys[i]);
+    bench::DoNotOptimize(table.size());
+    n -= static_cast<int64_t>(count);
+  }
+}
+
+template <class Table, class Key>
+void FindRun(const Table& table, const std::vector<Key>& lookups, int64_t n) {
+  size_t found = 0;
+  size_t j = 0;
+  for (int64_t i = 0; i < n; ++i) {
+    found += table.find(lookups[j]) != table.end();
+    if (++j == lookups.size()) j = 0;
+  }
+  bench::DoNotOptimize(found);
+}
+
+// Erases the oldest key and inserts a new one: the table keeps kEntries
+// keys, a window sliding over ring.
+template <class Table, class Key>
+void ChurnRun(Table* table, const std::vector<Key>& ring, size_t* next,
+              int64_t n) {
+  for (int64_t i = 0; i < n; ++i) {
+    const size_t j = *next;
+    table->erase(ring[j]);
+    Insert(table, ring[(j + kEntries) % ring.size()]);
+    *next = (j + 1) % ring.size();
+  }
+}
+
+template <class DenseTable, class StdTable, class Key>
+void RunCases(const std::string& label, const std::vector<Key>& keys,
+              const std::vector<Key>& absent) {
+  bench::Compare(
+      label + " insert 1M", 0,
+      [&](int64_t n) { InsertRun<DenseTable>(keys, n); },
+      [&](int64_t n) { InsertRun<StdTable>(keys, n); }, BuildOptions());
+
+  DenseTable dense;
+  Prepare(&dense);
+  StdTable baseline;
+  for (const Key& k : keys) {
+    Insert(&dense, k);
+    Insert(&baseline, k);
+  }
+  const std::vector<Key> mixed = MixedLookups(keys, absent);
+
+  bench::Compare(
+      label + " find hit", 0, [&](int64_t n) { FindRun(dense, keys, n); },
+      [&](int64_t n) { FindRun(baseline, keys, n); });
+  bench::Compare(
+      label + " find miss", 0, [&](int64_t n) { FindRun(dense, absent, n); },
+      [&](int64_t n) { FindRun(baseline, absent, n); });
+  bench::Compare(
+      label + " find 50% hit", 0, [&](int64_t n) { FindRun(dense, mixed, n); },
+      [&](int64_t n) { FindRun(baseline, mixed, n); });
+
+  const int64_t before = g_allocations;
+  FindRun(dense, mixed, static_cast<int64_t>(mixed.size()));
+  printf("%-44s %lld heap allocations in %zu finds\n",
+         (label + " dense find").c_str(),
+         static_cast<long long>(g_allocations - before), mixed.size());
+
+  std::vector<Key> ring = keys;
+  ring.insert(ring.end(), absent.begin(), absent.begin() + kEntries);
+  size_t dense_next = 0;
+  size_t std_next = 0;
+  bench::Compare(
+      label + " erase+insert churn", 0,
+      [&](int64_t n) { ChurnRun(&dense, ring, &dense_next, n); },
+      [&](int64_t n) { ChurnRun(&baseline, ring, &std_next, n); });
+}
+
+}  // namespace
+
+int main() {
+  const std::vector<uint64_t> all = DistinctKeys(2 * kEntries, 1);
+  {
+    const std::vector<uint64_t> keys(all.begin(), all.begin() + kEntries);
+    const std::vector<uint64_t> absent(all.begin() + kEntries, all.end());
+    RunCases<DenseMap, StdMap>("map<uint64,uint64>", keys, absent);
+  }
+  {
+    std::vector<std::string> keys, absent;
+    for (size_t i = 0; i < kEntries; ++i) keys.push_back(KeyText(i, all[i]));
+    for (size_t i = kEntries; i < all.size(); ++i) {
+      absent.push_back(KeyText(i, all[i]));
+    }
+    RunCases<DenseSet, StdSet>("set<string>", keys, absent);
+  }
+  return 0;
+}
