@@ -5,15 +5,14 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
-
+#include "base/atomicops.h"
 #include "base/logging.h"
 
 namespace base {
 namespace {
 
 // 0 until the first probe; see Pack.
-std::atomic<uint64_t> pid_and_fds{0};
+AtomicWord pid_and_fds = 0;
 
 }  // namespace
 
@@ -33,7 +32,7 @@ bool AddressIsReadable(const void* address) {
   const int pid = getpid() & 0xffff;
   bool readable;
   for (;;) {
-    uint64_t word = pid_and_fds.load(std::memory_order_acquire);
+    uint64_t word = static_cast<uint64_t>(subtle::Acquire_Load(&pid_and_fds));
     int word_pid, read_fd, write_fd;
     Unpack(word, &word_pid, &read_fd, &write_fd);
     while (word_pid != pid) {
@@ -43,12 +42,15 @@ bool AddressIsReadable(const void* address) {
       fcntl(p[0], F_SETFD, FD_CLOEXEC);
       fcntl(p[1], F_SETFD, FD_CLOEXEC);
       const uint64_t new_word = Pack(static_cast<uint64_t>(pid), p[0], p[1]);
-      if (pid_and_fds.compare_exchange_strong(word, new_word,
-                                              std::memory_order_acq_rel)) {
+      const AtomicWord found = subtle::Acquire_CompareAndSwap(
+          &pid_and_fds, static_cast<AtomicWord>(word), static_cast<AtomicWord>(new_word));
+      if (found == static_cast<AtomicWord>(word)) {
         word = new_word;
       } else {
+        // Another thread made one first.
         close(p[0]);
         close(p[1]);
+        word = static_cast<uint64_t>(found);
       }
       Unpack(word, &word_pid, &read_fd, &write_fd);
     }
@@ -68,7 +70,7 @@ bool AddressIsReadable(const void* address) {
     }
     if (errno == EBADF) {
       // Somebody closed the descriptors: make a new pipe.
-      pid_and_fds.compare_exchange_strong(word, 0, std::memory_order_acq_rel);
+      subtle::Release_CompareAndSwap(&pid_and_fds, static_cast<AtomicWord>(word), 0);
       continue;
     }
     readable = n == 1;

@@ -1,22 +1,21 @@
 #include "base/crash_reason.h"
 
-#include <atomic>
+#include "base/atomicops.h"
 
 namespace base {
 namespace {
 
-std::atomic<const CrashReason*> crash_reason{nullptr};
+// The installed CrashReason*, 0 until the first one.
+AtomicWord crash_reason = 0;
 
 }  // namespace
 
 void SetCrashReason(const CrashReason* r) {
-  const CrashReason* expected = nullptr;
-  crash_reason.compare_exchange_strong(expected, r, std::memory_order_release,
-                                       std::memory_order_relaxed);
+  subtle::Release_CompareAndSwap(&crash_reason, 0, reinterpret_cast<AtomicWord>(r));
 }
 
 const CrashReason* GetCrashReason() {
-  return crash_reason.load(std::memory_order_acquire);
+  return reinterpret_cast<const CrashReason*>(subtle::Acquire_Load(&crash_reason));
 }
 
 }  // namespace base

@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <new>
 #include <ostream>
 
+#include "base/atomicops.h"
 #include "base/check_op.h"
 #include "base/crash_reason.h"
 #include "base/debug_writers.h"
@@ -28,9 +28,9 @@ namespace base_logging {
 namespace {
 
 // 1 once the first FATAL message has been constructed.
-std::atomic<int> seen_fatal{0};
+Atomic32 seen_fatal = 0;
 // While 0, FATAL messages do not end the process.
-std::atomic<int> exit_on_dfatal{1};
+Atomic32 exit_on_dfatal = 1;
 
 // The first FATAL line, cut to 511 characters, and its time.
 char fatal_message[512];
@@ -50,8 +50,8 @@ void WriteToStderr(const char* text, size_t length) {
 // Until log files exist every line goes to stderr, as it does before flags
 // are parsed; the first one is preceded by a warning saying so.
 void MaybeLogToStderr(const char* text, size_t length) {
-  static std::atomic<bool> warned{false};
-  if (!warned.exchange(true, std::memory_order_relaxed)) {
+  static Atomic32 warned = 0;
+  if (base::subtle::NoBarrier_AtomicExchange(&warned, 1) == 0) {
     static const char kWarning[] = "WARNING: Logging before InitTavrel() is written to STDERR\n";
     WriteToStderr(kWarning, sizeof kWarning - 1);
   }
@@ -270,7 +270,7 @@ void LogMessage::Init(const char* file, int line, LogSeverity severity,
   data_->severity_ = static_cast<uint8>(severity);
   if (severity == FATAL && base::internal::GetExitOnDFatal()) {
     base::SignalThatProcessIsDying();
-    data_->first_fatal_ = seen_fatal.exchange(1, std::memory_order_acq_rel) == 0;
+    data_->first_fatal_ = base::subtle::Acquire_CompareAndSwap(&seen_fatal, 0, 1) == 0;
   }
   data_->send_method_ = send_method;
   timespec now;
@@ -593,11 +593,11 @@ namespace base {
 namespace internal {
 
 bool GetExitOnDFatal() {
-  return base_logging::exit_on_dfatal.load(std::memory_order_relaxed) != 0;
+  return subtle::NoBarrier_Load(&base_logging::exit_on_dfatal) != 0;
 }
 
 void SetExitOnDFatal(bool value) {
-  base_logging::exit_on_dfatal.store(value ? 1 : 0, std::memory_order_relaxed);
+  subtle::NoBarrier_Store(&base_logging::exit_on_dfatal, value ? 1 : 0);
 }
 
 }  // namespace internal

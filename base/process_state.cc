@@ -1,16 +1,16 @@
 #include "base/process_state.h"
 
-#include <atomic>
+#include "base/atomicops.h"
 
 namespace base {
 namespace {
 
-std::atomic<int> process_is_dying{0};
+Atomic32 process_is_dying = 0;
 
 }  // namespace
 
-void SignalThatProcessIsDying() { process_is_dying.store(1, std::memory_order_release); }
+void SignalThatProcessIsDying() { subtle::Release_Store(&process_is_dying, 1); }
 
-bool ProcessIsDying() { return process_is_dying.load(std::memory_order_acquire) != 0; }
+bool ProcessIsDying() { return subtle::Acquire_Load(&process_is_dying) != 0; }
 
 }  // namespace base

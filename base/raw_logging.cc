@@ -9,8 +9,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <atomic>
 
+#include "base/atomicops.h"
 #include "base/crash_reason.h"
 #include "base/log_message.h"
 #include "base/stacktrace.h"
@@ -24,7 +24,7 @@ const char kTruncated[] = " ... (message truncated)\n";
 // The reason of the first raw FATAL line, for the failure handler.
 base::CrashReason crash_reason;
 char crash_buf[kLogBufSize];
-std::atomic<int> crashed{0};
+Atomic32 crashed = 0;
 
 // The part of a path after its last '/'.
 const char* Basename(const char* path) {
@@ -91,8 +91,7 @@ void RawLogVA(int severity, const char* file, int line, const char* format,
   errno = saved_errno;
 
   if (severity == base_logging::FATAL) {
-    int expected = 0;
-    if (crashed.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
+    if (base::subtle::Acquire_CompareAndSwap(&crashed, 0, 1) == 0) {
       // The message, its newline or truncation notice, and its NUL.
       memcpy(crash_buf, message_start, strlen(message_start) + 1);
       crash_reason.file = file;

@@ -1,14 +1,13 @@
 #include "base/stacktrace.h"
 
-#include <atomic>
-
+#include "base/atomicops.h"
 #include "base/frame_pointer_unwind.h"
 #include "base/macros.h"
 
 namespace {
 
-// The custom unwinder; null selects the built-in walker.
-std::atomic<base::StackUnwinder> custom{nullptr};
+// The custom unwinder (a base::StackUnwinder); 0 selects the built-in walker.
+AtomicWord custom = 0;
 
 // Runs the chosen unwinder with one more frame to skip: the entry point's
 // own, into which this is inlined.
@@ -16,7 +15,8 @@ template <bool IS_STACK_FRAMES, bool IS_WITH_CONTEXT>
 ATTRIBUTE_ALWAYS_INLINE inline int Unwind(void** pcs, int* sizes, int max_depth,
                                           int skip_count, const void* uc,
                                           int* min_dropped_frames) {
-  base::StackUnwinder unwinder = custom.load(std::memory_order_acquire);
+  base::StackUnwinder unwinder =
+      reinterpret_cast<base::StackUnwinder>(base::subtle::Acquire_Load(&custom));
   if (unwinder == nullptr) unwinder = &UnwindImpl<IS_STACK_FRAMES, IS_WITH_CONTEXT>;
   const int n = unwinder(pcs, sizes, max_depth, skip_count + 1, uc, min_dropped_frames);
   // No tail call: the entry point's frame must stay on the stack while the
@@ -54,7 +54,7 @@ ATTRIBUTE_NOINLINE int GetStackFramesWithContext(void** result, int* sizes,
 namespace base {
 
 void SetStackUnwinder(StackUnwinder unwinder) {
-  custom.store(unwinder, std::memory_order_release);
+  subtle::Release_Store(&custom, reinterpret_cast<AtomicWord>(unwinder));
 }
 
 ATTRIBUTE_NOINLINE int DefaultStackUnwinder(void** pcs, int* sizes, int max_depth,

@@ -5,28 +5,28 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstring>
+
+#include "base/atomicops.h"
 
 extern char** environ;
 
 namespace {
 
 // The main thread's stack range; only ever narrowed.
-std::atomic<uintptr_t> main_stack_lo{0};
-std::atomic<uintptr_t> main_stack_hi{~uintptr_t{0}};
+AtomicWord main_stack_lo = 0;
+AtomicWord main_stack_hi = static_cast<AtomicWord>(~uintptr_t{0});
 
-void RaiseTo(std::atomic<uintptr_t>* word, uintptr_t value) {
-  uintptr_t old = word->load(std::memory_order_relaxed);
-  while (old < value &&
-         !word->compare_exchange_weak(old, value, std::memory_order_relaxed)) {
-  }
-}
-
-void LowerTo(std::atomic<uintptr_t>* word, uintptr_t value) {
-  uintptr_t old = word->load(std::memory_order_relaxed);
-  while (old > value &&
-         !word->compare_exchange_weak(old, value, std::memory_order_relaxed)) {
+// Moves *word toward value: up (raise) or down, never the other way.
+void Narrow(AtomicWord* word, uintptr_t value, bool raise) {
+  for (;;) {
+    const AtomicWord old = base::subtle::NoBarrier_Load(word);
+    const uintptr_t current = static_cast<uintptr_t>(old);
+    if (raise ? current >= value : current <= value) return;
+    if (base::subtle::NoBarrier_CompareAndSwap(word, old, static_cast<AtomicWord>(value)) ==
+        old) {
+      return;
+    }
   }
 }
 
@@ -58,8 +58,8 @@ void libunwind_init_main_stack_limits() {
       limit.rlim_cur < top) {
     bottom = top - limit.rlim_cur;
   }
-  RaiseTo(&main_stack_lo, bottom);
-  LowerTo(&main_stack_hi, top);
+  Narrow(&main_stack_lo, bottom, true);
+  Narrow(&main_stack_hi, top, false);
 }
 
 void libunwind_get_thread_stack_low_high(uintptr_t* low, uintptr_t* high) {
@@ -75,8 +75,8 @@ void libunwind_get_thread_stack_low_high(uintptr_t* low, uintptr_t* high) {
     *high = self - 8;
     return;
   }
-  *low = main_stack_lo.load(std::memory_order_relaxed);
-  *high = main_stack_hi.load(std::memory_order_relaxed) - 8;
+  *low = static_cast<uintptr_t>(base::subtle::NoBarrier_Load(&main_stack_lo));
+  *high = static_cast<uintptr_t>(base::subtle::NoBarrier_Load(&main_stack_hi)) - 8;
 }
 
 }  // extern "C"
