@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <stdio.h>
+#include <syslog.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -13,16 +14,26 @@
 
 #include "base/atomicops.h"
 #include "base/check_op.h"
+#include "base/commandlineflags.h"
+#include "base/commandlineflags_argv.h"
 #include "base/crash_reason.h"
 #include "base/debug_writers.h"
 #include "base/failure_signal_handler.h"
+#include "base/init_tavrel.h"
+#include "base/log_destination.h"
 #include "base/log_value_encoding.h"
+#include "base/once.h"
 #include "base/process_state.h"
 #include "base/raw_logging.h"
 #include "base/stack_dump.h"
 #include "base/stacktrace.h"
 #include "base/strerror.h"
 #include "base/sysinfo.h"
+
+DEFINE_int32(minloglevel, 0, "Messages logged at a lower level than this don't "
+             "actually get logged anywhere");
+DEFINE_bool(log_prefix, true, "Prepend the log prefix to the start of each log line");
+DEFINE_string(log_backtrace_at, "", "Emit a backtrace when logging at file:linenum.");
 
 namespace base_logging {
 namespace {
@@ -43,19 +54,13 @@ thread_local bool thread_is_logging = false;
 const char kRawMarker[] = "RAW: ";
 const char kCheckFailureHeader[] = "*** Check failure stack trace: ***\n";
 
-void WriteToStderr(const char* text, size_t length) {
-  fwrite(text, 1, length, stderr);
-}
+// syslog levels by severity.
+const int kSyslogLevel[NUM_SEVERITIES] = {LOG_INFO, LOG_WARNING, LOG_ERR, LOG_EMERG};
 
-// Until log files exist every line goes to stderr, as it does before flags
-// are parsed; the first one is preceded by a warning saying so.
-void MaybeLogToStderr(const char* text, size_t length) {
-  static Atomic32 warned = 0;
-  if (base::subtle::NoBarrier_AtomicExchange(&warned, 1) == 0) {
-    static const char kWarning[] = "WARNING: Logging before InitTavrel() is written to STDERR\n";
-    WriteToStderr(kWarning, sizeof kWarning - 1);
-  }
-  WriteToStderr(text, length);
+TavrelOnceType syslog_once = TAVREL_ONCE_INIT;
+
+void OpenSyslog() {
+  openlog(ProgramInvocationShortName(), LOG_PID | LOG_CONS | LOG_NDELAY, LOG_USER);
 }
 
 }  // namespace
@@ -220,7 +225,7 @@ int FormatPrefix(LogSeverity severity, const struct tm& tm, int usecs,
                  size_t size) {
   if (size == 0) return 0;
   out[0] = '\0';
-  if (line == -1) return 0;
+  if (!FLAGS_log_prefix || line == -1) return 0;
   const int n = snprintf(out, size, "%c%02d%02d %02d:%02d:%02d.%06d %7u %s:%d] ",
                          LogSeverityNames[NormalizeSeverity(severity)][0],
                          tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
@@ -280,6 +285,17 @@ void LogMessage::Init(const char* file, int line, LogSeverity severity,
   data_->basename_ = const_basename(file);
   data_->fullname_ = file;
   data_->line_ = line;
+  if (FlagsParsed() && !FLAGS_log_backtrace_at.empty()) {
+    char position[128];
+    snprintf(position, sizeof position, "%s:%d", data_->basename_, line);
+    if (FLAGS_log_backtrace_at == position) {
+      std::string trace;
+      DumpStackTrace(1, DebugWriteToString, &trace);
+      LogStringLiteral(" (stacktrace:\n");
+      LogString(false, trace.data(), trace.size());
+      LogStringLiteral(") ");
+    }
+  }
   errno = saved_errno;
 }
 
@@ -330,7 +346,7 @@ LogMessage& LogMessage::OutputOnlyToStringVector(std::vector<std::string>* v) {
 
 void LogMessage::Flush() {
   LogMessageData& d = *data_;
-  if (d.flushed_) return;
+  if (d.flushed_ || d.severity_ < FLAGS_minloglevel) return;
 
   if (d.append_errno_) {
     LogStringLiteral(": ");
@@ -364,29 +380,42 @@ void LogMessage::Flush() {
   thread_is_logging = false;
 }
 
+
+
 void LogMessage::SendToLog() {
   LogMessageData& d = *data_;
   RAW_CHECK(d.num_chars_to_log_ > 0 && d.message_text_[d.num_chars_to_log_ - 1] == '\n',
             "");
-  MaybeLogToStderr(d.message_text_, static_cast<size_t>(d.num_chars_to_log_));
+  const size_t length = static_cast<size_t>(d.num_chars_to_log_);
+  LogDestination::MaybeLogToStderr(d.severity_, d.message_text_, length);
 
   const bool fatal = d.severity_ == FATAL && base::internal::GetExitOnDFatal();
-  if (!fatal) return;
-
-  if (d.first_fatal_) {
-    RecordCrashReason();
-    const size_t n = std::min(static_cast<size_t>(d.num_chars_to_log_), sizeof fatal_message - 1);
-    memcpy(fatal_message, d.message_text_, n);
-    fatal_message[n] = '\0';
-    fatal_time = d.time_seconds_;
+  if (fatal) {
+    if (d.first_fatal_) {
+      RecordCrashReason();
+      const size_t n = std::min(length, sizeof fatal_message - 1);
+      memcpy(fatal_message, d.message_text_, n);
+      fatal_message[n] = '\0';
+      fatal_time = d.time_seconds_;
+    }
   }
 
+  if (!fatal) return;
   if (d.fail_quietly_) FailQuietly();
   base_raw_logging::SafeWriteToStderr(kCheckFailureHeader, sizeof kCheckFailureHeader - 1);
   DumpStackTrace(0, DebugWriteToStderr, nullptr);
   thread_is_logging = false;
   FailWithoutStackTrace();
 }
+
+void LogMessage::SendToSyslogAndLog() {
+  LogMessageData& d = *data_;
+  TavrelOnceInit(&syslog_once, &OpenSyslog);
+  syslog(LOG_USER | kSyslogLevel[d.severity_], "%.*s", d.syslog_chars_,
+         d.message_text_ + d.prefix_chars_);
+  SendToLog();
+}
+
 
 void LogMessage::WriteToStringAndLog() {
   LogMessageData& d = *data_;
@@ -508,6 +537,32 @@ LogMessage& LogMessage::LogString(bool literal, const char* text, size_t length)
 
 LogMessage& LogMessage::LogChar(char c) { return LogString(false, &c, 1); }
 
+bool LogMessage::StreamHasWidth() const {
+  return data_->stream_built_ && data_->stream().width() != 0;
+}
+
+LogMessage& LogMessage::LogStreamedString(const char* text, size_t length) {
+  // The rules of OstreamView: the text is cut to the room left less the
+  // headers' reserve, and kept only when headers and text fit with a byte
+  // to spare; a cut text ends the message.
+  LogMessageData& d = *data_;
+  const int avail = d.EncodingAvail();
+  const size_t room = static_cast<size_t>(std::max(avail - kMaxSpaceForStringValuePrefix, 0));
+  const size_t n = std::min(length, room);
+  bool overflowed = n < length;
+  const size_t inner = 1 + static_cast<size_t>(VarintSize(n)) + n;
+  const size_t total = 1 + static_cast<size_t>(VarintSize(inner)) + inner;
+  Bytes b = d.Cursor();
+  if (total < static_cast<size_t>(avail) && EncodeHeader(&b, kLogValue, inner) &&
+      EncodeString(&b, kLogValueString, text, n)) {
+    d.CommitValue(b.ptr);
+  } else {
+    overflowed = true;
+  }
+  if (overflowed) d.HandleOverflow();
+  return *this;
+}
+
 LogMessage& LogMessage::operator<<(std::ostream& (*manipulator)(std::ostream&)) {
   OstreamView view(data_, true);
   manipulator(view.stream());
@@ -604,8 +659,8 @@ void SetExitOnDFatal(bool value) {
 }  // namespace base
 
 void ReprintFatalMessage() {
-  if (base_logging::fatal_message[0] != '\0') {
-    base_logging::WriteToStderr(base_logging::fatal_message,
-                                strlen(base_logging::fatal_message));
-  }
+  const char* message = base_logging::fatal_message;
+  if (message[0] == '\0') return;
+  const size_t length = strlen(message);
+  base_logging::WriteToStderr(message, length);
 }

@@ -17,8 +17,7 @@
 // trace and aborts the process. Logging never changes errno.
 //
 // Any thread may log at any time. A message logged while the same thread is
-// already delivering one (from a value's own << or from a sink) goes to
-// stderr only, marked "RAW: ".
+// already delivering one goes to stderr only, marked "RAW: ".
 #ifndef BASE_LOG_MESSAGE_H_
 #define BASE_LOG_MESSAGE_H_
 
@@ -30,6 +29,7 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -89,6 +89,7 @@ class LogMessage {
   // Size of the value area and of the line area of a message.
   static const int kMaxLogMessageLen = 15000;
 
+
   // INFO.
   LogMessage(const char* file, int line);
   LogMessage(const char* file, int line, LogSeverity severity);
@@ -123,6 +124,8 @@ class LogMessage {
 
   // Send methods.
   void SendToLog();
+  // Also to the system log (LOG_USER), then SendToLog.
+  void SendToSyslogAndLog();
   void WriteToStringAndLog();
   void SaveOrSendToLog();
 
@@ -172,6 +175,16 @@ class LogMessage {
   }
   template <typename T>
   LogMessage& operator<<(const T& value) {
+    // Strings that the stream would copy unchanged (no field width set) are
+    // stored directly, as the same value the stream would have made.
+    if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>) {
+      if (!StreamHasWidth()) return LogStreamedString(value.data(), value.size());
+    } else if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, char*>) {
+      if (!StreamHasWidth()) {
+        return value != nullptr ? LogStreamedString(value, strlen(value))
+                                : LogStreamedString("", 0);
+      }
+    }
     OstreamView view(data_, false);
     internal::WriteToStream(view.stream(), value);
     return *this;
@@ -219,6 +232,10 @@ class LogMessage {
   LogMessage& LogPointer(const void* p);
   LogMessage& LogDouble(double v);
   LogMessage& LogString(bool literal, const char* text, size_t length);
+  // A string value stored as an OstreamView would store the same text.
+  LogMessage& LogStreamedString(const char* text, size_t length);
+  // Whether the message's stream has a field width set.
+  bool StreamHasWidth() const;
   LogMessage& LogNum(int field, int base, uint64 bits);
 
   void RecordCrashReason();

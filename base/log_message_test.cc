@@ -15,10 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "base/commandlineflags_declare.h"
 #include "base/crash_reason.h"
 #include "base/logging.h"
+#include "base/raw_logging.h"
 #include "base/sysinfo.h"
 #include "testing/death.h"
+
+DECLARE_int32(minloglevel);
+DECLARE_bool(log_prefix);
+DECLARE_bool(silent_init);
 
 namespace {
 
@@ -270,6 +276,46 @@ TEST_CASE("a line is the prefix, the values and one newline") {
   EXPECT_EQ(third[0], 'E');
   EXPECT_EQ(third.substr(third.size() - 2), "] ");
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 3);
+}
+
+TEST_CASE("minloglevel drops lower lines, raw ones too") {
+  testing::ChildResult r = testing::RunInChild([] {
+    FLAGS_minloglevel = 2;
+    LOG(INFO) << "info";
+    LOG(WARNING) << "warning";
+    RAW_LOG(WARNING, "raw warning");
+    LOG(ERROR) << "error";
+    RAW_LOG(ERROR, "raw error");
+    LOG(FATAL) << "fatal";
+  });
+  EXPECT_EQ(r.signal, SIGABRT);
+  EXPECT_EQ(r.err.find("info"), std::string::npos);
+  EXPECT_EQ(r.err.find("warning"), std::string::npos);
+  EXPECT(r.err.find("] error\n") != std::string::npos);
+  EXPECT(r.err.find("] RAW: raw error\n") != std::string::npos);
+  EXPECT(r.err.find("] fatal\n") != std::string::npos);
+}
+
+TEST_CASE("without log_prefix a line is its values and a newline") {
+  testing::ChildResult r = testing::RunInChild([] {
+    FLAGS_log_prefix = false;
+    LOG(INFO) << "x";
+    LOG(INFO);
+  });
+  EXPECT_EQ(StderrLines(r), "x\n\n");
+}
+
+TEST_CASE("silent_init keeps INFO lines off stderr") {
+  testing::ChildResult r = testing::RunInChild([] {
+    FLAGS_silent_init = true;
+    LOG(INFO) << "quiet";
+    RAW_LOG(INFO, "raw quiet");
+    LOG(WARNING) << "loud";
+    RAW_LOG(WARNING, "raw loud");
+  });
+  EXPECT_EQ(r.err.find("quiet"), std::string::npos);
+  EXPECT(r.err.find("] loud\n") != std::string::npos);
+  EXPECT(r.err.find("] RAW: raw loud\n") != std::string::npos);
 }
 
 TEST_CASE("before start-up the first line is preceded by a warning, once") {

@@ -11,18 +11,6 @@ namespace {
 
 const FormatFields kDefaultFormat;
 
-// The precision as it is written into a format record: at most 127, so
-// that it takes one byte; a negative precision means the default, as it
-// does for printf.
-int EncodedPrecision(int precision) {
-  if (precision < 0) return kDefaultFormat.precision;
-  return precision > 127 ? 127 : precision;
-}
-
-uint32 Tag(int field, WireType type) {
-  return (static_cast<uint32>(field) << 3) | type;
-}
-
 // Appends [begin, end) to *out when it fits below out_end in full (with one
 // byte to spare); false otherwise.
 bool AppendWhole(const char* begin, const char* end, char** out, char* out_end) {
@@ -62,29 +50,6 @@ char* FormatDouble(double v, const FormatFields& f, char* buf, char* end) {
 
 }  // namespace
 
-bool EncodeVarint(Bytes* b, uint64 v) {
-  if (!Ensure(*b, static_cast<size_t>(VarintSize(v)))) return false;
-  while (v >= 0x80) {
-    *b->ptr++ = static_cast<char>((v & 0x7F) | 0x80);
-    v >>= 7;
-  }
-  *b->ptr++ = static_cast<char>(v);
-  return true;
-}
-
-bool EncodeTypeTag(Bytes* b, int field, WireType type) {
-  return EncodeVarint(b, Tag(field, type));
-}
-
-bool EncodeHeader(Bytes* b, int field, size_t length) {
-  return EncodeTypeTag(b, field, kWireLengthDelimited) && EncodeVarint(b, length) &&
-         Ensure(*b, length);
-}
-
-bool EncodeNum(Bytes* b, int field, uint64 v) {
-  return EncodeTypeTag(b, field, kWireVarint) && EncodeVarint(b, v);
-}
-
 bool EncodeDouble(Bytes* b, int field, double v) {
   if (!EncodeTypeTag(b, field, kWireFixed64) || !Ensure(*b, 8)) return false;
   uint64 bits;
@@ -95,33 +60,8 @@ bool EncodeDouble(Bytes* b, int field, double v) {
   return true;
 }
 
-bool EncodeByteArray(Bytes* b, const char* data, size_t length) {
-  if (!Ensure(*b, length)) return false;
-  if (length > 0) memcpy(b->ptr, data, length);
-  b->ptr += length;
-  return true;
-}
-
-bool EncodeString(Bytes* b, int field, const char* data, size_t length) {
-  return EncodeHeader(b, field, length) && EncodeByteArray(b, data, length);
-}
-
-bool EncodeIfNonDefault(Bytes* b, int field, int value, int default_value) {
-  if (value == default_value) return true;
-  return EncodeNum(b, field, static_cast<uint64>(value));
-}
-
-int FormatSize(const FormatFields& f) {
-  int fields = (f.base != kDefaultFormat.base) +
-               (EncodedPrecision(f.precision) != kDefaultFormat.precision) +
-               (f.fixed != kDefaultFormat.fixed) +
-               (f.scientific != kDefaultFormat.scientific);
-  return fields == 0 ? 0 : 2 + 2 * fields;
-}
-
-bool EncodeFormat(Bytes* b, const FormatFields& f) {
+bool EncodeFormatFields(Bytes* b, const FormatFields& f) {
   const int format_size = FormatSize(f);
-  if (format_size == 0) return true;
   const char* init = b->ptr;
   if (!EncodeHeader(b, kLogValueFormat, static_cast<size_t>(format_size - 2)) ||
       !EncodeIfNonDefault(b, kFormatBase, f.base, kDefaultFormat.base) ||

@@ -18,6 +18,7 @@
 #define BASE_LOG_VALUE_ENCODING_H_
 
 #include <stddef.h>
+#include <string.h>
 
 #include "base/integral_types.h"
 
@@ -78,23 +79,73 @@ inline int VarintSize(uint64 v) {
 
 // The encoders advance b->ptr and return true, or return false when the
 // range is too short (b->ptr is then unspecified; callers discard the
-// cursor).
-bool EncodeVarint(Bytes* b, uint64 v);
-bool EncodeTypeTag(Bytes* b, int field, WireType type);
+// cursor). They are inline: every inserted value runs several of them.
+
+inline bool EncodeVarint(Bytes* b, uint64 v) {
+  if (!Ensure(*b, static_cast<size_t>(VarintSize(v)))) return false;
+  while (v >= 0x80) {
+    *b->ptr++ = static_cast<char>((v & 0x7F) | 0x80);
+    v >>= 7;
+  }
+  *b->ptr++ = static_cast<char>(v);
+  return true;
+}
+
+inline bool EncodeTypeTag(Bytes* b, int field, WireType type) {
+  return EncodeVarint(b, (static_cast<uint64>(field) << 3) | type);
+}
+
 // Tag with the length-delimited type, the varint length, and a check that
 // length more bytes fit.
-bool EncodeHeader(Bytes* b, int field, size_t length);
-bool EncodeNum(Bytes* b, int field, uint64 v);
+inline bool EncodeHeader(Bytes* b, int field, size_t length) {
+  return EncodeTypeTag(b, field, kWireLengthDelimited) && EncodeVarint(b, length) &&
+         Ensure(*b, length);
+}
+
+inline bool EncodeNum(Bytes* b, int field, uint64 v) {
+  return EncodeTypeTag(b, field, kWireVarint) && EncodeVarint(b, v);
+}
+
+inline bool EncodeByteArray(Bytes* b, const char* data, size_t length) {
+  if (!Ensure(*b, length)) return false;
+  if (length > 0) memcpy(b->ptr, data, length);
+  b->ptr += length;
+  return true;
+}
+
+inline bool EncodeString(Bytes* b, int field, const char* data, size_t length) {
+  return EncodeHeader(b, field, length) && EncodeByteArray(b, data, length);
+}
+
+inline bool EncodeIfNonDefault(Bytes* b, int field, int value, int default_value) {
+  if (value == default_value) return true;
+  return EncodeNum(b, field, static_cast<uint64>(value));
+}
+
 bool EncodeDouble(Bytes* b, int field, double v);
-bool EncodeByteArray(Bytes* b, const char* data, size_t length);
-bool EncodeString(Bytes* b, int field, const char* data, size_t length);
-bool EncodeIfNonDefault(Bytes* b, int field, int value, int default_value);
+
+// The precision as a format record holds it: at most 127, so that it takes
+// one byte; a negative precision means the default, as it does for printf.
+inline int EncodedPrecision(int precision) {
+  if (precision < 0) return FormatFields().precision;
+  return precision > 127 ? 127 : precision;
+}
 
 // Bytes of the format item for f: 0 when every field has its default,
 // otherwise the item's tag and length plus two bytes per non-default field.
-int FormatSize(const FormatFields& f);
+inline int FormatSize(const FormatFields& f) {
+  const FormatFields defaults;
+  const int fields = (f.base != defaults.base) +
+                     (EncodedPrecision(f.precision) != defaults.precision) +
+                     (f.fixed != defaults.fixed) + (f.scientific != defaults.scientific);
+  return fields == 0 ? 0 : 2 + 2 * fields;
+}
+
 // Writes the format item (nothing for all defaults).
-bool EncodeFormat(Bytes* b, const FormatFields& f);
+bool EncodeFormatFields(Bytes* b, const FormatFields& f);
+inline bool EncodeFormat(Bytes* b, const FormatFields& f) {
+  return FormatSize(f) == 0 || EncodeFormatFields(b, f);
+}
 
 // One decoded item: its tag, and its varint, its double or its content.
 struct ProtoItem {

@@ -11,10 +11,18 @@
 
 
 #include "base/atomicops.h"
+#include "base/commandlineflags_declare.h"
+#include "base/init_tavrel.h"
 #include "base/crash_reason.h"
 #include "base/log_message.h"
 #include "base/stacktrace.h"
 #include "base/sysinfo.h"
+
+DECLARE_bool(logtostderr);
+DECLARE_bool(alsologtostderr);
+DECLARE_int32(stderrthreshold);
+DECLARE_int32(minloglevel);
+DECLARE_bool(silent_init);
 
 namespace {
 
@@ -63,6 +71,14 @@ bool DoRawLog(char** position, int* left, const char* format, ...) {
 
 void RawLogVA(int severity, const char* file, int line, const char* format,
               va_list args) {
+  // After start-up only lines that would reach stderr anyway are written.
+  if (FlagsParsed() && severity < base_logging::ERROR && !FLAGS_logtostderr &&
+      !FLAGS_alsologtostderr && severity < FLAGS_stderrthreshold) {
+    return;
+  }
+  if (severity < FLAGS_minloglevel) return;
+  if (FLAGS_silent_init && severity == base_logging::INFO) return;
+
   const int saved_errno = errno;
   char buffer[kLogBufSize];
   char* pos = buffer;

@@ -1,8 +1,14 @@
 #include "base/stacktrace.h"
 
 #include "base/atomicops.h"
+#include "base/commandlineflags.h"
 #include "base/frame_pointer_unwind.h"
 #include "base/macros.h"
+
+DEFINE_int32(failure_stack_content_words, 40,
+             "Number of words of raw stack contents, from the interrupted stack "
+             "pointer upward, that the failure signal handler prints after the "
+             "stack trace; below 1, none");
 
 namespace {
 
@@ -72,3 +78,7 @@ ATTRIBUTE_NOINLINE int DefaultStackUnwinder(void** pcs, int* sizes, int max_dept
 }
 
 }  // namespace base
+
+void SetStackContentsNumWordsInFailureHandlerForTesting(int words) {
+  FLAGS_failure_stack_content_words = words;
+}

@@ -52,4 +52,8 @@ int DefaultStackUnwinder(void** pcs, int* sizes, int max_depth, int skip_count,
 
 }  // namespace base
 
+// Sets how many words of raw stack contents the failure signal handler
+// prints after the stack trace (the flag failure_stack_content_words).
+void SetStackContentsNumWordsInFailureHandlerForTesting(int words);
+
 #endif  // BASE_STACKTRACE_H_

@@ -10,11 +10,14 @@
 #include <thread>
 
 #include "base/address_is_readable.h"
+#include "base/commandlineflags_declare.h"
 #include "base/frame_pointer_unwind.h"
 #include "base/macros.h"
 #include "base/logging.h"
 #include "base/stack_dump.h"
 #include "testing/death.h"
+
+DECLARE_int32(failure_stack_content_words);
 
 namespace {
 
@@ -275,6 +278,17 @@ TEST_CASE("DumpStackTrace writes one line per frame, from its caller on") {
   EXPECT_EQ(text.back(), '\n');
   const size_t first_end = text.find('\n');
   EXPECT_EQ(first_end, 6u + 18u);  // the address right-aligned in 18
+}
+
+}  // namespace
+
+namespace {
+
+TEST_CASE("the failure handler's stack-content word count is a flag, 40 by default") {
+  EXPECT_EQ(FLAGS_failure_stack_content_words, 40);
+  SetStackContentsNumWordsInFailureHandlerForTesting(0);
+  EXPECT_EQ(FLAGS_failure_stack_content_words, 0);
+  SetStackContentsNumWordsInFailureHandlerForTesting(40);
 }
 
 }  // namespace
