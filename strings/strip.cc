@@ -67,14 +67,13 @@ void StripWhitespace(std::string* s) {
   s->erase(0, start);
 }
 
-const char* StripLeadingWhitespace(const char* str) {
+char* StripLeadingWhitespace(const char* str) {
   while (ascii_isspace(*str)) ++str;
-  return *str == '\0' ? nullptr : str;
+  return *str == '\0' ? nullptr : const_cast<char*>(str);
 }
 
 char* StripLeadingWhitespace(char* str) {
-  return const_cast<char*>(
-      StripLeadingWhitespace(static_cast<const char*>(str)));
+  return StripLeadingWhitespace(static_cast<const char*>(str));
 }
 
 void StripLeadingWhitespace(std::string* s) {

@@ -38,8 +38,9 @@ void StripWhitespace(const char** str, long* length);
 // Removes leading and trailing whitespace.
 void StripWhitespace(std::string* s);
 // The first non-whitespace byte of the NUL-terminated str, or null when it
-// is empty or all whitespace.
-const char* StripLeadingWhitespace(const char* str);
+// is empty or all whitespace. As with strchr, the result is writable only
+// when str is.
+char* StripLeadingWhitespace(const char* str);
 char* StripLeadingWhitespace(char* str);
 void StripLeadingWhitespace(std::string* s);
 void StripTrailingWhitespace(std::string* s);
