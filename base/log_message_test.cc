@@ -6,6 +6,10 @@
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -386,6 +390,34 @@ struct LogsWhenPrinted {
 std::ostream& operator<<(std::ostream& os, const LogsWhenPrinted& v) {
   LOG(INFO) << "inner " << v.n;
   return os << "outer";
+}
+
+TEST_CASE("the syslog send method sends the line's body, then logs it") {
+  testing::ChildResult r = testing::RunInChild([] {
+    // A private /dev with a listening log socket, in a mount namespace of
+    // the child's own.
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", "/dev", "tmpfs", 0, nullptr) != 0) {
+      _exit(7);
+    }
+    const int s = socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    strcpy(address.sun_path, "/dev/log");
+    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(8);
+    LogMessage(__FILE__, __LINE__, base_logging::ERROR)
+            .SetWhat(&LogMessage::SendToSyslogAndLog)
+            .stream()
+        << "to syslog " << 1;
+    char datagram[512];
+    const ssize_t n = recv(s, datagram, sizeof datagram, 0);
+    fwrite(datagram, 1, n > 0 ? static_cast<size_t>(n) : 0, stdout);
+  });
+  REQUIRE_MESSAGE(r.exit_code == 0, r.Describe());
+  // Priority LOG_USER | LOG_ERR, then the text after the prefix.
+  EXPECT_EQ(r.out.substr(0, 4), "<11>");
+  EXPECT(r.out.find("]: to syslog 1\n") != std::string::npos);
+  EXPECT(StderrLines(r).find("] to syslog 1\n") != std::string::npos);
 }
 
 TEST_CASE("a line logged while another is formatted is delivered, not RAW") {
