@@ -1,23 +1,79 @@
-// Where a finished log line goes besides its send method's own target:
-// stderr, by threshold, and (with log files) the log of its severity.
-// LogMessage's send methods call these.
+// Where a finished log line goes: the logger of its severity and of every
+// lower one (base/logger.h), stderr by threshold, and the registered log
+// sinks (base/log_sink.h). LogMessage's send methods call these; the rest
+// of the system uses the free functions of base/logger.h, base/log_sink.h
+// and FlushLogFiles.
 //
-// Thread-safe; reads flags without locks.
+// Thread-safe. Destinations are created on first use and never destroyed;
+// their logger pointers are swapped without locks. The sink list is
+// guarded by a reader/writer lock held for reading while lines are
+// delivered; all calls of LogSink::Send are serialised by one more lock.
 #ifndef BASE_LOG_DESTINATION_H_
 #define BASE_LOG_DESTINATION_H_
 
 #include <stddef.h>
+#include <time.h>
 
+#include <vector>
+
+#include "base/atomicops.h"
 #include "base/log_severity.h"
+#include "base/log_sink.h"
+#include "base/logger.h"
+#include "base/mutex.h"
 
 namespace base_logging {
 
 class LogDestination {
  public:
-  // Copies the line to stderr. There are no log files yet, so every line
-  // goes there, except INFO lines under the flag silent_init. Before flags
-  // are parsed the first such line is preceded by a warning, once.
-  static void MaybeLogToStderr(LogSeverity severity, const char* text, size_t length);
+  // The destination of severity (0 to 3), created on first use.
+  static LogDestination* log_destination(LogSeverity severity);
+  // The destination of severity when it exists, else null.
+  static LogDestination* existing_destination(LogSeverity severity);
+
+  // Writes the whole line to the logger of severity and of every lower
+  // severity, flushing at once above the flag logbuflevel. Nothing while
+  // lines go only to stderr.
+  static void MaybeLogToAllLogfiles(LogSeverity severity, time_t timestamp,
+                                    const char* text, size_t length);
+
+  // Copies the line to stderr when severity reaches the flag
+  // stderrthreshold, with alsologtostderr, while lines go only to stderr,
+  // or while the severity has no logger; never INFO lines under the flag
+  // silent_init.
+  static void MaybeLogToStderr(LogSeverity severity, const char* text,
+                               size_t length);
+
+  // Write(true, 0, text, length) on the logger of every severity whose
+  // destination exists: with an empty text, a forced flush.
+  static void WriteToExistingLoggers(const char* text, int length);
+
+  // Flush() on the loggers of min_severity and above.
+  static void FlushLogFiles(int min_severity);
+
+  // Delivers entry to every registered sink, last registered first.
+  static void LogToRegisteredSinks(const LogSink::Entry& entry);
+  // Delivers entry to one sink, with the same serialisation.
+  static void LogToSink(LogSink* sink, const LogSink::Entry& entry);
+
+  static void AddLogSink(LogSink* sink);
+  static void RemoveLogSink(LogSink* sink);
+
+  base::Logger* logger() const;
+  void set_logger(base::Logger* logger);
+
+ private:
+  LogDestination() : logger_(0) {}
+
+  AtomicWord logger_;  // base::Logger*; acquire loads, release stores
+
+  // LogDestination*, one per severity; acquire loads, release stores.
+  static AtomicWord log_destinations_[NUM_SEVERITIES];
+  static Mutex log_destination_init_mu_;
+  static Mutex sink_mutex_;
+  static std::vector<LogSink*>* sinks_;  // guarded by sink_mutex_
+  // Serialises every LogSink::Send.
+  static Mutex send_mutex_;
 };
 
 // True when lines go only to stderr: the flag logtostderr is set, or the

@@ -22,6 +22,7 @@
 #include "base/init_tavrel.h"
 #include "base/log_destination.h"
 #include "base/log_value_encoding.h"
+#include "base/mutex.h"
 #include "base/once.h"
 #include "base/process_state.h"
 #include "base/raw_logging.h"
@@ -34,9 +35,14 @@ DEFINE_int32(minloglevel, 0, "Messages logged at a lower level than this don't "
              "actually get logged anywhere");
 DEFINE_bool(log_prefix, true, "Prepend the log prefix to the start of each log line");
 DEFINE_string(log_backtrace_at, "", "Emit a backtrace when logging at file:linenum.");
+DECLARE_bool(logtostderr);
 
 namespace base_logging {
 namespace {
+
+// Lines and bytes delivered per severity.
+Mutex stats_mu(base::LINKER_INITIALIZED);
+LogMessage::LogStats log_stats_[NUM_SEVERITIES];  // guarded by stats_mu
 
 // 1 once the first FATAL message has been constructed.
 Atomic32 seen_fatal = 0;
@@ -332,6 +338,12 @@ LogMessage& LogMessage::SetWhat(SendMethod send_method) {
   return *this;
 }
 
+LogMessage& LogMessage::OutputToSink(LogSink* sink, bool also_log) {
+  data_->send_target_ = sink;
+  data_->send_method_ = also_log ? &LogMessage::SendToSinkAndLog : &LogMessage::SendToSink;
+  return *this;
+}
+
 LogMessage& LogMessage::OutputToStringAndLog(std::string* s) {
   data_->send_target_ = s;
   data_->send_method_ = &LogMessage::WriteToStringAndLog;
@@ -376,8 +388,33 @@ void LogMessage::Flush() {
 
   thread_is_logging = true;
   (this->*(d.send_method_))();
+  {
+    MutexLock l(&stats_mu);
+    log_stats_[d.severity_].lines += 1;
+    log_stats_[d.severity_].bytes += d.num_chars_to_log_;
+  }
   d.flushed_ = true;
   thread_is_logging = false;
+}
+
+LogMessage::LogStats LogMessage::log_stats(LogSeverity severity) {
+  ReaderMutexLock l(&stats_mu);
+  return log_stats_[NormalizeSeverity(severity)];
+}
+
+void LogMessage::BuildSinkEntry(LogSink::Entry* e) const {
+  const LogMessageData& d = *data_;
+  e->severity = d.severity_;
+  e->source_path = d.fullname_;
+  e->source_base = d.basename_;
+  e->source_line = d.line_;
+  e->local_time = &d.broken_down_time_;
+  e->microseconds = d.time_usecs_;
+  e->text = d.message_text_ + d.prefix_chars_;
+  e->text_length = static_cast<size_t>(d.num_chars_to_log_ - d.prefix_chars_ - 1);
+  e->encoded_values = d.encode_begin_;
+  e->encoded_length = d.EncodingLength();
+  e->verbosity = d.verbose_level_;
 }
 
 
@@ -387,6 +424,7 @@ void LogMessage::SendToLog() {
   RAW_CHECK(d.num_chars_to_log_ > 0 && d.message_text_[d.num_chars_to_log_ - 1] == '\n',
             "");
   const size_t length = static_cast<size_t>(d.num_chars_to_log_);
+  LogDestination::MaybeLogToAllLogfiles(d.severity_, d.time_seconds_, d.message_text_, length);
   LogDestination::MaybeLogToStderr(d.severity_, d.message_text_, length);
 
   const bool fatal = d.severity_ == FATAL && base::internal::GetExitOnDFatal();
@@ -398,12 +436,22 @@ void LogMessage::SendToLog() {
       fatal_message[n] = '\0';
       fatal_time = d.time_seconds_;
     }
+    if (!FLAGS_logtostderr) LogDestination::WriteToExistingLoggers("", 0);
   }
+
+  LogSink::Entry entry;
+  BuildSinkEntry(&entry);
+  LogDestination::LogToRegisteredSinks(entry);
 
   if (!fatal) return;
   if (d.fail_quietly_) FailQuietly();
   base_raw_logging::SafeWriteToStderr(kCheckFailureHeader, sizeof kCheckFailureHeader - 1);
   DumpStackTrace(0, DebugWriteToStderr, nullptr);
+  if (!FLAGS_logtostderr) {
+    std::string trace = kCheckFailureHeader;
+    DumpStackTrace(0, DebugWriteToString, &trace);
+    LogDestination::WriteToExistingLoggers(trace.data(), static_cast<int>(trace.size()));
+  }
   thread_is_logging = false;
   FailWithoutStackTrace();
 }
@@ -436,6 +484,19 @@ void LogMessage::SaveOrSendToLog() {
   static_cast<std::vector<std::string>*>(d.send_target_)
       ->emplace_back(d.message_text_ + d.prefix_chars_,
                      static_cast<size_t>(d.num_chars_to_log_ - d.prefix_chars_ - 1));
+}
+
+void LogMessage::SendToSink() {
+  LogMessageData& d = *data_;
+  if (d.send_target_ == nullptr) return;
+  LogSink::Entry entry;
+  BuildSinkEntry(&entry);
+  LogDestination::LogToSink(static_cast<LogSink*>(d.send_target_), entry);
+}
+
+void LogMessage::SendToSinkAndLog() {
+  SendToSink();
+  SendToLog();
 }
 
 void LogMessage::RecordCrashReason() {
@@ -663,4 +724,6 @@ void ReprintFatalMessage() {
   if (message[0] == '\0') return;
   const size_t length = strlen(message);
   base_logging::WriteToStderr(message, length);
+  base_logging::LogDestination::MaybeLogToAllLogfiles(base_logging::ERROR,
+                                                      base_logging::fatal_time, message, length);
 }

@@ -12,12 +12,12 @@
 //
 //   I1216 13:05:07.000042      77 file.cc:42] text
 //
-// and hands it to the message's send method (log files and stderr, sinks,
-// a string). A FATAL message records the crash reason, prints the stack
+// and hands it to the message's send method (the log, a sink, a string). A FATAL message records the crash reason, prints the stack
 // trace and aborts the process. Logging never changes errno.
 //
 // Any thread may log at any time. A message logged while the same thread is
-// already delivering one goes to stderr only, marked "RAW: ".
+// already delivering one (from a log sink, for example) goes to stderr only,
+// marked "RAW: ".
 #ifndef BASE_LOG_MESSAGE_H_
 #define BASE_LOG_MESSAGE_H_
 
@@ -35,6 +35,7 @@
 
 #include "base/integral_types.h"
 #include "base/log_severity.h"
+#include "base/log_sink.h"
 #include "base/macros.h"
 
 struct CheckOpString;
@@ -89,6 +90,12 @@ class LogMessage {
   // Size of the value area and of the line area of a message.
   static const int kMaxLogMessageLen = 15000;
 
+  // Lines and bytes delivered at one severity.
+  struct LogStats {
+    int64 lines;
+    int64 bytes;
+  };
+
 
   // INFO.
   LogMessage(const char* file, int line);
@@ -113,6 +120,8 @@ class LogMessage {
   // A FATAL message then exits with status 1 without a stack trace.
   LogMessage& SetFailQuietly();
   LogMessage& SetWhat(SendMethod send_method);
+  // Sends the line to sink only, or to sink and the log.
+  LogMessage& OutputToSink(LogSink* sink, bool also_log);
   // Assigns the line (without prefix and newline) to *s, then logs it.
   LogMessage& OutputToStringAndLog(std::string* s);
   // Appends the line (without prefix and newline) to *v and logs nothing;
@@ -126,6 +135,8 @@ class LogMessage {
   void SendToLog();
   // Also to the system log (LOG_USER), then SendToLog.
   void SendToSyslogAndLog();
+  void SendToSink();
+  void SendToSinkAndLog();
   void WriteToStringAndLog();
   void SaveOrSendToLog();
 
@@ -135,6 +146,8 @@ class LogMessage {
   [[noreturn]] static void FailWithoutStackTrace();
   // _exit(1).
   [[noreturn]] static void FailQuietly();
+
+  static LogStats log_stats(LogSeverity severity);
 
   // Value insertion. Integers, bools, characters, pointers and floating
   // values are encoded natively; other types are formatted by their own
@@ -239,6 +252,8 @@ class LogMessage {
   LogMessage& LogNum(int field, int base, uint64 bits);
 
   void RecordCrashReason();
+  // The entry that sinks receive for this message.
+  void BuildSinkEntry(LogSink::Entry* entry) const;
 
   LogMessageData* data_;
 };
@@ -274,8 +289,8 @@ void SetExitOnDFatal(bool value);
 }  // namespace internal
 }  // namespace base
 
-// Writes the first FATAL line again to stderr, if one was recorded. For the
-// failure signal handler.
+// Writes the first FATAL line again to stderr and to the loggers of ERROR
+// and below, if one was recorded. For the failure signal handler.
 void ReprintFatalMessage();
 
 // Gives conditional log statements and the plain check the type void: '&'
