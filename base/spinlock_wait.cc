@@ -4,10 +4,13 @@
 #include <linux/futex.h>
 #include <sys/syscall.h>
 
+#include "base/commandlineflags.h"
 #include "base/scheduling/domain.h"
 #include "corevane/api/base/inlined_syscall.h"
 
-int32_t FLAGS_spinlock_delay_cooperative_wait_loops = 0;
+DEFINE_int32(spinlock_delay_cooperative_wait_loops, 0,
+             "How many times, without rescheduling, a cooperatively scheduled "
+             "resource will loop in SpinLockDelay");
 
 namespace base {
 namespace subtle {

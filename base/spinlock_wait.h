@@ -13,10 +13,6 @@
 #include "base/atomicops.h"
 #include "base/scheduling/scheduling_mode.h"
 
-// How many times, without rescheduling, a cooperatively scheduled waiter
-// sleeps in SpinLockDelay before its sleeps count as potentially blocking.
-extern int32_t FLAGS_spinlock_delay_cooperative_wait_loops;
-
 namespace base {
 namespace subtle {
 
