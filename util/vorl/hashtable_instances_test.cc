@@ -38,6 +38,13 @@ __attribute__((noinline)) void* operator new(size_t size) {
   if (p == nullptr) throw std::bad_alloc();
   return p;
 }
+// The non-throwing form too, so that every block the replaced deletes free
+// came from malloc (the log code allocates with it).
+__attribute__((noinline)) void* operator new(size_t size,
+                                             const std::nothrow_t&) noexcept {
+  ++t_new_calls;
+  return malloc(size == 0 ? 1 : size);
+}
 __attribute__((noinline)) void operator delete(void* p) noexcept { free(p); }
 __attribute__((noinline)) void operator delete(void* p, size_t) noexcept {
   free(p);
