@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/logging.h"
 #include "testing/death.h"
 #include "testing/test.h"
 
@@ -354,6 +355,12 @@ TEST_CASE("uint128 output pads the whole number once to the stream's width") {
   EXPECT_EQ(os.width(), 0);
   os << uint128(7);
   EXPECT_EQ(os.str(), ".......................427");
+}
+
+TEST_CASE("a failed comparison check prints uint128 operands in decimal") {
+  EXPECT_DEATH(CHECK_EQ(uint128(1, 0), uint128(5)),
+               "Check failed: uint128(1, 0) == uint128(5) "
+               "(18446744073709551616 vs. 5)");
 }
 
 }  // namespace
