@@ -11,7 +11,9 @@
 #include <sstream>
 #include <string>
 
+#include "base/int128.h"
 #include "base/logging.h"
+#include "strings/stringpiece.h"
 #include "testing/death.h"
 
 // Counts the allocations of the whole test binary, so that a test can tell
@@ -118,6 +120,26 @@ TEST_CASE("a failed comparison check prints the expression and both values") {
     EXPECT_EQ(r.err.find("] Check failed"), r.err.find("] "));
     EXPECT(r.err.find("*** Check failure stack trace: ***\n") != std::string::npos);
   }
+}
+
+TEST_CASE("operands of other subsystems print with their own operators") {
+  struct Row {
+    const char* name;
+    void (*check)();
+    const char* body;
+  };
+  const Row rows[] = {
+      {"uint128", [] { CHECK_EQ(uint128(7), uint128(1, 0)); },
+       "Check failed: uint128(7) == uint128(1, 0) (7 vs. 18446744073709551616) "},
+      {"StringPiece", [] { StringPiece a("left"), b("right"); CHECK_EQ(a, b); },
+       "Check failed: a == b (left vs. right) "},
+  };
+  for (const Row& row : rows) {
+    CAPTURE(row.name);
+    EXPECT_EQ(FailureBody(testing::RunInChild(row.check)), row.body);
+  }
+  EXPECT(Passes(Check_EQImpl(StringPiece("same"), StringPiece("same"), "")));
+  EXPECT(Passes(Check_NEImpl(uint128(1), uint128(2), "")));
 }
 
 TEST_CASE("a failed check's line is FATAL at the check's position") {
