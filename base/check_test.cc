@@ -13,6 +13,7 @@
 
 #include "base/int128.h"
 #include "base/logging.h"
+#include "net/util/ipaddress.h"
 #include "strings/stringpiece.h"
 #include "testing/death.h"
 
@@ -133,6 +134,11 @@ TEST_CASE("operands of other subsystems print with their own operators") {
        "Check failed: uint128(7) == uint128(1, 0) (7 vs. 18446744073709551616) "},
       {"StringPiece", [] { StringPiece a("left"), b("right"); CHECK_EQ(a, b); },
        "Check failed: a == b (left vs. right) "},
+      {"IPAddress", [] {
+         in_addr loopback;
+         loopback.s_addr = htonl(INADDR_LOOPBACK);
+         CHECK_EQ(IPAddress(loopback), IPAddress());
+       }, "Check failed: IPAddress(loopback) == IPAddress() (127.0.0.1 vs. <uninitialized IPAddress>) "},
   };
   for (const Row& row : rows) {
     CAPTURE(row.name);
