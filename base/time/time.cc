@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "base/current_time.h"
+
 
 namespace base {
 
@@ -32,6 +34,15 @@ int64 FloorDiv(int64 n, int64 divisor) {
 }
 
 }  // namespace
+
+Time Now() {
+  const int64 n = GetCurrentTimeNanos();
+  if (n >= 0) {
+    return FromUnixDuration(internal::MakeDuration(
+        n / 1000000000, static_cast<uint32>(n % 1000000000) * 4));
+  }
+  return FromUnixNanos(n);
+}
 
 Time TimeFromTimespec(timespec ts) {
   return FromUnixDuration(DurationFromTimespec(ts));

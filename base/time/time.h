@@ -126,6 +126,9 @@ constexpr bool operator>(Time a, Time b) { return b < a; }
 constexpr bool operator<=(Time a, Time b) { return !(b < a); }
 constexpr bool operator>=(Time a, Time b) { return !(a < b); }
 
+// The current instant (see base/current_time.h).
+Time Now();
+
 // From counts since the Unix epoch.
 constexpr Time FromUnixNanos(int64 ns) {
   return internal::FromUnixDuration(Nanoseconds(ns));
