@@ -22,7 +22,7 @@
 #include "base/commandlineflags_ops.h"
 #include "base/integral_types.h"
 
-class SpinLock;
+class Mutex;
 
 namespace base {
 namespace internal {
@@ -81,7 +81,7 @@ class CommandLineFlag {
   // stores, acquire loads); kFlagValueNotCached until first filled.
   std::atomic<uint64> cached_value{kFlagValueNotCached};
   // The flag's own lock, created on first use.
-  std::atomic<SpinLock*> value_lock{nullptr};
+  std::atomic<Mutex*> value_lock{nullptr};
 };
 
 }  // namespace internal

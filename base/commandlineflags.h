@@ -7,8 +7,11 @@
 //   DEFINE_string(name, "x", "Name of the thing");
 //   ... if (FLAGS_port > 0) ...
 //
-// Definitions register the flag at load time, in the process-wide registry.
-// Plain FLAGS_ variables are read without a lock.
+// Definitions register the flag at load time. Start-up (InitTavrel) parses
+// the command line with ParseCommandLineNonHelpFlags; the flags can also be
+// read and set by name (base/commandlineflags_access.h). Plain FLAGS_
+// variables are read without a lock; code that changes flags while other
+// threads read them goes through the by-name setters.
 //
 // A few flags are typed base::Flag objects instead (DEFINE_FLAG), read with
 // base::GetFlag (base/commandlineflag.h).
@@ -93,6 +96,22 @@ clstring* dont_pass0toDEFINE_string(char* stringspot, int value) = delete;
   }                                                                    \
   ::base::Flag<type> FLAGS_##name(#name, help, __FILE__, &def_##name); \
   static const bool FLAGS_no##name ATTRIBUTE_UNUSED = FLAGS_##name.Register()
+
+// Parses the flags of an argument vector, acting on the help flags, and
+// reorders it so that the flag arguments come first (or, with remove_flags,
+// removes them). Returns the index of the first non-flag argument. Bad flags
+// are reported together, then the process exits with status 1.
+uint32 ParseCommandLineFlags(int* argc, char*** argv, bool remove_flags);
+
+// The same without acting on the help flags (start-up handles them later).
+uint32 ParseCommandLineNonHelpFlags(int* argc, char*** argv, bool remove_flags);
+
+// Parses the saved argument vector (base/commandlineflags_argv.h) again.
+void ReparseCommandLineNonHelpFlags();
+
+// From now on, unknown flags on the command line are not errors (a later
+// reparse may know them).
+void AllowCommandLineReparsing();
 
 // Destroys the flag registry; no flag may be reached through it afterwards.
 void ShutDownCommandLineFlags();

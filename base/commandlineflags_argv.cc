@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "base/commandlineflags_registry.h"
-#include "base/raw_logging.h"
+#include "base/logging.h"
 
 namespace {
 
@@ -29,14 +29,14 @@ void SetArgv(int argc, const char** argv) {
 }
 
 void ResetArgv(int argc, const char** argv) {
-  RAW_CHECK(argc > 0, "no arguments");
+  CHECK(argc > 0);
   if (argv_reset) {
     free(const_cast<char*>(argv0));
     free(const_cast<char*>(cmdline));
   }
   argv_reset = true;
   argv0 = strdup(argv[0]);
-  RAW_CHECK(argv0, "out of memory");
+  CHECK(argv0);
 
   argvs.assign(argv, argv + argc);
   std::string joined;
@@ -45,7 +45,7 @@ void ResetArgv(int argc, const char** argv) {
     joined += argv[i];
   }
   cmdline = strdup(joined.c_str());
-  RAW_CHECK(cmdline, "out of memory");
+  CHECK(cmdline);
 
   argv_sum = 0;
   for (const unsigned char c : joined) argv_sum += c;

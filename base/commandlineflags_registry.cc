@@ -10,8 +10,8 @@
 #include "base/commandlineflags.h"
 #include "base/commandlineflags_exit.h"
 #include "base/commandlineflags_ops.h"
+#include "base/logging.h"
 #include "base/once.h"
-#include "base/raw_logging.h"
 #include "base/stringprintf.h"
 
 namespace base {
@@ -22,7 +22,7 @@ FlagRegistry* global_registry = nullptr;  // set once under registry_init_once
 TavrelOnceType registry_init_once = TAVREL_ONCE_INIT;
 
 // Taken only inside FlagLock, to create a flag's own lock once.
-SpinLock flag_lock_init_mutex(base::LINKER_INITIALIZED);
+Mutex flag_lock_init_mutex(base::LINKER_INITIALIZED);
 
 // Frees what the registry owns of one record.
 void DestroyFlag(CommandLineFlag* flag) {
@@ -120,13 +120,68 @@ CommandLineFlag* FlagRegistry::FindFlagViaPtrLocked(const void* address) {
   return it == flags_by_ptr_.end() ? nullptr : it->second;
 }
 
+CommandLineFlag* FlagRegistry::SplitArgumentLocked(const char* arg,
+                                                   std::string* key,
+                                                   const char** value,
+                                                   std::string* error) {
+  const char* equals = strchr(arg, '=');
+  if (equals == nullptr) {
+    key->assign(arg);
+    *value = nullptr;
+  } else {
+    key->assign(arg, equals - arg);
+    *value = equals + 1;
+  }
+  const char* flag_name = key->c_str();
+  CommandLineFlag* flag = FindFlagLocked(flag_name);
+  if (flag == nullptr) {
+    if (strncmp(flag_name, "no", 2) != 0) {
+      *error = "ERROR: unknown command line flag '" + *key + "'\n";
+      return nullptr;
+    }
+    flag = FindFlagLocked(flag_name + 2);
+    if (flag == nullptr) {
+      *error = "ERROR: unknown command line flag '" + *key + "'\n";
+      return nullptr;
+    }
+    if (!IsFlagOfType(flag, &FlagOps<bool>)) {
+      *error = "ERROR: boolean value (" + *key + ") specified for " +
+               flag->type_name + " command line flag\n";
+      return nullptr;
+    }
+    // "--nox" is "--x=0"; any text after '=' is ignored.
+    key->erase(0, 2);
+    *value = "0";
+  }
+  if (*value == nullptr && IsFlagOfType(flag, &FlagOps<bool>)) *value = "1";
+  return flag;
+}
+
+bool FlagRegistry::CheckDefaultValues() {
+  FlagRegistryLock lock(this);
+  for (auto& entry : flags_) {
+    CommandLineFlag* flag = entry.second;
+    if (!IsEncapsulated(flag) || IsRetired(flag)) continue;
+    FlagLock flag_lock(flag);
+    const std::string v = Unparse(flag->op, flag->default_storage);
+    void* dst = New(flag->op);
+    std::string error;
+    CHECK(Parse(flag->op, v, dst, &error))
+        << "Flag " << flag->name << " (from " << flag->filename
+        << "): string form of default value '" << v
+        << "' could not be parsed; error=" << error;
+    Delete(flag->op, dst);
+  }
+  return true;
+}
+
 FlagLock::FlagLock(CommandLineFlag* flag) {
   mutex_ = flag->value_lock.load(std::memory_order_acquire);
   if (mutex_ == nullptr) {
-    SpinLockHolder init_lock(&flag_lock_init_mutex);
+    MutexLock init_lock(&flag_lock_init_mutex);
     mutex_ = flag->value_lock.load(std::memory_order_acquire);
     if (mutex_ == nullptr) {
-      mutex_ = new SpinLock;
+      mutex_ = new Mutex;
       flag->value_lock.store(mutex_, std::memory_order_release);
     }
   }
@@ -194,6 +249,8 @@ void UpdateModifiedBit(CommandLineFlag* flag) {
   }
 }
 
+// TODO: with kDie, both reporters also hand the message (its first 255
+// characters) to PELQStatusMessage (waits for the logging status lines).
 void ReportError(DieWhenReporting should_die, const std::string& message) {
   fputs(message.c_str(), stderr);
   fflush(stderr);
@@ -281,14 +338,14 @@ bool RetiredFlag_string(const char* name) {
 }
 
 bool IsRetiredFlag(const char* name, bool* type_is_bool) {
-  RAW_CHECK(name != nullptr, "no flag name");
+  CHECK(name != nullptr);
   internal::FlagRegistry* registry = internal::FlagRegistry::GlobalRegistry();
   internal::FlagRegistryLock lock(registry);
   auto it = registry->flags().find(name);
   if (it == registry->flags().end() || !internal::IsRetired(it->second)) {
     return false;
   }
-  RAW_CHECK(type_is_bool != nullptr, "no type_is_bool");
+  CHECK(type_is_bool != nullptr);
   *type_is_bool = internal::IsFlagOfType(it->second, &internal::FlagOps<bool>);
   return true;
 }
@@ -315,7 +372,7 @@ FlagRegisterer::FlagRegisterer(const char* name, const char* type,
   } else if (strcmp(type, "string") == 0) {
     op = &FlagOps<std::string>;
   } else {
-    RAW_LOG(FATAL, "Unknown flag type '%s'", type);
+    LOG(FATAL) << "Unknown flag type '" << type << "'";
   }
   auto* flag = new base::internal::CommandLineFlag(
       name, help != nullptr ? help : "", filename, type, op, nullptr);

@@ -14,7 +14,7 @@
 
 #include "base/commandlineflag.h"
 #include "base/macros.h"
-#include "base/spinlock.h"
+#include "base/mutex.h"
 
 namespace base {
 namespace internal {
@@ -46,6 +46,16 @@ class FlagRegistry {
   // The flag whose current value lives at address, or null.
   CommandLineFlag* FindFlagViaPtrLocked(const void* address);
 
+  // Splits one command-line argument (without its dashes) into a flag and
+  // a value: "name=value", "name" (booleans get "1") or "noname" (booleans
+  // get "0"). Returns null with *error set when no flag fits.
+  CommandLineFlag* SplitArgumentLocked(const char* arg, std::string* key,
+                                       const char** value, std::string* error);
+
+  // Checks that the default of every typed flag object survives its text
+  // form; a failure is fatal. Returns true.
+  bool CheckDefaultValues();
+
   typedef std::map<const char*, CommandLineFlag*, StringCmp> FlagMap;
   FlagMap& flags() { return flags_; }  // guarded by the registry lock
 
@@ -54,7 +64,7 @@ class FlagRegistry {
   ~FlagRegistry();
   static void InitGlobalRegistry();
 
-  SpinLock mutex_;
+  Mutex mutex_;
   FlagMap flags_;                                         // guarded by mutex_
   std::map<const void*, CommandLineFlag*> flags_by_ptr_;  // guarded by mutex_
 
@@ -82,7 +92,7 @@ class FlagLock {
   ~FlagLock();
 
  private:
-  SpinLock* mutex_;
+  Mutex* mutex_;
   DISALLOW_COPY_AND_ASSIGN(FlagLock);
 };
 

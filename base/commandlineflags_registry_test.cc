@@ -1,5 +1,6 @@
 #include "base/commandlineflags_registry.h"
 
+#include <stdio.h>
 #include <unistd.h>
 
 #include <functional>
@@ -91,10 +92,25 @@ TEST_CASE("a typed flag object is its own record, found by name only") {
   EXPECT(base::internal::IsEncapsulated(flag));
 }
 
+void DefaultSeven(void* storage) { *static_cast<uint64*>(storage) = 7; }
+
 TEST_CASE("GetFlag on a typed flag fills the cache on first use") {
-  // Untouched until now: nothing cached, no values.
-  EXPECT_EQ(FLAGS_registry_test_typed_uint64.cached_value.load(),
-            base::internal::kFlagValueNotCached);
+  // A flag object made in a child is surely untouched: no values, nothing
+  // cached, until the first read.
+  const testing::ChildResult r = testing::RunInChild([] {
+    static base::Flag<uint64> fresh("registry_test_fresh", "fresh", "base/x.cc",
+                                    &DefaultSeven);
+    fresh.Register();
+    printf("%d%d",
+           fresh.cached_value.load() == base::internal::kFlagValueNotCached,
+           fresh.default_storage == nullptr);
+    const uint64 value = base::GetFlag(fresh);
+    printf(" %llu %llu", static_cast<unsigned long long>(value),
+           static_cast<unsigned long long>(fresh.cached_value.load()));
+  });
+  EXPECT(r.exited);
+  EXPECT_EQ(r.out, "11 7 7");
+
   EXPECT_EQ(base::GetFlag(FLAGS_registry_test_typed_uint64), 5u);
   EXPECT_EQ(FLAGS_registry_test_typed_uint64.cached_value.load(), 5u);
   EXPECT_EQ(base::GetFlag(FLAGS_registry_test_typed_bool), true);
