@@ -17,6 +17,7 @@
 #include "base/commandlineflags.h"
 #include "base/commandlineflags_argv.h"
 #include "base/crash_reason.h"
+#include "base/current_time.h"
 #include "base/debug_writers.h"
 #include "base/failure_signal_handler.h"
 #include "base/init_tavrel.h"
@@ -284,10 +285,9 @@ void LogMessage::Init(const char* file, int line, LogSeverity severity,
     data_->first_fatal_ = base::subtle::Acquire_CompareAndSwap(&seen_fatal, 0, 1) == 0;
   }
   data_->send_method_ = send_method;
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  data_->time_seconds_ = now.tv_sec;
-  data_->time_usecs_ = static_cast<int>(now.tv_nsec / 1000);
+  const int64 now = base::GetCurrentTimeNanos();
+  data_->time_seconds_ = static_cast<time_t>(now / 1000000000);
+  data_->time_usecs_ = static_cast<int>((now / 1000) % 1000000);
   data_->basename_ = const_basename(file);
   data_->fullname_ = file;
   data_->line_ = line;

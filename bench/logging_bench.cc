@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/commandlineflags_declare.h"
+#include "base/current_time.h"
 #include "base/logging.h"
 #include "bench/harness.h"
 
@@ -14,6 +15,12 @@ DECLARE_int32(minloglevel);
 int main() {
   FLAGS_minloglevel = base_logging::ERROR;
   const std::string name = "queue";
+
+  // The clock calibrates itself over its first calls; measure after that.
+  const int64 start = base::GetCurrentTimeNanos();
+  while (base::GetCurrentTimeNanos() - start < 500000000) {
+    LOG(INFO) << "warming up";
+  }
 
   bench::Compare(
       "LOG(INFO) dropped, literal and 2 ints", 0,
