@@ -2,9 +2,9 @@
 
 #include <errno.h>
 #include <stdio.h>
-#include <syslog.h>
 #include <stdlib.h>
 #include <string.h>
+#include <syslog.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -279,6 +279,8 @@ void LogMessage::Init(const char* file, int line, LogSeverity severity,
   }
   data_ = new (memory) LogMessageData;
   data_->saved_errno_ = saved_errno;
+  // An out-of-range severity is logged at the nearest valid one.
+  severity = NormalizeSeverity(severity);
   data_->severity_ = static_cast<uint8>(severity);
   if (severity == FATAL && base::internal::GetExitOnDFatal()) {
     base::SignalThatProcessIsDying();

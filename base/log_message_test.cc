@@ -322,6 +322,19 @@ TEST_CASE("silent_init keeps INFO lines off stderr") {
   EXPECT(r.err.find("] RAW: raw loud\n") != std::string::npos);
 }
 
+TEST_CASE("a severity out of range is logged at the nearest valid one") {
+  testing::ChildResult r = testing::RunInChild([] {
+    { LogMessage m(__FILE__, __LINE__, -4); m << "low"; }
+    { LogMessage m(__FILE__, __LINE__, 9); m << "high"; }
+  });
+  EXPECT(r.exited);
+  const std::string err = StderrLines(r);
+  EXPECT_EQ(err[0], 'I');
+  const size_t high = err.find('\n') + 1;
+  EXPECT_EQ(err[high], 'E');
+  EXPECT(err.find("] high\n") != std::string::npos);
+}
+
 TEST_CASE("before start-up the first line is preceded by a warning, once") {
   testing::ChildResult r = testing::RunInChild([] {
     LOG(INFO) << "a";
