@@ -4,6 +4,9 @@
 
 namespace {
 
+const uint32 kGoldenRatio = 0x9e3779b9;
+const uint32 kFingerprintLowSeed = 102072;
+
 // The little-endian word at p with each of its lower three bytes taken as
 // a signed byte, modulo 2^32.
 inline uint32 SignedByteWordAt(const char* p) {
@@ -28,22 +31,11 @@ inline uint32 Byte(const char* p, int i) {
   return static_cast<uint8>(p[i]);
 }
 
-}  // namespace
-
-uint32 Hash32StringWithSeed(const char* s, size_t len, uint32 seed) {
-  uint32 a = 0x9e3779b9;
-  uint32 b = 0x9e3779b9;
-  uint32 c = seed;
-  size_t left = len;
-  for (; left >= 12; left -= 12, s += 12) {
-    a += SignedByteWordAt(s);
-    b += SignedByteWordAt(s + 4);
-    c += SignedByteWordAt(s + 8);
-    Mix(a, b, c);
-  }
-  c += static_cast<uint32>(len);
-  // Whole 4-byte words of the tail use the signed-byte load, partial ones
-  // unsigned bytes; the low byte of c is left to the length.
+// Adds the left (< 12) bytes at s to the state. Whole 4-byte words use the
+// signed-byte load, partial ones unsigned bytes; the low byte of c is left
+// to the length, which the caller has added.
+inline void AddTail(const char* s, size_t left, uint32& a, uint32& b,
+                    uint32& c) {
   switch (left) {
     case 11:
       c += Byte(s, 10) << 24;
@@ -82,6 +74,53 @@ uint32 Hash32StringWithSeed(const char* s, size_t len, uint32 seed) {
     case 0:
       break;
   }
+}
+
+}  // namespace
+
+uint32 Hash32StringWithSeed(const char* s, size_t len, uint32 seed) {
+  uint32 a = kGoldenRatio;
+  uint32 b = kGoldenRatio;
+  uint32 c = seed;
+  size_t left = len;
+  for (; left >= 12; left -= 12, s += 12) {
+    a += SignedByteWordAt(s);
+    b += SignedByteWordAt(s + 4);
+    c += SignedByteWordAt(s + 8);
+    Mix(a, b, c);
+  }
+  c += static_cast<uint32>(len);
+  AddTail(s, left, a, b, c);
   Mix(a, b, c);
   return c;
+}
+
+uint64 FingerprintReferenceImplementation(const char* s, size_t len) {
+  return CombineFingerprintHalves(Hash32StringWithSeed(s, len, 0),
+                                  Hash32StringWithSeed(s, len,
+                                                       kFingerprintLowSeed));
+}
+
+uint64 FingerprintInterleavedImplementation(const char* s, size_t len) {
+  // The two hashes start alike except for c; each 12-byte group is loaded
+  // once and added to both states.
+  uint32 a1 = kGoldenRatio, b1 = kGoldenRatio, c1 = 0;
+  uint32 a2 = kGoldenRatio, b2 = kGoldenRatio, c2 = kFingerprintLowSeed;
+  size_t left = len;
+  for (; left >= 12; left -= 12, s += 12) {
+    const uint32 w0 = SignedByteWordAt(s);
+    const uint32 w1 = SignedByteWordAt(s + 4);
+    const uint32 w2 = SignedByteWordAt(s + 8);
+    a1 += w0; b1 += w1; c1 += w2;
+    a2 += w0; b2 += w1; c2 += w2;
+    Mix(a1, b1, c1);
+    Mix(a2, b2, c2);
+  }
+  c1 += static_cast<uint32>(len);
+  c2 += static_cast<uint32>(len);
+  AddTail(s, left, a1, b1, c1);
+  AddTail(s, left, a2, b2, c2);
+  Mix(a1, b1, c1);
+  Mix(a2, b2, c2);
+  return CombineFingerprintHalves(c1, c2);
 }

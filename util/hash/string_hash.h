@@ -1,7 +1,8 @@
-// The 32-bit seeded string hash. Its values reach hash tables, stored data
-// and wire formats, so every constant and step is fixed: the same bytes and
-// seed give the same value in every process and on every machine. Pure and
-// callable from any thread.
+// The 32-bit seeded string hash and the 64-bit string fingerprint built
+// from two of them. Their values reach hash tables, stored data and wire
+// formats, so every constant and step is fixed: the same bytes and seed give
+// the same value in every process and on every machine. Pure and callable
+// from any thread.
 #ifndef UTIL_HASH_STRING_HASH_H_
 #define UTIL_HASH_STRING_HASH_H_
 
@@ -11,5 +12,19 @@
 
 // Hash of the len bytes at s under seed; s may be null when len is 0.
 uint32 Hash32StringWithSeed(const char* s, size_t len, uint32 seed);
+
+// (hi << 32) | lo, except that the results 0 and 1, which fingerprints
+// never take, are XORed with 0x130f9bef94a0a928.
+inline uint64 CombineFingerprintHalves(uint64 hi, uint32 lo) {
+  const uint64 fp = (hi << 32) | lo;
+  return (fp >> 1) == 0 ? fp ^ 0x130f9bef94a0a928ull : fp;
+}
+
+// The string fingerprint: the hashes of the bytes under the seeds 0 (high
+// half) and 102072 (low half), combined. The reference form hashes the
+// bytes twice; the interleaved form computes both hashes in one pass and
+// gives the same value for every input.
+uint64 FingerprintReferenceImplementation(const char* s, size_t len);
+uint64 FingerprintInterleavedImplementation(const char* s, size_t len);
 
 #endif  // UTIL_HASH_STRING_HASH_H_

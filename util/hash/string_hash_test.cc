@@ -50,3 +50,47 @@ TEST_CASE("Hash32StringWithSeed reads only the given bytes, at any alignment") {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_CASE("the string fingerprint gives the fixed values") {
+  EXPECT_EQ(FingerprintReferenceImplementation("abc", 3), 0x251e4793c1e0c8d4u);
+  EXPECT_EQ(FingerprintReferenceImplementation("", 0), 0xbd49d10d10cbee50u);
+  EXPECT_EQ(FingerprintInterleavedImplementation("abc", 3),
+            0x251e4793c1e0c8d4u);
+  EXPECT_EQ(FingerprintInterleavedImplementation(nullptr, 0),
+            0xbd49d10d10cbee50u);
+}
+
+TEST_CASE("the interleaved fingerprint equals the reference at every length") {
+  std::string data;
+  for (int i = 0; i < 160; ++i) data.push_back(static_cast<char>(i * 151 + 7));
+  for (size_t len = 0; len <= 150; ++len) {
+    CAPTURE(len);
+    EXPECT_EQ(FingerprintInterleavedImplementation(data.data() + 1, len),
+              FingerprintReferenceImplementation(data.data() + 1, len));
+  }
+}
+
+TEST_CASE("CombineFingerprintHalves never gives 0 or 1") {
+  struct Case {
+    uint64 hi;
+    uint32 lo;
+    uint64 fp;
+  } cases[] = {
+      {0, 0, 0x130f9bef94a0a928},
+      {0, 1, 0x130f9bef94a0a929},
+      {0, 2, 2},
+      {1, 0, 0x100000000},
+      {0xbd49d10d, 0x10cbee50, 0xbd49d10d10cbee50},
+      // Only the low 32 bits of hi count.
+      {0x1200000000, 5, 5},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.hi);
+    CAPTURE(c.lo);
+    EXPECT_EQ(CombineFingerprintHalves(c.hi, c.lo), c.fp);
+  }
+}
+
+}  // namespace
