@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "base/raw_logging.h"
-
 namespace base {
 namespace internal {
 
@@ -172,13 +170,6 @@ bool DateTime::Normalize(int64 year, int month, int day, int hour, int minute,
              Encode128(int64{hour} * 3600 + minute * 60 + second);
   }
   return normalized;
-}
-
-void DateTime::Assign(const Time::Breakdown& breakdown) {
-  const bool normalized =
-      Normalize(breakdown.year, breakdown.month, breakdown.day, breakdown.hour,
-                breakdown.minute, breakdown.second);
-  RAW_CHECK(!normalized, "LocalTime() result is already normal");
 }
 
 }  // namespace internal

@@ -1,9 +1,11 @@
 #include "base/time/time.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "base/current_time.h"
-
+#include "base/time/time_zone.h"
+#include "base/time/time_zone_impl.h"
 
 namespace base {
 
@@ -115,6 +117,66 @@ double ToWallTime(Time t) { return FDivDuration(ToUnixDuration(t), Seconds(1)); 
 
 int64 ToUniversal(Time t) {
   return FloorToUnit(t - UniversalEpoch(), Nanoseconds(100));
+}
+
+Time::Breakdown Time::In(TimeZone tz) const {
+  return internal::TimeZoneImpl::Get(tz)->LocalTime(*this);
+}
+
+struct tm ToTM(Time t, TimeZone tz) {
+  const Time::Breakdown b = t.In(tz);
+  struct tm tm = {};
+  tm.tm_sec = b.second;
+  tm.tm_min = b.minute;
+  tm.tm_hour = b.hour;
+  tm.tm_mday = b.day;
+  tm.tm_mon = b.month - 1;
+  // tm_year + 1900 is the year; keep it within an int.
+  const int64 year = std::clamp<int64>(
+      b.year, int64{std::numeric_limits<int>::min()} + 1900,
+      std::numeric_limits<int>::max());
+  tm.tm_year = static_cast<int>(year - 1900);
+  tm.tm_wday = b.weekday % 7;
+  tm.tm_yday = b.yearday - 1;
+  tm.tm_isdst = b.is_dst ? 1 : 0;
+  tm.tm_gmtoff = b.offset;
+  tm.tm_zone = b.zone_abbr;
+  return tm;
+}
+
+Time FromTM(const struct tm& tm, TimeZone tz) {
+  int64 year = int64{tm.tm_year} + 1900;
+  int month = tm.tm_mon;
+  if (month == std::numeric_limits<int>::max()) {  // so month + 1 fits
+    month -= 12;
+    year += 1;
+  }
+  month += 1;
+  if (internal::TimeZoneImpl::IsUTC(tz)) {
+    return FromUnixSeconds(internal::ConvertUTC(year, month, tm.tm_mday,
+                                                tm.tm_hour, tm.tm_min,
+                                                tm.tm_sec));
+  }
+  const TimeConversion c = ConvertDateTime(year, month, tm.tm_mday, tm.tm_hour,
+                                           tm.tm_min, tm.tm_sec, tz);
+  return tm.tm_isdst != 0 ? c.pre : c.post;
+}
+
+Time FromDateTime(int64 year, int month, int day, int hour, int minute,
+                  int second, TimeZone tz) {
+  // Within these years ConvertUTC stays inside 64 bits.
+  if (internal::TimeZoneImpl::IsUTC(tz) && year >= -292091936940 &&
+      year <= 292091940881) {
+    return FromUnixSeconds(
+        internal::ConvertUTC(year, month, day, hour, minute, second));
+  }
+  return ConvertDateTime(year, month, day, hour, minute, second, tz).pre;
+}
+
+TimeConversion ConvertDateTime(int64 year, int month, int day, int hour,
+                               int minute, int second, TimeZone tz) {
+  return internal::TimeZoneImpl::Get(tz)->TimeLocal(year, month, day, hour,
+                                                    minute, second);
 }
 
 namespace internal {

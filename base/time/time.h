@@ -27,6 +27,7 @@
 namespace base {
 
 class Time;
+class TimeZone;
 
 namespace internal {
 constexpr Time FromUnixDuration(Duration d);
@@ -64,6 +65,9 @@ class Time {
     rep_ -= d;
     return *this;
   }
+
+  // The civil fields of this instant in tz (UTC for a null handle).
+  Breakdown In(TimeZone tz) const;
 
  private:
   friend constexpr Time internal::FromUnixDuration(Duration d);
@@ -168,6 +172,24 @@ timeval ToTimeval(Time t);
 double ToUDate(Time t);
 double ToWallTime(Time t);
 int64 ToUniversal(Time t);
+
+// Civil time. These need base/time/time_zone.h for the zone argument.
+//
+// A struct tm of t in tz: tm_year clamped to the int range, tm_wday 0 for
+// Sunday, tm_gmtoff and tm_zone (owned by the zone) filled in.
+struct tm ToTM(Time t, TimeZone tz);
+// The instant of the tm's civil fields in tz (out-of-range fields carried);
+// where they occur twice or not at all, tm_isdst != 0 picks the instant
+// under the offset before the change and 0 the one after. tm_wday, tm_yday,
+// tm_gmtoff and tm_zone are ignored.
+Time FromTM(const struct tm& tm, TimeZone tz);
+// The instant of the civil fields in tz; where they occur twice or not at
+// all, the one under the offset before the change (TimeConversion::pre).
+Time FromDateTime(int64 year, int month, int day, int hour, int minute,
+                  int second, TimeZone tz);
+// The full look-up of civil fields in tz (see base/time/time_zone_impl.h).
+TimeConversion ConvertDateTime(int64 year, int month, int day, int hour,
+                               int minute, int second, TimeZone tz);
 
 }  // namespace base
 
