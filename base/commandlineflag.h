@@ -18,9 +18,11 @@
 
 #include <atomic>
 #include <string>
+#include <type_traits>
 
 #include "base/commandlineflags_ops.h"
 #include "base/integral_types.h"
+#include "base/macros.h"
 
 class Mutex;
 
@@ -100,25 +102,36 @@ class Flag : public internal::CommandLineFlag {
 
 namespace internal {
 
-// Reads a bool or integer flag object: the cached word when filled, else
-// the locked read (which fills it).
+// The locked read behind the cached word, out of line so that the cached
+// read stays a load, a comparison and a branch.
 template <typename T>
-inline T GetCachedFlag(const Flag<T>& flag) {
-  const uint64 word = flag.cached_value.load(std::memory_order_acquire);
-  if (word != kFlagValueNotCached) return static_cast<T>(word);
+ATTRIBUTE_NOINLINE ATTRIBUTE_COLD T ReadFlagSlow(const Flag<T>& flag) {
   T value;
   const_cast<Flag<T>&>(flag).Read(&value);
   return value;
 }
 
+// Reads a bool or integer flag object: the cached word when filled, else
+// the locked read (which fills it).
+template <typename T>
+inline T GetCachedFlag(const Flag<T>& flag) {
+  const uint64 word = flag.cached_value.load(std::memory_order_acquire);
+  if (PREDICT_TRUE(word != kFlagValueNotCached)) {
+    if constexpr (std::is_same_v<T, bool>) {
+      // The cached word of a bool is 0 or 1: no conversion is needed.
+      if (word > 1) __builtin_unreachable();
+      return word != 0;
+    } else {
+      return static_cast<T>(word);
+    }
+  }
+  return ReadFlagSlow(flag);
+}
+
 }  // namespace internal
 
 inline bool GetFlag(const Flag<bool>& flag) {
-  const uint64 word = flag.cached_value.load(std::memory_order_acquire);
-  if (word != internal::kFlagValueNotCached) return word != 0;
-  bool value;
-  const_cast<Flag<bool>&>(flag).Read(&value);
-  return value;
+  return internal::GetCachedFlag(flag);
 }
 inline int32 GetFlag(const Flag<int32>& flag) {
   return internal::GetCachedFlag(flag);
