@@ -17,6 +17,8 @@
 #include "base/log_message.h"
 #include "base/stacktrace.h"
 #include "base/sysinfo.h"
+#include "base/time/time.h"
+#include "base/time/time_zone.h"
 
 DECLARE_bool(logtostderr);
 DECLARE_bool(alsologtostderr);
@@ -33,6 +35,9 @@ const char kTruncated[] = " ... (message truncated)\n";
 base::CrashReason crash_reason;
 char crash_buf[kLogBufSize];
 Atomic32 crashed = 0;
+
+// The local zone (a base::TimeZone*), 0 until InitRawLog; never freed.
+AtomicWord local_zone = 0;
 
 // The part of a path after its last '/'.
 const char* Basename(const char* path) {
@@ -91,6 +96,16 @@ void RawLogVA(int severity, const char* file, int line, const char* format,
   // then the seconds field carries the whole Unix time.
   int month = 0, day = 0, hour = 0, minute = 0;
   long second = now.tv_sec;
+  const base::TimeZone* zone =
+      reinterpret_cast<const base::TimeZone*>(base::subtle::Acquire_Load(&local_zone));
+  if (zone != nullptr) {
+    const base::Time::Breakdown civil = base::FromTimeT(now.tv_sec).In(*zone);
+    month = civil.month;
+    day = civil.day;
+    hour = civil.hour;
+    minute = civil.minute;
+    second = civil.second;
+  }
   const int s = base_logging::NormalizeSeverity(severity);
   DoRawLog(&pos, &left, "%c%02d%02d %02d:%02d:%02ld.%06ld %7u %s:%d] RAW: ",
            base_logging::LogSeverityNames[s][0], month, day, hour, minute,
@@ -127,6 +142,11 @@ void RawLog(int severity, const char* file, int line, const char* format, ...) {
   va_start(args, format);
   RawLogVA(severity, file, line, format, args);
   va_end(args);
+}
+
+void InitRawLog() {
+  const base::TimeZone* zone = new base::TimeZone(base::LocalTimeZone());
+  base::subtle::Release_Store(&local_zone, reinterpret_cast<AtomicWord>(zone));
 }
 
 void SafeWriteToStderr(const char* data, size_t length) {

@@ -29,6 +29,10 @@ void RawLog(int severity, const char* file, int line, const char* format, ...)
 // ignored.
 void SafeWriteToStderr(const char* data, size_t length);
 
+// Loads the local time zone, once at start-up, so that later raw lines
+// show local civil time; before it they show the Unix seconds.
+void InitRawLog();
+
 }  // namespace base_raw_logging
 
 // The formatter behind RawLog: filters by severity, then writes the prefix

@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string>
@@ -29,6 +31,28 @@ TEST_CASE("a raw line before start-up carries the Unix time and RAW: marker") {
   // Seconds field: the whole Unix time, then '.' and six digits.
   long seconds = strtol(line.c_str() + 12, nullptr, 10);
   EXPECT(seconds > 1700000000);
+}
+
+TEST_CASE("after InitRawLog a raw line shows local civil time") {
+  testing::ChildResult r = testing::RunInChild([] {
+    setenv("TZ", "UTC", 1);
+    base_raw_logging::InitRawLog();
+    const time_t before = time(nullptr);
+    RAW_LOG(WARNING, "civil");
+    const time_t after = time(nullptr);
+    // The prefixes the line may carry, from gmtime of either second.
+    for (time_t t : {before, after}) {
+      struct tm tm;
+      gmtime_r(&t, &tm);
+      printf("W%02d%02d %02d:%02d:%02d.|", tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+             tm.tm_sec);
+    }
+  });
+  const std::string line = r.err;
+  REQUIRE(line.size() > 16);
+  const std::string prefix = line.substr(0, 15);
+  EXPECT_MESSAGE(r.out.find(prefix + "|") != std::string::npos, line << " vs " << r.out);
+  EXPECT(line.find("] RAW: civil\n") != std::string::npos);
 }
 
 TEST_CASE("a raw message of 5000 characters is cut to a 2999-byte line") {
