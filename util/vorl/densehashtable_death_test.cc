@@ -88,6 +88,12 @@ TEST_CASE("misusing the reserved keys stops with the table's assertion") {
        1044,
        "settings.use_deleted() && \"Must set deleted key before calling "
        "deleted_key\""},
+      {"test a key against the deleted key while none is erased",
+       [&] {
+         IdMap map = KeyedMap();
+         Peer::table(map).test_deleted_key(5);
+       },
+       515, "num_deleted > 0"},
       {"iterate before set_empty_key",
        [&] {
          IdMap map;
