@@ -1,9 +1,10 @@
 // The dense hash tables beside the standard unordered containers, with the
 // same hasher on both sides: 1M-entry tables of 64-bit integers (identity
-// hash) and of strings; inserts, finds that hit, miss or do both half the
-// time, and erase/reinsert churn at a steady size. It also counts the heap
-// allocations made while the dense tables run their finds (there must be
-// none).
+// hash), of short strings (held inside the string object) and of long ones
+// (held on the heap). Cases: building a whole table, finds that hit, miss
+// or do both half the time, and erase/reinsert churn at a steady size. It
+// also counts the heap allocations made while the dense tables run their
+// finds (there must be none).
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -80,16 +81,16 @@ std::vector<uint64_t> DistinctKeys(size_t n, uint64_t seed) {
   return keys;
 }
 
-// A distinct text for each index: random hex digits, 'k', the index. 8 to
-// 30 characters, so some fit inside the string object and some do not.
-std::string KeyText(size_t index, uint64_t k) {
+// A distinct text for each index, of a length drawn from [min, max]:
+// random hex digits, 'k', the index.
+std::string KeyText(size_t index, uint64_t k, int min, int max) {
   static const char kHex[] = "0123456789abcdef";
-  const int hex_digits = 1 + static_cast<int>(k % 16);
+  const std::string suffix = "k" + std::to_string(index);
+  const int length = min + static_cast<int>(k % static_cast<uint64_t>(max - min + 1));
+  const int hex_digits = std::max(1, length - static_cast<int>(suffix.size()));
   std::string s;
-  for (int i = 0; i < hex_digits; ++i) s.push_back(kHex[(k >> (4 * i)) & 15]);
-  s.push_back('k');
-  s += std::to_string(index);
-  return s;
+  for (int i = 0; i < hex_digits; ++i) s.push_back(kHex[(k >> (4 * (i % 16))) & 15]);
+  return s + suffix;
 }
 
 // Half of the lookups hit: every even one is a present key.
@@ -106,10 +107,21 @@ std::vector<T> MixedLookups(const std::vector<T>& present,
   return lookups;
 }
 
+// One repetition builds whole tables; the median of several evens out the
+// page faults of fresh bucket arrays.
 bench::Options BuildOptions() {
   bench::Options o;
-  o.repetitions = 5;
-  o.min_repetition_ms = 200;  // long enough to build whole 1M tables
+  o.repetitions = 9;
+  o.min_repetition_ms = 1;
+  return o;
+}
+
+// Long enough that each repetition sees its share of the rebuilds that
+// purge deleted buckets.
+bench::Options ChurnOptions() {
+  bench::Options o;
+  o.repetitions = 7;
+  o.min_repetition_ms = 1000;
   return o;
 }
 
@@ -136,16 +148,14 @@ void Insert(StdMap* m, uint64_t k) { m->insert(StdMap::value_type(k, k)); }
 void Insert(DenseSet* s, const std::string& k) { s->insert(k); }
 void Insert(StdSet* s, const std::string& k) { s->insert(k); }
 
-// Inserts keys[0..n) as a run of fresh tables of up to kEntries each.
+// Builds n fresh tables of all the keys.
 template <class Table, class Key>
-void InsertRun(const std::vector<Key>& keys, int64_t n) {
-  while (n > 0) {
+void BuildRun(const std::vector<Key>& keys, int64_t n) {
+  for (int64_t i = 0; i < n; ++i) {
     Table table;
     Prepare(&table);
-    const size_t count = std::min<size_t>(static_cast<size_t>(n), keys.size());
-    for (size_t i = 0; i < count; ++i) Insert(&table, keys[i]);
+    for (const Key& k : keys) Insert(&table, k);
     bench::DoNotOptimize(table.size());
-    n -= static_cast<int64_t>(count);
   }
 }
 
@@ -177,9 +187,9 @@ template <class DenseTable, class StdTable, class Key>
 void RunCases(const std::string& label, const std::vector<Key>& keys,
               const std::vector<Key>& absent) {
   bench::Compare(
-      label + " insert 1M", 0,
-      [&](int64_t n) { InsertRun<DenseTable>(keys, n); },
-      [&](int64_t n) { InsertRun<StdTable>(keys, n); }, BuildOptions());
+      label + " build of 1M (ns per table)", 0,
+      [&](int64_t n) { BuildRun<DenseTable>(keys, n); },
+      [&](int64_t n) { BuildRun<StdTable>(keys, n); }, BuildOptions());
 
   DenseTable dense;
   Prepare(&dense);
@@ -213,7 +223,8 @@ void RunCases(const std::string& label, const std::vector<Key>& keys,
   bench::Compare(
       label + " erase+insert churn", 0,
       [&](int64_t n) { ChurnRun(&dense, ring, &dense_next, n); },
-      [&](int64_t n) { ChurnRun(&baseline, ring, &std_next, n); });
+      [&](int64_t n) { ChurnRun(&baseline, ring, &std_next, n); },
+      ChurnOptions());
 }
 
 }  // namespace
@@ -225,13 +236,20 @@ int main() {
     const std::vector<uint64_t> absent(all.begin() + kEntries, all.end());
     RunCases<DenseMap, StdMap>("map<uint64,uint64>", keys, absent);
   }
-  {
+  // Texts that fit inside the string object, and texts held on the heap.
+  const struct {
+    const char* label;
+    int min;
+    int max;
+  } kStringCases[] = {{"set<string> 8-15 bytes", 8, 15},
+                      {"set<string> 24-40 bytes", 24, 40}};
+  for (const auto& c : kStringCases) {
     std::vector<std::string> keys, absent;
-    for (size_t i = 0; i < kEntries; ++i) keys.push_back(KeyText(i, all[i]));
+    for (size_t i = 0; i < kEntries; ++i) keys.push_back(KeyText(i, all[i], c.min, c.max));
     for (size_t i = kEntries; i < all.size(); ++i) {
-      absent.push_back(KeyText(i, all[i]));
+      absent.push_back(KeyText(i, all[i], c.min, c.max));
     }
-    RunCases<DenseSet, StdSet>("set<string>", keys, absent);
+    RunCases<DenseSet, StdSet>(c.label, keys, absent);
   }
   return 0;
 }
