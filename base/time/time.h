@@ -19,6 +19,7 @@
 #include <time.h>
 
 #include <cstdint>
+#include <iosfwd>
 #include <limits>
 
 #include "base/integral_types.h"
@@ -132,6 +133,9 @@ constexpr bool operator>=(Time a, Time b) { return !(a < b); }
 
 // The current instant (see base/current_time.h).
 Time Now();
+
+// Writes FormatTime(t) (base/time/time_text.h): RFC 3339 in the local zone.
+std::ostream& operator<<(std::ostream& os, Time t);
 
 // From counts since the Unix epoch.
 constexpr Time FromUnixNanos(int64 ns) {
