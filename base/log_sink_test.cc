@@ -146,6 +146,25 @@ TEST_CASE("a sink's entry carries the line's fields and its typed values") {
   EXPECT_EQ(text.substr(text.size() - suffix.size()), suffix);
 }
 
+TEST_CASE("a 20000-byte string is stored cut to 14992 bytes") {
+  std::vector<std::string> calls;
+  RecordingSink sink("S", &calls);
+  SINK_LOG(INFO).OutputToSink(&sink, false) << std::string(20000, 'z') << 1;
+  REQUIRE_EQ(sink.encoded.size(), 1u);
+  const std::string& record = sink.encoded[0];
+  const char* p = record.data();
+  const char* const end = p + record.size();
+  base_logging::ProtoItem value;
+  REQUIRE(base_logging::DecodeProtoItem(&p, end, &value));
+  EXPECT_EQ(value.tag, 58u);
+  EXPECT_EQ(p, end);  // nothing after it: the message took no more values
+  const char* q = value.data;
+  base_logging::ProtoItem text;
+  REQUIRE(base_logging::DecodeProtoItem(&q, value.data + value.length, &text));
+  EXPECT_EQ(text.field(), base_logging::kLogValueString);
+  EXPECT_EQ(text.length, 14992u);
+}
+
 TEST_CASE("an entry's values decode back to the line's text") {
   std::vector<std::string> calls;
   RecordingSink sink("S", &calls);
