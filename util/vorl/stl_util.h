@@ -14,14 +14,41 @@
 
 #include <string>
 
+namespace stl_util_internal {
+
+// The standard string (in this language version) cannot grow without
+// writing its new bytes, yet producers that were lent a string's spare
+// capacity have already written them. The string's private length setter
+// is reached through an explicit instantiation, which may name private
+// members; it sets the length and the terminating NUL and nothing else.
+struct StringSetLengthTag {
+  typedef void (std::string::*type)(std::string::size_type);
+  friend type StringSetLength(StringSetLengthTag);
+};
+template <typename Tag, typename Tag::type kMember>
+struct PrivateMember {
+  friend typename Tag::type StringSetLength(Tag) { return kMember; }
+};
+template struct PrivateMember<StringSetLengthTag, &std::string::_M_set_length>;
+
+inline void ResizeUninitialized(std::string* s, size_t new_size) {
+  if (new_size > s->capacity()) s->reserve(new_size);
+  (s->*StringSetLength(StringSetLengthTag()))(new_size);
+}
+template <typename String>
+inline void ResizeUninitialized(String* s, size_t new_size) {
+  s->resize(new_size);
+}
+
+}  // namespace stl_util_internal
+
 // Sets the size of *s to new_size. Bytes up to the old size are kept; the
-// bytes added at the end are for the caller to overwrite. Growth takes at
-// most one allocation. (The standard string offers no way to skip filling
-// the new tail in this language version, so it is filled with NULs; callers
-// must not rely on its contents either way.)
+// bytes added at the end are not written: whatever the caller already
+// placed in the string's reserved storage stays, and otherwise the caller
+// fills them. Growth takes at most one allocation.
 template <typename String>
 inline void STLStringResizeUninitialized(String* s, size_t new_size) {
-  s->resize(new_size);
+  stl_util_internal::ResizeUninitialized(s, new_size);
 }
 
 // Replaces the contents of *s with the n bytes at data: the string is sized

@@ -1,5 +1,7 @@
 #include "util/vorl/stl_util.h"
 
+#include <string.h>
+
 #include <string>
 
 #include "testing/test.h"
@@ -13,6 +15,17 @@ TEST_CASE("STLStringResizeUninitialized keeps the old bytes") {
   EXPECT_EQ(s.substr(0, 3), "abc");
   STLStringResizeUninitialized(&s, 2);
   EXPECT_EQ(s, "ab");
+}
+
+TEST_CASE("STLStringResizeUninitialized adopts bytes written into reserved storage") {
+  std::string s = "abc";
+  s.reserve(64);
+  const char* storage = s.data();
+  memcpy(&s[0] + 3, "defgh", 5);
+  STLStringResizeUninitialized(&s, 8);
+  EXPECT_EQ(s, "abcdefgh");
+  EXPECT_EQ(s.data(), storage);
+  EXPECT_EQ(s.c_str()[8], '\0');
 }
 
 TEST_CASE("STLAssignToString and STLAppendToString copy the bytes once") {
