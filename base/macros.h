@@ -29,6 +29,8 @@ enum LinkerInitialized { LINKER_INITIALIZED };
 #define QUARROW_EXPORT __attribute__((visibility("default")))
 
 #define arraysize(a) (sizeof(::base_macros_internal::ArraySizeHelper(a)))
+// The older spelling, which some fixed check texts name.
+#define ARRAYSIZE(a) arraysize(a)
 namespace base_macros_internal {
 template <typename T, size_t N>
 char (&ArraySizeHelper(T (&array)[N]))[N];
