@@ -14,6 +14,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "base/build_data.h"
@@ -24,13 +25,16 @@
 #include "base/debug_writers.h"
 #include "base/failure_signal_handler.h"
 #include "base/integral_types.h"
+#include "base/logger.h"
 #include "base/logging.h"
 #include "base/mutex.h"
 #include "base/once.h"
+#include "base/raw_logging.h"
 #include "base/spinlock.h"
 #include "base/stack_dump.h"
 #include "base/tavrel_initializer.h"
 #include "base/vlog_is_on.h"
+#include "base/walltime.h"
 #include "unwind_support/stack_bounds.h"
 
 DEFINE_string(
@@ -417,7 +421,7 @@ static void RealInitTavrel(const char* usage, int* argc, char*** argv,
   if (usage != nullptr && usage[0] != '\0') SetUsageMessage(usage);
 
   InitMainThreadID();
-  // TODO: WallTime_Init() (waits for the logging issue's time hooks).
+  WallTime_Init();
   time_t now = time(nullptr);
   char* start_time = g_start_time;
   CHECK(start_time == ctime_r(&now, start_time));
@@ -444,8 +448,9 @@ static void RealInitTavrel(const char* usage, int* argc, char*** argv,
   REQUIRE_MODULE_INITIALIZED(command_line_flags_parsed);
   after_command_line_flags_parsing = false;
 
-  // TODO: GetLoggingDirectories() and base_raw_logging::InitRawLog() (wait
-  // for the logging issue).
+  // TODO: GetLoggingDirectories() first (waits for the log files' directory
+  // list).
+  base_raw_logging::InitRawLog();
   ReadKernelVersion();
   // TODO: InitEventBuffer(FLAGS_event_buffer_size) when it is not 0 (waits
   // for the event buffer).
@@ -462,7 +467,7 @@ static void RealInitTavrel(const char* usage, int* argc, char*** argv,
   // TODO: block the "rtselectserver" real-time signals and SIGIO (waits for
   // ShouldInstallDefaultSignalHandler of the failure signal handler).
   Preallocate();
-  // TODO: FlushLogFiles(INFO) (waits for the log files).
+  FlushLogFiles(base_logging::INFO);
   TavrelInitializer::RunInitializers("module");
   // TODO: MaybeSyslogOnStart() and the heap leak checker start (wait for
   // their issues).
@@ -670,4 +675,35 @@ void TavrelTerminateHandler() {
   suppress_sigabort_trace = true;
   if (old_terminate_handler != nullptr) old_terminate_handler();
   abort();
+}
+
+// The toolchain run-time's full demangler (declared here: <cxxabi.h> gives
+// __cxa_pure_virtual another signature).
+extern "C" char* __cxa_demangle(const char* mangled, char* buffer,
+                                size_t* length, int* status);
+
+// A call of a pure virtual method, made while the object is being
+// constructed or destroyed. The failing call passes the object as its first
+// argument, so its dynamic type (the class under construction) can be named.
+extern "C" void __cxa_pure_virtual(void* object) {
+  static const char kWhy[] =
+      "only a complete object may run its own virtual methods (see "
+      "base/init_tavrel.cc)";
+  if (object == nullptr) throw std::bad_typeid();
+  const std::type_info* type =
+      (*static_cast<const std::type_info* const* const*>(object))[-1];
+  const char* mangled = type != nullptr ? type->name() : nullptr;
+  if (mangled == nullptr) {
+    LOG(FATAL) << "C++ pure virtual method invoked in "
+                  "constructor/destructor; "
+               << kWhy;
+  }
+  char name[128];
+  int status = -1;
+  char* demangled = __cxa_demangle(mangled, nullptr, nullptr, &status);
+  snprintf(name, sizeof name, "%s",
+           status == 0 && demangled != nullptr ? demangled : mangled);
+  free(demangled);
+  LOG(FATAL) << "C++ pure virtual method on class " << name
+             << " invoked in constructor/destructor; " << kWhy;
 }

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -49,6 +50,27 @@ REGISTER_MODULE_INITIALIZER(init_test_module, {
   trace +=
       std::string("module(kernel=") + (GetKernelVersion(&v) ? "1" : "0") + ") ";
 });
+
+namespace {
+
+// Set in a child that wants init_test_slow to take 150 ms.
+bool slow_initializer_wanted = false;
+
+void MaybeTakeLong() {
+  if (slow_initializer_wanted) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+}
+
+}  // namespace
+
+REGISTER_MODULE_INITIALIZER(init_test_slow, MaybeTakeLong());
+REGISTER_MODULE_INITIALIZER(init_test_slow_early, MaybeTakeLong());
+
+// Runs the early one before start-up, as a static constructor would.
+static void RequireSlowEarly() {
+  REQUIRE_MODULE_INITIALIZED(init_test_slow_early);
+}
 
 namespace {
 
@@ -103,6 +125,20 @@ TEST_CASE("start-up parses flags between the marker initializers") {
   EXPECT_EQ(r.out,
             "before(parsed=0) after(parsed=1) module(kernel=1) |1|usage of "
             "init_test|loud");
+}
+
+TEST_CASE("a slow initializer is reported at INFO once flags are parsed") {
+  const testing::ChildResult r = testing::RunInChild([] {
+    slow_initializer_wanted = true;
+    RequireSlowEarly();  // before start-up: verbose level 4 only
+    Args a({"/bin/prog", "--undefok=logtostderr", "--logtostderr"});
+    InitTavrel("", a.argc(), a.argv(), false);
+  });
+  REQUIRE_MESSAGE(Succeeded(r), r.Describe());
+  const size_t at = r.err.find("] Finished      module:init_test_slow in 1");
+  REQUIRE(at != std::string::npos);
+  EXPECT_EQ(r.err[r.err.rfind('\n', at) + 1], 'I');
+  EXPECT(r.err.find("init_test_slow_early in") == std::string::npos);
 }
 
 TEST_CASE("start-up removes the recognised flags when asked") {
@@ -402,6 +438,49 @@ TEST_CASE("an unhandled exception is reported, then the process aborts") {
   });
   EXPECT_FALSE(r.exited);
   EXPECT(r.err.find("Unhandled exception:\n    @ ") != std::string::npos);
+}
+
+}  // namespace
+
+// Outside the anonymous namespace, so that the compiler cannot know every
+// class derived from Shape and resolve the call itself.
+namespace pure {
+
+// Calls its pure method from its destructor, through a helper the compiler
+// cannot see through.
+class Shape {
+ public:
+  virtual ~Shape() { sides_seen = describe(this); }
+  virtual int Sides() const = 0;
+  static ATTRIBUTE_NOINLINE int Describe(const Shape* shape) {
+    asm volatile("" : "+r"(shape));  // hide the dynamic type
+    return shape->Sides();
+  }
+  static volatile int sides_seen;
+  // Called through a pointer the compiler cannot follow.
+  static int (*volatile describe)(const Shape*);
+};
+
+class Square : public Shape {
+ public:
+  int Sides() const override { return 4; }
+};
+
+volatile int Shape::sides_seen = 0;
+int (*volatile Shape::describe)(const Shape*) = &Shape::Describe;
+
+}  // namespace pure
+
+namespace {
+
+TEST_CASE("a pure virtual call names the class being torn down") {
+  EXPECT_DEATH(
+      {
+        pure::Shape* shape = new pure::Square;
+        delete shape;
+      },
+      "C++ pure virtual method on class pure::Shape invoked in "
+      "constructor/destructor; ");
 }
 
 TEST_CASE("the start time is the ctime text without its newline") {
