@@ -18,37 +18,11 @@
 
 #include "base/integral_types.h"
 #include "strings/stringpiece.h"
+#include "testing/allocation_counter.h"
 #include "testing/test.h"
 #include "util/vorl/dense_hash_map.h"
 #include "util/vorl/dense_hash_set.h"
 #include "util/vorl/hashtable_test_util.h"
-
-namespace {
-
-// Heap allocations through operator new on this thread.
-thread_local int64 t_new_calls = 0;
-
-}  // namespace
-
-// Out of line, so the compiler does not pair the malloc and free inside
-// them with the new and delete expressions of the code it inlines them into.
-__attribute__((noinline)) void* operator new(size_t size) {
-  ++t_new_calls;
-  void* p = malloc(size == 0 ? 1 : size);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-// The non-throwing form too, so that every block the replaced deletes free
-// came from malloc (the log code allocates with it).
-__attribute__((noinline)) void* operator new(size_t size,
-                                             const std::nothrow_t&) noexcept {
-  ++t_new_calls;
-  return malloc(size == 0 ? 1 : size);
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept { free(p); }
-__attribute__((noinline)) void operator delete(void* p, size_t) noexcept {
-  free(p);
-}
 
 namespace {
 
@@ -282,12 +256,12 @@ TEST_CASE("rows 6 and 7: ids by name, found by a view without building a string"
 
   const std::string text = "a resource name longer than inline storage 17";
   const StringPiece view(text);
-  const int64 before = t_new_calls;
+  const int64 before = testing::AllocationCount();
   const Resources::iterator r = resources.find(view);
   const Measures::const_iterator m = static_cast<const Measures&>(measures).find(view);
   const bool absent = resources.find(StringPiece("a resource name longer than inline storage 3")) ==
                       resources.end();
-  EXPECT_EQ(t_new_calls, before);
+  EXPECT_EQ(testing::AllocationCount(), before);
   REQUIRE(r != resources.end());
   EXPECT_EQ(r->second, ResourceId(17));
   REQUIRE(m != measures.end());
@@ -310,12 +284,12 @@ TEST_CASE("row 14: a whitelist filled from a vector and found by a view") {
   EXPECT_EQ(whitelist.bucket_count(), 64u);
   whitelist.erase(StringPiece("tag key number 5 of the list"));
 
-  const int64 before = t_new_calls;
+  const int64 before = testing::AllocationCount();
   const bool found = whitelist.find(StringPiece(names[12])) != whitelist.end();
   const bool erased_found = whitelist.find(StringPiece(names[5])) != whitelist.end();
   const bool other = whitelist.find(StringPiece("no such tag key, long enough to allocate")) !=
                      whitelist.end();
-  EXPECT_EQ(t_new_calls, before);
+  EXPECT_EQ(testing::AllocationCount(), before);
   EXPECT(found);
   EXPECT_FALSE(erased_found);
   EXPECT_FALSE(other);
