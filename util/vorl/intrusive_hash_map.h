@@ -15,8 +15,9 @@
 //   Request* r = active.erase(id);
 //
 // The Accessor reads an element's key and link, so one element can sit in
-// several maps through several links. The default hash is the identity for
-// integers and the address shifted right by 3 for pointers. The bucket
+// several maps through several links. The default hash is the system's
+// hash functor (the identity for integers), and for pointers the address
+// shifted right by 3. The bucket
 // count is a power of two that doubles (before the duplicate test) when an
 // insert finds the element count at half the bucket count; it never
 // shrinks. Heads are held in chunks of at most 131,072 pointers.
@@ -38,6 +39,7 @@
 
 #include "base/logging.h"
 #include "base/macros.h"
+#include "util/hash/hash_functors.h"
 
 namespace vorl {
 
@@ -53,13 +55,10 @@ struct IntrusiveHashMapDefaultAccessor {
 };
 
 // Pointer keys hash as their address without its always-zero low three
-// bits; integer keys as their value (sign-extended for signed types).
+// bits; other keys with the system's default hash functor (the identity for
+// integers).
 template <typename Key>
-struct IntrusiveHashDefaultHash {
-  static_assert(std::is_integral_v<Key> || std::is_enum_v<Key>,
-                "give IntrusiveHashMap a hash for this key type");
-  uint64_t operator()(Key key) const { return static_cast<uint64_t>(key); }
-};
+struct IntrusiveHashDefaultHash : __gnu_cxx::hash<Key> {};
 template <typename P>
 struct IntrusiveHashDefaultHash<P*> {
   uint64_t operator()(const P* key) const {
