@@ -9,12 +9,25 @@
 #include "base/once.h"
 #include "base/per_thread_sem.h"
 #include "base/raw_logging.h"
+#include "base/spinlock.h"
 
 namespace base {
 namespace subtle {
+
+static_assert(sizeof(SpinLock) ==
+                  sizeof(ThreadIdentity::SchedulerState::association_lock_) &&
+                  alignof(SpinLock) <= 4,
+              "the association lock's storage holds a SpinLock");
+
+namespace internal {
+
+__thread ThreadIdentity* thread_identity_ptr = nullptr;
+
+}  // namespace internal
+
 namespace {
 
-thread_local ThreadIdentity* thread_identity_ptr = nullptr;
+using internal::thread_identity_ptr;
 
 // Records of exited threads, ready for reuse.
 SpinLock freelist_lock(base::LINKER_INITIALIZED);
@@ -57,19 +70,13 @@ ThreadIdentity* NewThreadIdentity() {
   return identity;
 }
 
-ThreadIdentity* GenerateThreadIdentity() {
-  ThreadIdentity* identity = NewThreadIdentity();
-  base::internal::PerThreadSem::Init(identity);
-  new (&identity->scheduler_state.association_lock_) SpinLock();
-  AssociateThreadIdentityWithCurrent(identity);
-  return identity;
-}
-
 }  // namespace
 
-ThreadIdentity* CurrentThreadIdentity(bool create) {
-  ThreadIdentity* identity = thread_identity_ptr;
-  if (identity == nullptr && create) identity = GenerateThreadIdentity();
+ThreadIdentity* internal::GenerateThreadIdentity() {
+  ThreadIdentity* identity = NewThreadIdentity();
+  base::internal::PerThreadSem::Init(identity);
+  new (identity->scheduler_state.association_lock_) SpinLock();
+  AssociateThreadIdentityWithCurrent(identity);
   return identity;
 }
 

@@ -11,7 +11,8 @@
 #include <cstdint>
 
 #include "base/atomicops.h"
-#include "base/spinlock.h"
+
+class SpinLock;
 
 namespace base {
 namespace scheduling {
@@ -36,8 +37,10 @@ struct ThreadIdentity {
   struct SchedulerState {
     // The executable entity this thread runs, null for ordinary threads.
     scheduling::Schedulable* bound_schedulable;
-    // Guards changes of the binding against a concurrent post.
-    SpinLock association_lock_{base::LINKER_INITIALIZED};
+    // Guards changes of the binding against a concurrent post: a SpinLock,
+    // constructed in place when the identity is generated. (Held as storage
+    // so that the spin lock's header can use this one.)
+    alignas(4) unsigned char association_lock_[4];
     int rescheduling_disable_count;
     int blocking_region_depth;
     int schedule_next_state;
@@ -45,7 +48,9 @@ struct ThreadIdentity {
     scheduling::Schedulable* get_bound_schedulable() const {
       return bound_schedulable;
     }
-    SpinLock* association_lock() { return &association_lock_; }
+    SpinLock* association_lock() {
+      return reinterpret_cast<SpinLock*>(association_lock_);
+    }
   };
 
   SchedulerState scheduler_state;
@@ -54,9 +59,21 @@ struct ThreadIdentity {
   ThreadIdentity* next;
 };
 
+namespace internal {
+// The calling thread's record, or null. Use CurrentThreadIdentity.
+extern __thread ThreadIdentity* thread_identity_ptr;
+ThreadIdentity* GenerateThreadIdentity();
+}  // namespace internal
+
 // The calling thread's record; when it has none, creates one if create is
 // set and returns null otherwise.
-ThreadIdentity* CurrentThreadIdentity(bool create);
+inline ThreadIdentity* CurrentThreadIdentity(bool create) {
+  ThreadIdentity* identity = internal::thread_identity_ptr;
+  if (identity == nullptr && create) {
+    identity = internal::GenerateThreadIdentity();
+  }
+  return identity;
+}
 
 // Makes identity the calling thread's record; fatal when the thread already
 // has one and identity is not null.

@@ -12,6 +12,8 @@
 #ifndef BASE_SCHEDULING_SCHEDULING_GUARD_H_
 #define BASE_SCHEDULING_SCHEDULING_GUARD_H_
 
+#include "base/thread_identity.h"
+
 namespace base {
 namespace scheduling {
 
@@ -19,9 +21,18 @@ class SchedulingGuard {
  public:
   // Returns whether anything was disabled (false on a thread without an
   // identity record).
-  static bool DisableRescheduling();
+  static bool DisableRescheduling() {
+    subtle::ThreadIdentity* identity = subtle::CurrentThreadIdentity(false);
+    if (identity == nullptr) return false;
+    ++identity->scheduler_state.rescheduling_disable_count;
+    return true;
+  }
   // Undoes one DisableRescheduling that returned disabled.
-  static void EnableRescheduling(bool disabled);
+  static void EnableRescheduling(bool disabled) {
+    if (!disabled) return;
+    --subtle::CurrentThreadIdentity(false)
+          ->scheduler_state.rescheduling_disable_count;
+  }
 
   // Disables rescheduling for the life of the scope.
   class ScopedDisable {
