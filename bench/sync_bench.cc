@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,23 +23,75 @@ namespace {
 using bench::Compare;
 using bench::DoNotOptimize;
 
-// Runs iterations of op split across threads, all started together.
-template <typename Op>
-void OnThreads(int threads, int64_t iterations, Op op) {
-  std::vector<std::thread> workers;
-  std::atomic<bool> go{false};
-  for (int t = 0; t < threads; ++t) {
-    const int64_t share =
-        iterations / threads + (t < iterations % threads ? 1 : 0);
-    workers.emplace_back([&go, &op, share] {
-      while (!go.load(std::memory_order_acquire)) {
-      }
-      for (int64_t i = 0; i < share; ++i) op();
-    });
+// Threads that run one round of a body at a time, each its share of the
+// iterations; kept across rounds so that thread start-up (slow on a busy
+// machine) is not measured.
+class Crew {
+ public:
+  explicit Crew(int threads) {
+    for (int t = 0; t < threads; ++t) {
+      workers_.emplace_back([this, t, threads] { Work(t, threads); });
+    }
   }
-  go.store(true, std::memory_order_release);
-  for (auto& w : workers) w.join();
-}
+  ~Crew() {
+    {
+      std::lock_guard<std::mutex> l(mu_);
+      stop_ = true;
+    }
+    start_.notify_all();
+    for (auto& w : workers_) w.join();
+  }
+
+  void Run(int64_t iterations, const std::function<void()>& op) {
+    Start(iterations, op);
+    Finish();
+  }
+
+  // Run in two halves, so that the caller can work meanwhile.
+  void Start(int64_t iterations, const std::function<void()>& op) {
+    {
+      std::lock_guard<std::mutex> l(mu_);
+      op_ = &op;
+      iterations_ = iterations;
+      running_ = static_cast<int>(workers_.size());
+      ++round_;
+    }
+    start_.notify_all();
+  }
+  void Finish() {
+    std::unique_lock<std::mutex> l(mu_);
+    done_.wait(l, [this] { return running_ == 0; });
+  }
+
+ private:
+  void Work(int index, int threads) {
+    int64_t seen = 0;
+    for (;;) {
+      const std::function<void()>* op;
+      int64_t share;
+      {
+        std::unique_lock<std::mutex> l(mu_);
+        start_.wait(l, [&] { return stop_ || round_ != seen; });
+        if (stop_) return;
+        seen = round_;
+        op = op_;
+        share = iterations_ / threads + (index < iterations_ % threads ? 1 : 0);
+      }
+      for (int64_t i = 0; i < share; ++i) (*op)();
+      std::lock_guard<std::mutex> l(mu_);
+      if (--running_ == 0) done_.notify_one();
+    }
+  }
+
+  std::mutex mu_;
+  std::condition_variable start_, done_;
+  const std::function<void()>* op_ = nullptr;  // guarded by mu_
+  int64_t iterations_ = 0;                     // guarded by mu_
+  int64_t round_ = 0;                          // guarded by mu_
+  int running_ = 0;                            // guarded by mu_
+  bool stop_ = false;                          // guarded by mu_
+  std::vector<std::thread> workers_;
+};
 
 void Uncontended() {
   Mutex mu;
@@ -85,71 +138,67 @@ void Contended() {
     Mutex mu;
     pthread_mutex_t pmu = PTHREAD_MUTEX_INITIALIZER;
     int64_t counter = 0;
-    const std::string name =
-        "Mutex Lock/Unlock, " + std::to_string(threads) + " threads";
-    Compare(
-        name, 0,
-        [&](int64_t n) {
-          OnThreads(threads, n, [&] {
-            mu.Lock();
-            ++counter;
-            mu.Unlock();
-          });
-        },
-        [&](int64_t n) {
-          OnThreads(threads, n, [&] {
-            pthread_mutex_lock(&pmu);
-            ++counter;
-            pthread_mutex_unlock(&pmu);
-          });
-        });
+    const std::function<void()> ours = [&] {
+      mu.Lock();
+      ++counter;
+      mu.Unlock();
+    };
+    const std::function<void()> theirs = [&] {
+      pthread_mutex_lock(&pmu);
+      ++counter;
+      pthread_mutex_unlock(&pmu);
+    };
+    Crew ours_crew(threads), their_crew(threads);
+    Compare("Mutex Lock/Unlock, " + std::to_string(threads) + " threads", 0,
+            [&](int64_t n) { ours_crew.Run(n, ours); },
+            [&](int64_t n) { their_crew.Run(n, theirs); });
     DoNotOptimize(counter);
   }
 }
 
 // Two threads take turns: each waits for its turn, flips it and signals.
+// The partner is a crew of one, kept across rounds.
 void PingPong() {
+  Mutex mu;
+  CondVar cv;
+  int turn = 0;  // guarded by mu
+  const std::function<void()> ours_partner = [&] {
+    MutexLock l(&mu);
+    while (turn != 1) cv.Wait(&mu);
+    turn = 0;
+    cv.Signal();
+  };
+  std::mutex std_mu;
+  std::condition_variable std_cv;
+  int std_turn = 0;  // guarded by std_mu
+  const std::function<void()> their_partner = [&] {
+    std::unique_lock<std::mutex> l(std_mu);
+    while (std_turn != 1) std_cv.wait(l);
+    std_turn = 0;
+    std_cv.notify_one();
+  };
+  Crew ours_crew(1), their_crew(1);
   Compare(
       "CondVar ping-pong, one round trip", 0,
-      [](int64_t n) {
-        Mutex mu;
-        CondVar cv;
-        int turn = 0;  // guarded by mu
-        std::thread other([&] {
-          for (int64_t i = 0; i < n; ++i) {
-            MutexLock l(&mu);
-            while (turn != 1) cv.Wait(&mu);
-            turn = 0;
-            cv.Signal();
-          }
-        });
+      [&](int64_t n) {
+        ours_crew.Start(n, ours_partner);
         for (int64_t i = 0; i < n; ++i) {
           MutexLock l(&mu);
           turn = 1;
           cv.Signal();
           while (turn != 0) cv.Wait(&mu);
         }
-        other.join();
+        ours_crew.Finish();
       },
-      [](int64_t n) {
-        std::mutex mu;
-        std::condition_variable cv;
-        int turn = 0;
-        std::thread other([&] {
-          for (int64_t i = 0; i < n; ++i) {
-            std::unique_lock<std::mutex> l(mu);
-            while (turn != 1) cv.wait(l);
-            turn = 0;
-            cv.notify_one();
-          }
-        });
+      [&](int64_t n) {
+        their_crew.Start(n, their_partner);
         for (int64_t i = 0; i < n; ++i) {
-          std::unique_lock<std::mutex> l(mu);
-          turn = 1;
-          cv.notify_one();
-          while (turn != 0) cv.wait(l);
+          std::unique_lock<std::mutex> l(std_mu);
+          std_turn = 1;
+          std_cv.notify_one();
+          while (std_turn != 0) std_cv.wait(l);
         }
-        other.join();
+        their_crew.Finish();
       });
 }
 
