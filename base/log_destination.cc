@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/utsname.h>
 
 #include <algorithm>
 
@@ -9,6 +10,7 @@
 #include "base/commandlineflags_env.h"
 #include "base/init_tavrel.h"
 #include "base/logging.h"
+#include "base/once.h"
 
 DEFINE_bool(logtostderr, BoolFromEnv("TAVREL_LOGTOSTDERR", false),
             "log messages go to stderr instead of logfiles");
@@ -32,6 +34,26 @@ Mutex LogDestination::log_destination_init_mu_(base::LINKER_INITIALIZED);
 Mutex LogDestination::sink_mutex_(base::LINKER_INITIALIZED);
 std::vector<LogSink*>* LogDestination::sinks_;
 Mutex LogDestination::send_mutex_(base::LINKER_INITIALIZED);
+std::string* LogDestination::hostname_;
+
+namespace {
+TavrelOnceType hostname_inited = TAVREL_ONCE_INIT;
+}  // namespace
+
+LogDestination::LogDestination(LogSeverity severity)
+    : file_object_(severity, nullptr),
+      logger_(reinterpret_cast<AtomicWord>(static_cast<base::Logger*>(&file_object_))) {}
+
+void LogDestination::InitHostnameOnce() {
+  struct utsname buf;
+  hostname_ = new std::string(uname(&buf) == 0 ? buf.nodename : "(unknown)");
+}
+
+const char* LogDestination::hostname() {
+  TavrelOnceInit(&hostname_inited, &InitHostnameOnce);
+  CHECK(hostname_ != nullptr);
+  return hostname_->c_str();
+}
 
 bool OnlyLogToStderr() { return FLAGS_logtostderr || !FlagsParsed(); }
 
@@ -49,7 +71,7 @@ LogDestination* LogDestination::log_destination(LogSeverity severity) {
   MutexLock l(&log_destination_init_mu_);
   d = existing_destination(severity);
   if (d == nullptr) {
-    d = new LogDestination;
+    d = new LogDestination(severity);
     base::subtle::Release_Store(&log_destinations_[severity], reinterpret_cast<AtomicWord>(d));
   }
   return d;
@@ -78,10 +100,7 @@ void LogDestination::MaybeLogToAllLogfiles(LogSeverity severity, time_t timestam
 void LogDestination::MaybeLogToStderr(LogSeverity severity, const char* text,
                                       size_t length) {
   if (FLAGS_silent_init && severity == INFO) return;
-  // A severity without a logger has no log file: its lines go to stderr so
-  // that none is lost.
-  if (severity >= FLAGS_stderrthreshold || FLAGS_alsologtostderr || OnlyLogToStderr() ||
-      log_destination(severity)->logger() == nullptr) {
+  if (severity >= FLAGS_stderrthreshold || FLAGS_alsologtostderr || OnlyLogToStderr()) {
     if (!FlagsParsed()) {
       static Atomic32 warned = 0;
       if (base::subtle::NoBarrier_AtomicExchange(&warned, 1) == 0) {
@@ -107,6 +126,17 @@ void LogDestination::FlushLogFiles(int min_severity) {
     base::Logger* logger = log_destination(s)->logger();
     if (logger != nullptr) logger->Flush();
   }
+}
+
+void LogDestination::FlushLogFilesUnsafe(int min_severity) {
+  for (int s = std::max(min_severity, 0); s < NUM_SEVERITIES; ++s) {
+    LogDestination* d = existing_destination(s);
+    if (d != nullptr) d->file_object_.FlushUnsafe();
+  }
+}
+
+void LogDestination::SetStderrThreshold(int min_severity) {
+  FLAGS_stderrthreshold = min_severity;
 }
 
 void LogDestination::LogToRegisteredSinks(const LogSink::Entry& entry) {

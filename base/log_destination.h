@@ -1,5 +1,6 @@
 // Where a finished log line goes: the logger of its severity and of every
-// lower one (base/logger.h), stderr by threshold, and the registered log
+// lower one (base/logger.h; by default the severity's log file,
+// base/log_file_object.h), stderr by threshold, and the registered log
 // sinks (base/log_sink.h). LogMessage's send methods call these; the rest
 // of the system uses the free functions of base/logger.h, base/log_sink.h
 // and FlushLogFiles.
@@ -14,9 +15,11 @@
 #include <stddef.h>
 #include <time.h>
 
+#include <string>
 #include <vector>
 
 #include "base/atomicops.h"
+#include "base/log_file_object.h"
 #include "base/log_severity.h"
 #include "base/log_sink.h"
 #include "base/logger.h"
@@ -38,9 +41,8 @@ class LogDestination {
                                     const char* text, size_t length);
 
   // Copies the line to stderr when severity reaches the flag
-  // stderrthreshold, with alsologtostderr, while lines go only to stderr,
-  // or while the severity has no logger; never INFO lines under the flag
-  // silent_init.
+  // stderrthreshold, with alsologtostderr, or while lines go only to
+  // stderr; never INFO lines under the flag silent_init.
   static void MaybeLogToStderr(LogSeverity severity, const char* text,
                                size_t length);
 
@@ -50,6 +52,15 @@ class LogDestination {
 
   // Flush() on the loggers of min_severity and above.
   static void FlushLogFiles(int min_severity);
+  // Flushes the file objects of min_severity and above that exist, without
+  // their locks.
+  static void FlushLogFilesUnsafe(int min_severity);
+
+  // Sets the flag stderrthreshold.
+  static void SetStderrThreshold(int min_severity);
+
+  // The node name, computed once; "(unknown)" when uname fails.
+  static const char* hostname();
 
   // Delivers entry to every registered sink, last registered first.
   static void LogToRegisteredSinks(const LogSink::Entry& entry);
@@ -61,10 +72,14 @@ class LogDestination {
 
   base::Logger* logger() const;
   void set_logger(base::Logger* logger);
+  LogFileObject* file_object() { return &file_object_; }
 
  private:
-  LogDestination() : logger_(0) {}
+  explicit LogDestination(LogSeverity severity);
 
+  static void InitHostnameOnce();
+
+  LogFileObject file_object_;
   AtomicWord logger_;  // base::Logger*; acquire loads, release stores
 
   // LogDestination*, one per severity; acquire loads, release stores.
@@ -74,6 +89,7 @@ class LogDestination {
   static std::vector<LogSink*>* sinks_;  // guarded by sink_mutex_
   // Serialises every LogSink::Send.
   static Mutex send_mutex_;
+  static std::string* hostname_;  // set once, under hostname_inited_
 };
 
 // True when lines go only to stderr: the flag logtostderr is set, or the

@@ -342,7 +342,8 @@ class PrintingLogger : public base::Logger {
 
 TEST_CASE("loggers are installed per severity and flushed by FlushLogFiles") {
   PrintingLogger logger;
-  EXPECT_EQ(base::GetLogger(base_logging::WARNING), nullptr);
+  // By default each severity writes through its log file.
+  EXPECT_NE(base::GetLogger(base_logging::WARNING), nullptr);
   testing::ChildResult r = testing::RunInChild([&] {
     base::SetLogger(base_logging::WARNING, &logger);
     base::SetLogger(base_logging::FATAL, &logger);

@@ -27,7 +27,7 @@ class Logger {
   virtual uint32 LogSize() = 0;
 };
 
-// The logger installed for severity, or null while the severity has none.
+// The logger installed for severity; by default the severity's log file.
 Logger* GetLogger(LogSeverity severity);
 
 // Installs logger for severity (the caller owns it, and the previous one,

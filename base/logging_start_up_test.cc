@@ -12,13 +12,16 @@
 #include "base/logging.h"
 #include "base/raw_logging.h"
 #include "testing/death.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
 // Runs InitTavrel with the given flags (after the program name), then body,
-// in a child.
+// in a child. Log files go to a scratch directory.
 template <typename F>
 testing::ChildResult AfterStartUp(std::vector<std::string> flags, F body) {
+  testing::TempDir log_dir;
+  flags.push_back("--log_dir=" + log_dir.path());
   return testing::RunInChild([&] {
     std::vector<char*> argv;
     std::string program = "logging_start_up_test";
@@ -79,7 +82,7 @@ TEST_CASE("after start-up lines go to the loggers and reach stderr by threshold"
     base::SetLogger(base_logging::INFO, &info);
     base::SetLogger(base_logging::ERROR, &error);
     LOG(INFO) << "i";      // the INFO logger only
-    LOG(WARNING) << "w";   // the INFO logger, and stderr: WARNING has no logger
+    LOG(WARNING) << "w";   // the INFO logger and the WARNING file
     LOG(ERROR) << "e";     // both loggers, flushed, and stderr by threshold
   });
   REQUIRE_MESSAGE(r.exited, r.Describe());
@@ -90,7 +93,7 @@ TEST_CASE("after start-up lines go to the loggers and reach stderr by threshold"
   EXPECT(r.out.find("error(1):E") != std::string::npos);
   EXPECT(r.out.find("info(1):E") != std::string::npos);
   EXPECT_EQ(r.err.find("] i\n"), std::string::npos);
-  EXPECT(r.err.find("] w\n") != std::string::npos);
+  EXPECT_EQ(r.err.find("] w\n"), std::string::npos);
   EXPECT(r.err.find("] e\n") != std::string::npos);
 }
 
@@ -107,9 +110,10 @@ TEST_CASE("logtostderr keeps lines away from the loggers") {
 }
 
 TEST_CASE("log_backtrace_at puts a stack trace in front of the line at that position") {
-  const int line = __LINE__ + 4;
+  const int line = __LINE__ + 5;
   testing::ChildResult r = AfterStartUp(
-      {"--silent_init", "--log_backtrace_at=logging_start_up_test.cc:" + std::to_string(line)},
+      {"--silent_init", "--stderrthreshold=1",
+       "--log_backtrace_at=logging_start_up_test.cc:" + std::to_string(line)},
       [] {
         LOG(WARNING) << "here";
         LOG(WARNING) << "not here";

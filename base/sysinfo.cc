@@ -14,8 +14,11 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 #include "base/cycleclock.h"
+#include "base/mutex.h"
+#include "base/nss_info.h"
 
 namespace {
 
@@ -50,6 +53,63 @@ bool ReadLongFromFile(const char* path, long* value) {
   if (*end != '\n' && *end != '\0') return false;
   *value = parsed;
   return true;
+}
+
+int GetMainThreadPid() { return getpid(); }
+
+std::string UserName(uid_t uid) {
+  if (uid == 0) return "root";
+  NSSUserById user;
+  if (!user.Lookup(static_cast<uint32>(uid))) return "";
+  return user.data()->pw_name;
+}
+
+namespace {
+
+Mutex my_user_name_lock(base::LINKER_INITIALIZED);
+// The effective user id and its name, replaced when the id changes.
+std::pair<uid_t, std::string>* my_user_name;  // guarded by my_user_name_lock
+
+}  // namespace
+
+std::string MyUserName() {
+  const uid_t uid = geteuid();
+  MutexLock l(&my_user_name_lock);
+  if (my_user_name == nullptr || my_user_name->first != uid) {
+    delete my_user_name;
+    my_user_name = new std::pair<uid_t, std::string>(uid, UserName(uid));
+  }
+  return my_user_name->second;
+}
+
+int64_t VirtualProcessSize() {
+  int fd;
+  do {
+    fd = open("/proc/self/stat", O_RDONLY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  char text[4096];
+  size_t length = 0;
+  while (length < sizeof text - 1) {
+    const ssize_t n = read(fd, text + length, sizeof text - 1 - length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    length += static_cast<size_t>(n);
+  }
+  close(fd);
+  text[length] = '\0';
+  // The command name (field 2) may hold blanks; it ends at the last ')'.
+  // The virtual size is field 23, the 21st after it.
+  const char* p = strrchr(text, ')');
+  if (p == nullptr) return -1;
+  ++p;
+  for (int field = 0; field < 20; ++field) {
+    while (*p == ' ') ++p;
+    while (*p != ' ' && *p != '\0') ++p;
+  }
+  char* end;
+  const long long size = strtoll(p, &end, 10);
+  return end == p ? -1 : size;
 }
 
 namespace base {

@@ -8,7 +8,10 @@
 #ifndef BASE_SYSINFO_H_
 #define BASE_SYSINFO_H_
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <string>
 
 // The calling thread's kernel thread id, from the gettid system call, or
 // getpid() when that fails. Async-signal-safe.
@@ -16,6 +19,21 @@ int GetTID();
 
 // GetTID(), read once per thread and kept in thread-local storage.
 int GetCachedTID();
+
+// The process id, which names the process's main thread.
+int GetMainThreadPid();
+
+// The user name of uid: "root" for 0, else the name of its password entry,
+// "" when it has none.
+std::string UserName(uid_t uid);
+
+// UserName(geteuid()), looked up again only when the effective user id
+// changes.
+std::string MyUserName();
+
+// The virtual memory size of the process in bytes, -1 when it cannot be
+// read.
+int64_t VirtualProcessSize();
 
 // The number of CPUs of the machine, at least 1.
 int NumCPUs();
