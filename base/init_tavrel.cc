@@ -25,6 +25,7 @@
 #include "base/debug_writers.h"
 #include "base/failure_signal_handler.h"
 #include "base/integral_types.h"
+#include "base/log_files.h"
 #include "base/logger.h"
 #include "base/logging.h"
 #include "base/mutex.h"
@@ -448,8 +449,8 @@ static void RealInitTavrel(const char* usage, int* argc, char*** argv,
   REQUIRE_MODULE_INITIALIZED(command_line_flags_parsed);
   after_command_line_flags_parsing = false;
 
-  // TODO: GetLoggingDirectories() first (waits for the log files' directory
-  // list).
+  // Fixes the log directories while the flags are fresh.
+  GetLoggingDirectories();
   base_raw_logging::InitRawLog();
   ReadKernelVersion();
   // TODO: InitEventBuffer(FLAGS_event_buffer_size) when it is not 0 (waits
