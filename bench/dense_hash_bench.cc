@@ -43,7 +43,9 @@ __attribute__((noinline)) void operator delete(void* p, size_t) noexcept {
 namespace {
 
 constexpr size_t kEntries = 1000000;
-constexpr size_t kLookups = 10000000;
+// Lookups are drawn at random, so neither side walks its entries in the
+// order they were allocated.
+constexpr size_t kLookups = 2000000;
 
 struct IdentityHash {
   size_t operator()(uint64_t k) const { return k; }
@@ -93,15 +95,17 @@ std::string KeyText(size_t index, uint64_t k, int min, int max) {
   return s + suffix;
 }
 
-// Half of the lookups hit: every even one is a present key.
+// Lookups in random order: each one hits with probability hits/2 (0, 1 or
+// 2 halves), drawn from present, else misses, drawn from absent.
 template <class T>
-std::vector<T> MixedLookups(const std::vector<T>& present,
-                            const std::vector<T>& absent) {
+std::vector<T> Lookups(const std::vector<T>& present,
+                       const std::vector<T>& absent, int hit_halves) {
   std::vector<T> lookups;
   lookups.reserve(kLookups);
-  Values v(99);
+  Values v(99 + hit_halves);
   for (size_t i = 0; i < kLookups; ++i) {
-    const std::vector<T>& from = (i % 2 == 0) ? present : absent;
+    const bool hit = hit_halves == 2 || (hit_halves == 1 && i % 2 == 0);
+    const std::vector<T>& from = hit ? present : absent;
     lookups.push_back(from[v.Next() % from.size()]);
   }
   return lookups;
@@ -198,14 +202,16 @@ void RunCases(const std::string& label, const std::vector<Key>& keys,
     Insert(&dense, k);
     Insert(&baseline, k);
   }
-  const std::vector<Key> mixed = MixedLookups(keys, absent);
+  const std::vector<Key> hits = Lookups(keys, absent, 2);
+  const std::vector<Key> misses = Lookups(keys, absent, 0);
+  const std::vector<Key> mixed = Lookups(keys, absent, 1);
 
   bench::Compare(
-      label + " find hit", 0, [&](int64_t n) { FindRun(dense, keys, n); },
-      [&](int64_t n) { FindRun(baseline, keys, n); });
+      label + " find hit", 0, [&](int64_t n) { FindRun(dense, hits, n); },
+      [&](int64_t n) { FindRun(baseline, hits, n); });
   bench::Compare(
-      label + " find miss", 0, [&](int64_t n) { FindRun(dense, absent, n); },
-      [&](int64_t n) { FindRun(baseline, absent, n); });
+      label + " find miss", 0, [&](int64_t n) { FindRun(dense, misses, n); },
+      [&](int64_t n) { FindRun(baseline, misses, n); });
   bench::Compare(
       label + " find 50% hit", 0, [&](int64_t n) { FindRun(dense, mixed, n); },
       [&](int64_t n) { FindRun(baseline, mixed, n); });
