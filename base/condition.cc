@@ -1,6 +1,17 @@
 #include "base/condition.h"
 
+#include "base/callback.h"
+
 const Condition Condition::kTrue;
+
+Condition::Condition(ResultCallback<bool>* callback)
+    : eval_(&CastAndCallMethod<ResultCallback<bool>,
+                               bool (ResultCallback<bool>::*)()>),
+      function_(nullptr),
+      arg_(callback) {
+  callback->CheckIsRepeatable();
+  StoreMethod(&ResultCallback<bool>::Run);
+}
 
 bool Condition::GuaranteedEqual(const Condition* a, const Condition* b) {
   if (a == nullptr) return b == nullptr || b->eval_ == nullptr;

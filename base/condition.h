@@ -19,6 +19,9 @@
 #include <cstdint>
 #include <cstring>
 
+template <typename R>
+class ResultCallback;
+
 class Condition {
  public:
   // Always true.
@@ -63,9 +66,14 @@ class Condition {
     StoreMethod(method);
   }
 
+  // callback->Run(). The predicate runs many times, so the callback must be
+  // permanent: a one-shot callback ends the process here.
+  explicit Condition(ResultCallback<bool>* callback);
+
   // (*functor)(), for a lambda or another object with a const call
   // operator returning bool.
   template <typename T>
+    requires requires { &T::operator(); }
   explicit Condition(const T* functor)
       : Condition(functor, &T::operator()) {}
 

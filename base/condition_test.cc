@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/callback.h"
 #include "base/mutex.h"
 #include "base/time/duration.h"
 #include "testing/death.h"
@@ -75,6 +76,49 @@ TEST_CASE("only certainly identical predicates are guaranteed equal") {
   EXPECT(Condition::GuaranteedEqual(nullptr, &Condition::kTrue));
   EXPECT(Condition::GuaranteedEqual(&Condition::kTrue, nullptr));
   EXPECT_FALSE(Condition::GuaranteedEqual(nullptr, &positive_x));
+}
+
+// A permanent callback over a flag.
+class FlagIsSet : public ResultCallback<bool> {
+ public:
+  explicit FlagIsSet(const bool* flag) : flag_(flag) {}
+  bool IsRepeatable() const override { return true; }
+  bool Run() override { return *flag_; }
+
+ private:
+  const bool* flag_;
+};
+
+// A one-shot callback: it would delete itself on its first run.
+class OneShot : public ResultCallback<bool> {
+ public:
+  void CheckIsRepeatable() const override {
+    CallbackUtils_::FailIsRepeatable("ResultCallback<bool>");
+  }
+  bool Run() override {
+    delete this;
+    return true;
+  }
+};
+
+TEST_CASE("a condition over a permanent callback runs it; a one-shot is refused") {
+  bool flag = false;
+  FlagIsSet callback(&flag);
+  const Condition a(&callback), b(&callback);
+  EXPECT_FALSE(a.Eval());
+  flag = true;
+  EXPECT(a.Eval());
+  EXPECT(Condition::GuaranteedEqual(&a, &b));
+  FlagIsSet other(&flag);
+  const Condition c(&other);
+  EXPECT_FALSE(Condition::GuaranteedEqual(&a, &c));
+
+  Mutex mu;
+  mu.LockWhen(Condition(&callback));
+  mu.Unlock();
+
+  EXPECT_DEATH(Condition(static_cast<ResultCallback<bool>*>(new OneShot)),
+               "is not a repeatable callback!");
 }
 
 TEST_CASE("LockWhen acquires once another thread makes the condition true") {

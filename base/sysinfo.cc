@@ -10,15 +10,16 @@
 #include <string.h>
 #include <strings.h>
 #include <sys/syscall.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <string>
 #include <utility>
 
+#include "base/current_time.h"
 #include "base/cycleclock.h"
 #include "base/mutex.h"
 #include "base/nss_info.h"
+#include "base/time/duration.h"
 
 namespace {
 
@@ -304,10 +305,7 @@ double CycleClockFrequency() {
 int64_t EstimateCyclesPerSecond(int estimate_time_ms) {
   assert(estimate_time_ms > 0);
   const int64_t start = CycleClock::Now();
-  timespec left = {estimate_time_ms / 1000,
-                   (estimate_time_ms % 1000) * 1000000L};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
+  base::SleepFor(base::Milliseconds(estimate_time_ms));
   const int64_t end = CycleClock::Now();
   return static_cast<int64_t>(1000.0 / estimate_time_ms *
                               static_cast<double>(end - start));
