@@ -102,30 +102,32 @@ class Flag : public internal::CommandLineFlag {
 
 namespace internal {
 
-// The locked read behind the cached word, out of line so that the cached
-// read stays a load, a comparison and a branch.
+// The locked read behind the cached word, as the word it would hold; out
+// of line, so that the cached read stays a load, a comparison and a branch.
 template <typename T>
-ATTRIBUTE_NOINLINE ATTRIBUTE_COLD T ReadFlagSlow(const Flag<T>& flag) {
+ATTRIBUTE_NOINLINE ATTRIBUTE_COLD uint64 ReadFlagWordSlow(const Flag<T>& flag) {
   T value;
   const_cast<Flag<T>&>(flag).Read(&value);
-  return value;
+  if constexpr (std::is_same_v<T, bool>) {
+    return value ? 1 : 0;
+  } else {
+    return static_cast<uint64>(static_cast<int64>(value));
+  }
 }
 
 // Reads a bool or integer flag object: the cached word when filled, else
 // the locked read (which fills it).
 template <typename T>
 inline T GetCachedFlag(const Flag<T>& flag) {
-  const uint64 word = flag.cached_value.load(std::memory_order_acquire);
-  if (PREDICT_TRUE(word != kFlagValueNotCached)) {
-    if constexpr (std::is_same_v<T, bool>) {
-      // The cached word of a bool is 0 or 1: no conversion is needed.
-      if (word > 1) __builtin_unreachable();
-      return word != 0;
-    } else {
-      return static_cast<T>(word);
-    }
+  uint64 word = flag.cached_value.load(std::memory_order_acquire);
+  if (PREDICT_FALSE(word == kFlagValueNotCached)) word = ReadFlagWordSlow(flag);
+  if constexpr (std::is_same_v<T, bool>) {
+    // A bool's word is 0 or 1: it needs no conversion.
+    if (word > 1) __builtin_unreachable();
+    return word != 0;
+  } else {
+    return static_cast<T>(word);
   }
-  return ReadFlagSlow(flag);
 }
 
 }  // namespace internal
