@@ -57,6 +57,7 @@ int64 DayOrdinal(int64 year, int month, int day) {
 
 int NormalizeField(int base, int min, int* field, int carry) {
   int f = *field;
+  if (carry == 0 && f >= min && f - min < base) return 0;  // the usual case
   int carry_out = 0;
   if (min == 1 && f < 0) {  // so that f - min cannot overflow
     f += base;

@@ -39,7 +39,6 @@ constexpr int64 kExp10[19] = {
     100000000000000000,
     1000000000000000000,
 };
-constexpr char kDigits[] = "0123456789";
 
 // A sub-second part in units of 10^-18 s: exact, since a tick is
 // 250000000 of them.
@@ -47,36 +46,48 @@ int64 Attoseconds(Duration subsecond) {
   return int64{internal::GetRepLo(subsecond)} * 250000000;
 }
 
+// "00" to "99", for writing two digits at a time.
+constexpr char kTwoDigits[] =
+    "0001020304050607080910111213141516171819"
+    "2021222324252627282930313233343536373839"
+    "4041424344454647484950515253545556575859"
+    "6061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // Writes v right to left ending at ep, zero-filled to at least width
 // characters (a '-' counting as one); returns the first character. Any
 // int64, INT64_MIN included.
 char* Format64(char* ep, int width, int64 v) {
-  bool neg = false;
-  if (v < 0) {
-    --width;
-    neg = true;
-    if (v == std::numeric_limits<int64>::min()) {
-      // Avoid negating the minimum: emit its last digit first.
-      const int64 last_digit = -(v % 10);
-      *--ep = kDigits[last_digit];
-      v /= 10;
-      --width;
-    }
-    v = -v;
+  const bool neg = v < 0;
+  uint64 u = neg ? uint64{0} - static_cast<uint64>(v) : static_cast<uint64>(v);
+  if (neg) --width;
+  while (u >= 100) {
+    const uint64 r = u % 100;
+    u /= 100;
+    ep -= 2;
+    ep[0] = kTwoDigits[2 * r];
+    ep[1] = kTwoDigits[2 * r + 1];
+    width -= 2;
   }
-  do {
-    *--ep = kDigits[v % 10];
+  if (u >= 10) {
+    ep -= 2;
+    ep[0] = kTwoDigits[2 * u];
+    ep[1] = kTwoDigits[2 * u + 1];
+    width -= 2;
+  } else {
+    *--ep = static_cast<char>('0' + u);
     --width;
-  } while ((v /= 10) != 0);
-  while (--width >= 0) *--ep = '0';
+  }
+  while (width-- > 0) *--ep = '0';
   if (neg) *--ep = '-';
   return ep;
 }
 
 // Two digits, 00-99.
 char* Format02d(char* ep, int v) {
-  *--ep = kDigits[v % 10];
-  *--ep = kDigits[(v / 10) % 10];
+  ep -= 2;
+  ep[0] = kTwoDigits[2 * v];
+  ep[1] = kTwoDigits[2 * v + 1];
   return ep;
 }
 
@@ -108,6 +119,10 @@ void FormatTM(std::string* out, const std::string& fmt, const struct tm& tm) {
       return;
     }
   }
+}
+
+void Append(std::string* out, const char* begin, const char* end) {
+  out->append(begin, static_cast<size_t>(end - begin));
 }
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -203,6 +218,10 @@ const char* ParseZone(const char* dp, std::string* zone) {
 }  // namespace
 
 std::string FormatTime(const std::string& format, Time t, TimeZone tz) {
+  return FormatTime(format.c_str(), t, tz);
+}
+
+std::string FormatTime(const char* format, Time t, TimeZone tz) {
   if (t == InfiniteFuture()) return kInfiniteFutureStr;
   if (t == InfinitePast()) return kInfinitePastStr;
 
@@ -227,15 +246,16 @@ std::string FormatTime(const std::string& format, Time t, TimeZone tz) {
   tm.tm_yday = b.yearday - 1;
   tm.tm_isdst = b.is_dst ? 1 : 0;
 
+  const size_t format_size = strlen(format);
   std::string result;
-  result.reserve(format.size() + 16);
+  result.reserve(format_size + 16);
   char buf[64];  // the longest piece made here: seconds and 18 decimals
   char* const ep = buf + sizeof(buf);
   char* bp;
 
   const char* pending = nullptr;  // format text not yet emitted
-  const char* cur = format.c_str();
-  const char* const end = cur + format.size();
+  const char* cur = format;
+  const char* const end = cur + format_size;
   auto flush = [&](const char* upto) {
     if (pending != nullptr) {
       FormatTM(&result, std::string(pending, upto), tm);
@@ -245,7 +265,7 @@ std::string FormatTime(const std::string& format, Time t, TimeZone tz) {
   while (cur != end) {
     const char* const start = cur;
     while (cur != end && *cur != '%') ++cur;
-    if (pending == nullptr && cur != start) result.append(start, cur);
+    if (pending == nullptr && cur != start) Append(&result, start, cur);
     if (cur == end) break;
 
     const char* const percent = cur;
@@ -273,36 +293,36 @@ std::string FormatTime(const std::string& format, Time t, TimeZone tz) {
         switch (*cur) {
           case 'Y':
             bp = Format64(ep, 0, b.year);
-            result.append(bp, ep);
+            Append(&result, bp, ep);
             break;
           case 'm':
-            result.append(Format02d(ep, b.month), ep);
+            Append(&result, Format02d(ep, b.month), ep);
             break;
           case 'd':
-            result.append(Format02d(ep, b.day), ep);
+            Append(&result, Format02d(ep, b.day), ep);
             break;
           case 'e':
             bp = Format02d(ep, b.day);
             if (*bp == '0') *bp = ' ';
-            result.append(bp, ep);
+            Append(&result, bp, ep);
             break;
           case 'H':
-            result.append(Format02d(ep, b.hour), ep);
+            Append(&result, Format02d(ep, b.hour), ep);
             break;
           case 'M':
-            result.append(Format02d(ep, b.minute), ep);
+            Append(&result, Format02d(ep, b.minute), ep);
             break;
           case 'S':
-            result.append(Format02d(ep, b.second), ep);
+            Append(&result, Format02d(ep, b.second), ep);
             break;
           case 'z':
-            result.append(FormatOffset(ep, b.offset, ""), ep);
+            Append(&result, FormatOffset(ep, b.offset, ""), ep);
             break;
           case 'Z':
             result.append(b.zone_abbr);
             break;
           case 's':
-            result.append(Format64(ep, 0, ToUnixSeconds(t)), ep);
+            Append(&result, Format64(ep, 0, ToUnixSeconds(t)), ep);
             break;
         }
         ++cur;
@@ -312,29 +332,33 @@ std::string FormatTime(const std::string& format, Time t, TimeZone tz) {
         const char* const e = cur + 1;
         if (e != end && *e == 'z') {
           flush(directive);
-          result.append(FormatOffset(ep, b.offset, ":"), ep);
+          Append(&result, FormatOffset(ep, b.offset, ":"), ep);
           cur = e + 1;
           continue;
         }
         if (e != end && *e == '*' && e + 1 != end && e[1] == 'S') {
           flush(directive);
           bp = ep;
-          const int64 atto = Attoseconds(b.subsecond);
+          int64 atto = Attoseconds(b.subsecond);
           if (atto != 0) {
-            bp = Format64(bp, 18, atto);
-            char* last = ep;
-            while (last[-1] == '0') --last;
+            // Trailing zeros are dropped before writing the digits.
+            int digits = 18;
+            while (atto % 10 == 0) {
+              atto /= 10;
+              --digits;
+            }
+            bp = Format64(bp, digits, atto);
             *--bp = '.';
-            result.append(Format02d(bp, b.second), last);
+            Append(&result, Format02d(bp, b.second), ep);
           } else {
-            result.append(Format02d(ep, b.second), ep);
+            Append(&result, Format02d(ep, b.second), ep);
           }
           cur = e + 2;
           continue;
         }
         if (e + 1 < end && e[0] == '4' && e[1] == 'Y') {
           flush(directive);
-          result.append(Format64(ep, 4, b.year), ep);
+          Append(&result, Format64(ep, 4, b.year), ep);
           cur = e + 2;
           continue;
         }
@@ -353,7 +377,7 @@ std::string FormatTime(const std::string& format, Time t, TimeZone tz) {
                           Attoseconds(b.subsecond) / kExp10[18 - digits]);
             *--bp = '.';
           }
-          result.append(Format02d(bp, b.second), ep);
+          Append(&result, Format02d(bp, b.second), ep);
           cur = np + 1;
           continue;
         }
@@ -382,6 +406,11 @@ std::ostream& operator<<(std::ostream& os, Time t) {
 
 bool ParseTime(const std::string& format, const std::string& input,
                TimeZone tz, Time* t, std::string* err) {
+  return ParseTime(format.c_str(), input, tz, t, err);
+}
+
+bool ParseTime(const char* format, const std::string& input, TimeZone tz,
+               Time* t, std::string* err) {
   const char* data = input.c_str();
   while (IsSpace(*data)) ++data;
   // The infinite instants, whatever the format.
@@ -413,7 +442,7 @@ bool ParseTime(const std::string& format, const std::string& input,
   bool saw_percent_s = false;
   int64 percent_s = 0;
 
-  const char* fmt = format.c_str();
+  const char* fmt = format;
   while (data != nullptr && *fmt != '\0') {
     if (IsSpace(*fmt)) {
       while (IsSpace(*data)) ++data;
@@ -573,7 +602,7 @@ bool ParseTime(const std::string& format, const std::string& input,
   if (offset == kNoOffset) {
     offset = 0;
   } else {
-    tz = UTCTimeZone();  // the fields are UTC plus the offset
+    tz = TimeZone();  // UTC: the fields are UTC plus the offset
   }
 
   if (tm.tm_sec == 60) {
@@ -594,9 +623,14 @@ bool ParseTime(const std::string& format, const std::string& input,
   return true;
 }
 
+bool ParseTime(const char* format, const std::string& input, Time* t,
+               std::string* err) {
+  return ParseTime(format, input, TimeZone(), t, err);  // the null handle is UTC
+}
+
 bool ParseTime(const std::string& format, const std::string& input, Time* t,
                std::string* err) {
-  return ParseTime(format, input, UTCTimeZone(), t, err);
+  return ParseTime(format, input, TimeZone(), t, err);  // the null handle is UTC
 }
 
 }  // namespace base

@@ -29,6 +29,8 @@ extern const char RFC1123_full[];     // "%a, %d %b %Y %H:%M:%S %z"
 extern const char RFC1123_no_wday[];  // "%d %b %Y %H:%M:%S %z"
 
 std::string FormatTime(const std::string& format, Time t, TimeZone tz);
+// The same without making a string of the format.
+std::string FormatTime(const char* format, Time t, TimeZone tz);
 // RFC3339_full in tz.
 std::string FormatTime(Time t, TimeZone tz);
 // RFC3339_full in the local time zone (also what operator<< writes).
@@ -43,6 +45,11 @@ bool ParseTime(const std::string& format, const std::string& input,
                TimeZone tz, Time* t, std::string* err);
 // The same in UTC.
 bool ParseTime(const std::string& format, const std::string& input, Time* t,
+               std::string* err);
+// The two above without making a string of the format.
+bool ParseTime(const char* format, const std::string& input, TimeZone tz,
+               Time* t, std::string* err);
+bool ParseTime(const char* format, const std::string& input, Time* t,
                std::string* err);
 
 }  // namespace base

@@ -132,28 +132,46 @@ void BreakDown(int64 s, int32 offset, Time::Breakdown* b) {
     secs += 86400;
     days -= 1;
   }
-  secs += offset;  // within (-2^31, 2^31 + 86400)
-  const int64 day_shift = FloorDiv(secs, 86400);
-  days += day_shift;
-  secs -= day_shift * 86400;
-  // Civil date of a day count, with years beginning in March.
+  secs += offset;  // offsets are within a day or so
+  while (secs < 0) {
+    secs += 86400;
+    days -= 1;
+  }
+  while (secs >= 86400) {
+    secs -= 86400;
+    days += 1;
+  }
+  // Civil date of a day count, with years beginning in March: whole
+  // 400-year eras in 64 bits, the rest in 32.
   const int64 z = days + 719468;
-  const int64 era = FloorDiv(z, 146097);
-  const int64 doe = z - era * 146097;                                 // 0..146096
-  const int64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // 0..399
-  const int64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);          // 0..365
-  const int64 mp = (5 * doy + 2) / 153;                               // 0..11
+  int64 era = z / 146097;
+  int64 rest = z % 146097;
+  if (rest < 0) {
+    rest += 146097;
+    era -= 1;
+  }
+  const uint32 doe = static_cast<uint32>(rest);                      // 0..146096
+  const uint32 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // 0..399
+  const uint32 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);        // 0..365
+  const uint32 mp = (5 * doy + 2) / 153;                             // 0..11
   const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  const int64 year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  b->year = year;
+  const bool jan_feb = mp >= 10;
+  const int month = static_cast<int>(jan_feb ? mp - 9 : mp + 3);
+  // The calendar year within its era decides leap years.
+  const uint32 cy = yoe + (jan_feb ? 1 : 0);
+  const bool leap = cy % 4 == 0 && (cy % 100 != 0 || cy % 400 == 0);
+  b->year = era * 400 + cy;
   b->month = month;
   b->day = day;
-  b->hour = static_cast<int>(secs / 3600);
-  b->minute = static_cast<int>(secs / 60 % 60);
-  b->second = static_cast<int>(secs % 60);
-  b->weekday = static_cast<int>(FloorDiv(days + 3, 7) * -7 + days + 3) + 1;
-  b->yearday = kMonthOffsets[IsLeap(year)][month] + day;
+  const int sec_of_day = static_cast<int>(secs);
+  b->hour = sec_of_day / 3600;
+  b->minute = sec_of_day / 60 % 60;
+  b->second = sec_of_day % 60;
+  int64 weekday = (days + 3) % 7;  // 1970-01-01 was a Thursday
+  if (weekday < 0) weekday += 7;
+  b->weekday = static_cast<int>(weekday) + 1;
+  // doy counts from 1 March.
+  b->yearday = static_cast<int>(jan_feb ? doy - 305 : doy + 60 + (leap ? 1 : 0));
 }
 
 class ZoneInfo : public TimeZoneInfo {
@@ -188,8 +206,24 @@ class ZoneInfo : public TimeZoneInfo {
   // Sets civil_time and prev_civil_time of every transition; false when the
   // civil times do not increase.
   bool ComputeCivilTimes();
+  void BuildIndex();
+  // The index of the first transition after s, for
+  // transition_times_[0] <= s < transition_times_.back().
+  size_t FindTransition(int64 s) const;
 
   std::vector<Transition> transitions_;  // strictly increasing unix_time
+  // transitions_[i].unix_time, contiguous, for the local-time search.
+  std::vector<int64> transition_times_;
+  // A coarse index into transition_times_: bucket b covers the 2^23 s
+  // (about 97 days) from index_base_ + b * 2^23, and holds the number of
+  // transitions before that start, so a search scans at most the few
+  // transitions of one bucket. Empty (bisect instead) for lists that span
+  // too many buckets.
+  static constexpr int kBucketShift = 23;
+  static constexpr size_t kMaxBuckets = 1 << 16;
+  std::vector<uint32> bucket_index_;
+  int64 index_base_ = 0;
+  size_t index_first_ = 0;  // the first transition the index covers
   std::vector<TransitionType> types_;
   int initial_type_ = 0;
   std::string abbrevs_;  // NUL-terminated abbreviations
@@ -200,6 +234,19 @@ class ZoneInfo : public TimeZoneInfo {
   mutable std::atomic<int32> local_hint_{0};
   mutable std::atomic<int32> civil_hint_{0};
 };
+
+// The index of the first of times[0, n) greater than s (n when none is),
+// for n >= 1. Branch-free: the comparisons of a search over instants that
+// arrive in no order would be mispredicted half the time.
+size_t UpperBound(const int64* times, size_t n, int64 s) {
+  const int64* base = times;
+  while (n > 1) {
+    const size_t half = n / 2;
+    base += base[half] <= s ? half : 0;
+    n -= half;
+  }
+  return static_cast<size_t>(base - times) + (*base <= s ? 1 : 0);
+}
 
 // Seconds to an instant; beyond the int64 range of seconds clamps to an
 // infinite instant and sets *clamped.
@@ -280,6 +327,11 @@ DateTime ZoneInfo::CivilTime(int64 unix_time, const TransitionType& type) const 
 }
 
 bool ZoneInfo::ComputeCivilTimes() {
+  transition_times_.clear();
+  for (const Transition& tr : transitions_) {
+    transition_times_.push_back(tr.unix_time);
+  }
+  BuildIndex();
   for (size_t i = 0; i < transitions_.size(); ++i) {
     Transition& tr = transitions_[i];
     const Time::Breakdown before =
@@ -292,6 +344,37 @@ bool ZoneInfo::ComputeCivilTimes() {
     }
   }
   return true;
+}
+
+void ZoneInfo::BuildIndex() {
+  bucket_index_.clear();
+  const size_t n = transition_times_.size();
+  // A leading sentinel (fixed zones and many files start with one at
+  // -2^59) would stretch the index over all of time.
+  index_first_ = n > 1 && transition_times_[0] <= kSentinelTime ? 1 : 0;
+  if (n - index_first_ < 2) return;
+  index_base_ = transition_times_[index_first_];
+  const uint64 span =
+      static_cast<uint64>(transition_times_[n - 1]) - static_cast<uint64>(index_base_);
+  const uint64 buckets = (span >> kBucketShift) + 1;
+  if (buckets > kMaxBuckets) return;
+  bucket_index_.resize(buckets);
+  size_t i = index_first_;
+  for (uint64 b = 0; b < buckets; ++b) {
+    const int64 start = index_base_ + static_cast<int64>(b << kBucketShift);
+    while (i < n && transition_times_[i] < start) ++i;
+    bucket_index_[b] = static_cast<uint32>(i);
+  }
+}
+
+size_t ZoneInfo::FindTransition(int64 s) const {
+  if (!bucket_index_.empty()) {
+    if (s < index_base_) return index_first_;
+    size_t i = bucket_index_[static_cast<uint64>(s - index_base_) >> kBucketShift];
+    while (transition_times_[i] <= s) ++i;  // ends before the last one
+    return i;
+  }
+  return UpperBound(transition_times_.data(), transition_times_.size(), s);
 }
 
 bool ZoneInfo::Load(const std::string& name, ZoneInfoSource* src) {
@@ -536,12 +619,7 @@ Time::Breakdown ZoneInfo::LocalTime(Time t) const {
         transitions_[hint - 1].unix_time <= s && s < transitions_[hint].unix_time) {
       i = static_cast<size_t>(hint);
     } else {
-      i = static_cast<size_t>(
-          std::upper_bound(transitions_.begin(), transitions_.end(), s,
-                           [](int64 v, const Transition& tr) {
-                             return v < tr.unix_time;
-                           }) -
-          transitions_.begin());
+      i = FindTransition(s);
       local_hint_.store(static_cast<int32>(i), std::memory_order_relaxed);
     }
     type = &types_[transitions_[i - 1].type_index];
