@@ -1,0 +1,283 @@
+// The container templates beside the standard library on their hot paths:
+//   - InlinedVector<int, 8>: push 8 ints and destroy, against std::vector;
+//   - IntrusiveHashMap<uint64>: 1M inserts (then destruction) and finds,
+//     against std::unordered_map from the key to the element pointer;
+//   - LockFreeHashMap: finds from reader threads while one writer inserts
+//     and erases, against std::unordered_map under std::shared_mutex;
+//   - FreeList: New/Delete of 64-byte objects, against new/delete.
+// Each case also reports the heap allocations per operation of both sides.
+#include <stdint.h>
+#include <stdio.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <shared_mutex>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "bench/harness.h"
+#include "testing/allocation_counter.h"
+#include "util/freelist/freelist.h"
+#include "util/vorl/inlined_vector.h"
+#include "util/vorl/intrusive_hash_map.h"
+#include "util/vorl/lockfree_hashmap.h"
+
+namespace {
+
+// Deterministic 64-bit values (splitmix64).
+class Values {
+ public:
+  explicit Values(uint64_t seed) : state_(seed) {}
+  uint64_t Next() {
+    uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+  }
+
+ private:
+  uint64_t state_;
+};
+
+// Heap allocations per operation of body, over a separate run.
+double AllocationsPerOp(const bench::Body& body, int64_t ops) {
+  const int64_t before = testing::AllocationCount();
+  body(ops);
+  return static_cast<double>(testing::AllocationCount() - before) / static_cast<double>(ops);
+}
+
+void CompareWithAllocations(const char* name, const bench::Body& ours,
+                            const bench::Body& baseline, int64_t count_ops,
+                            const bench::Options& options = bench::Options()) {
+  bench::Compare(name, 0, ours, baseline, options);
+  printf("    allocations/op: ours %.3f, baseline %.3f\n", AllocationsPerOp(ours, count_ops),
+         AllocationsPerOp(baseline, count_ops));
+}
+
+// ---- InlinedVector.
+
+void InlinedVectorPush8() {
+  CompareWithAllocations(
+      "InlinedVector<int, 8> push 8 + destroy",
+      [](int64_t n) {
+        for (int64_t i = 0; i < n; ++i) {
+          vorl::InlinedVector<int, 8> v;
+          for (int k = 0; k < 8; ++k) v.push_back(k);
+          bench::DoNotOptimize(v.data());
+          bench::ClobberMemory();
+        }
+      },
+      [](int64_t n) {
+        for (int64_t i = 0; i < n; ++i) {
+          std::vector<int> v;
+          for (int k = 0; k < 8; ++k) v.push_back(k);
+          bench::DoNotOptimize(v.data());
+          bench::ClobberMemory();
+        }
+      },
+      10000);
+}
+
+// ---- IntrusiveHashMap.
+
+struct Element {
+  uint64_t GetKey() const { return key; }
+  Element* GetHashLink() const { return next; }
+  void SetHashLink(Element* n) { next = n; }
+  uint64_t key;
+  Element* next;
+};
+
+typedef vorl::IntrusiveHashMap<uint64_t, Element> Intrusive;
+typedef std::unordered_map<uint64_t, Element*> Unordered;
+
+constexpr size_t kEntries = 1000000;
+
+void IntrusiveMap() {
+  std::vector<Element> elements(kEntries);
+  Values values(42);
+  for (Element& e : elements) e.key = values.Next();
+  std::vector<uint64_t> probes(kEntries);
+  for (size_t i = 0; i < kEntries; ++i) probes[i] = elements[values.Next() % kEntries].key;
+
+  // One operation inserts the whole set into a fresh map, which is then
+  // destroyed. Both maps start at their default sizes.
+  CompareWithAllocations(
+      "IntrusiveHashMap<uint64> 1M inserts (+ destroy), per 1M",
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; ++i) {
+          Intrusive map(4);
+          for (Element& e : elements) map.insert(&e);
+          bench::DoNotOptimize(map.size());
+        }
+      },
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; ++i) {
+          Unordered map;
+          for (Element& e : elements) map.emplace(e.key, &e);
+          bench::DoNotOptimize(map.size());
+        }
+      },
+      1);
+
+  Intrusive intrusive(4);
+  Unordered unordered;
+  for (Element& e : elements) {
+    intrusive.insert(&e);
+    unordered.emplace(e.key, &e);
+  }
+  CompareWithAllocations(
+      "IntrusiveHashMap<uint64> find hit, 1M entries",
+      [&](int64_t n) {
+        size_t p = 0;
+        for (int64_t i = 0; i < n; ++i) {
+          bench::DoNotOptimize(&*intrusive.find(probes[p]));
+          if (++p == kEntries) p = 0;
+        }
+      },
+      [&](int64_t n) {
+        size_t p = 0;
+        for (int64_t i = 0; i < n; ++i) {
+          bench::DoNotOptimize(unordered.find(probes[p])->second);
+          if (++p == kEntries) p = 0;
+        }
+      },
+      100000);
+}
+
+// ---- LockFreeHashMap.
+
+constexpr int kReaders = 4;
+constexpr uint64_t kRegistryKeys = 10000;
+
+// Runs n lookups spread over kReaders threads while one writer thread
+// inserts a fresh key and erases it again every 100 microseconds, until the
+// readers are done.
+template <typename Find, typename Write>
+void RunReadersBesideWriter(int64_t n, const Find& find, const Write& write) {
+  std::atomic<bool> readers_done{false};
+  std::thread writer([&] {
+    uint64_t next = kRegistryKeys;
+    while (!readers_done.load(std::memory_order_acquire)) {
+      write(next);
+      ++next;
+      // Busy-waits, so that the writer notices the end at once.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
+      while (std::chrono::steady_clock::now() < until &&
+             !readers_done.load(std::memory_order_acquire)) {
+      }
+    }
+  });
+  std::vector<std::thread> readers;
+  for (int r = 0; r < kReaders; ++r) {
+    readers.emplace_back([&, r] {
+      Values values(r + 1);
+      const int64_t mine = n / kReaders + (r < n % kReaders ? 1 : 0);
+      for (int64_t i = 0; i < mine; ++i) find(values.Next() % kRegistryKeys);
+    });
+  }
+  for (std::thread& t : readers) t.join();
+  readers_done.store(true, std::memory_order_release);
+  writer.join();
+}
+
+void LockFreeMap() {
+  vorl::LockFreeHashMap<uint64_t, uint64_t> lockfree;
+  Unordered locked;
+  std::shared_mutex mu;
+  std::vector<Element> targets(kRegistryKeys);
+  for (uint64_t k = 0; k < kRegistryKeys; ++k) {
+    lockfree.insert(std::make_pair(k, k));
+    locked.emplace(k, &targets[k]);
+  }
+  // Long repetitions, so that starting the threads is not what is timed.
+  bench::Options threaded;
+  threaded.min_repetition_ms = 200;
+  threaded.repetitions = 7;
+  CompareWithAllocations(
+      "LockFreeHashMap find, 4 readers beside 1 writer (ns per find, all readers)",
+      [&](int64_t n) {
+        RunReadersBesideWriter(
+            n,
+            [&](uint64_t key) { bench::DoNotOptimize(lockfree.find(key)->second); },
+            [&](uint64_t fresh) {
+              lockfree.insert(std::make_pair(fresh, fresh));
+              lockfree.erase(fresh);
+            });
+      },
+      [&](int64_t n) {
+        RunReadersBesideWriter(
+            n,
+            [&](uint64_t key) {
+              std::shared_lock<std::shared_mutex> l(mu);
+              bench::DoNotOptimize(locked.find(key)->second);
+            },
+            [&](uint64_t fresh) {
+              std::unique_lock<std::shared_mutex> l(mu);
+              locked.emplace(fresh, nullptr);
+              locked.erase(fresh);
+            });
+      },
+      100000, threaded);
+}
+
+// ---- FreeList.
+
+struct Object64 {
+  char bytes[64];
+};
+
+void FreeListNewDelete() {
+  FreeList<Object64> list(100);
+  CompareWithAllocations(
+      "FreeList<64-byte object> New + Delete",
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; ++i) {
+          Object64* p = list.New();
+          bench::DoNotOptimize(p);
+          list.Delete(p);
+        }
+      },
+      [](int64_t n) {
+        for (int64_t i = 0; i < n; ++i) {
+          Object64* p = new Object64;
+          bench::DoNotOptimize(p);
+          delete p;
+        }
+      },
+      10000);
+  CompareWithAllocations(
+      "FreeList<64-byte object> 16 New, then 16 Delete",
+      [&](int64_t n) {
+        Object64* held[16];
+        for (int64_t i = 0; i < n; i += 16) {
+          for (Object64*& p : held) p = list.New();
+          bench::DoNotOptimize(&held[0]);
+          bench::ClobberMemory();
+          for (Object64* p : held) list.Delete(p);
+        }
+      },
+      [](int64_t n) {
+        Object64* held[16];
+        for (int64_t i = 0; i < n; i += 16) {
+          for (Object64*& p : held) p = new Object64;
+          bench::DoNotOptimize(&held[0]);
+          bench::ClobberMemory();
+          for (Object64* p : held) delete p;
+        }
+      },
+      16000);
+}
+
+}  // namespace
+
+int main() {
+  InlinedVectorPush8();
+  IntrusiveMap();
+  LockFreeMap();
+  FreeListNewDelete();
+  return 0;
+}
