@@ -237,6 +237,11 @@ TEST_CASE("NewMany and DeleteMany go through New and Delete") {
   EXPECT_EQ(factory.deleted, 4);
 }
 
+TEST_CASE("a negative maximum length stops the process") {
+  EXPECT_DEATH(FreeList<int>(-1), "Check failed: max_length >= 0 (-1 vs. 0) ");
+  EXPECT_DEATH(ThreadSafeFreeList<int>(-2), "Check failed: max_length >= 0 (-2 vs. 0) ");
+}
+
 TEST_CASE("a list without a factory of its own uses the trivial one") {
   struct Alarm {
     int when;
