@@ -110,10 +110,9 @@ bool DoesSingleFlagMatch(const CommandLineFlagInfo& flag,
   return false;
 }
 
-void FindMatchingFlags(const std::vector<CommandLineFlagInfo>& all_flags,
-                       const CompletionOptions& options,
-                       const std::string& token, FlagSet* matching,
-                       std::string* longest_common_prefix) {
+void FindMatches(const std::vector<CommandLineFlagInfo>& all_flags,
+                 const CompletionOptions& options, const std::string& token,
+                 FlagSet* matching, std::string* longest_common_prefix) {
   bool first_match = true;
   for (const CommandLineFlagInfo& flag : all_flags) {
     if (!DoesSingleFlagMatch(flag, options, token)) continue;
@@ -155,11 +154,9 @@ void TryFindModuleAndPackageDir(
   }
 }
 
-void CategorizeAllMatchingFlags(const FlagSet& matching,
-                                const std::string& token,
-                                const std::string& module,
-                                const std::string& package_dir,
-                                NotableFlags* notable) {
+void CategorizeMatches(const FlagSet& matching, const std::string& token,
+                       const std::string& module,
+                       const std::string& package_dir, NotableFlags* notable) {
   for (const CommandLineFlagInfo* flag : matching) {
     VLOG(2) << "Examining match '" << flag->name << "'";
     VLOG(7) << "  filename: '" << flag->filename << "'";
@@ -331,8 +328,7 @@ void PrintFlagCompletionInfo() {
 
   FlagSet matching;
   std::string longest_common_prefix;
-  FindMatchingFlags(all_flags, options, token, &matching,
-                    &longest_common_prefix);
+  FindMatches(all_flags, options, token, &matching, &longest_common_prefix);
   VLOG(1) << "Identified " << matching.size() << " matching flags";
   VLOG(1) << "Identified " << longest_common_prefix
           << " as longest common prefix.";
@@ -355,7 +351,7 @@ void PrintFlagCompletionInfo() {
   VLOG(1) << "Identified package_dir: '" << package_dir << "'";
 
   NotableFlags notable;
-  CategorizeAllMatchingFlags(matching, token, module, package_dir, &notable);
+  CategorizeMatches(matching, token, module, package_dir, &notable);
   VLOG(2) << "Categorized matching flags:";
   VLOG(2) << " perfect_match: " << notable.perfect_match_flag.size();
   VLOG(2) << " module: " << notable.module_flags.size();

@@ -73,9 +73,9 @@ void AddString(const std::string& s, std::string* out, int* column) {
   *column += length;
 }
 
-std::string PrintStringFlagsWithQuotes(const CommandLineFlagInfo& flag,
-                                       const std::string& label,
-                                       const std::string& value) {
+std::string QuotedFlagValue(const CommandLineFlagInfo& flag,
+                            const std::string& label,
+                            const std::string& value) {
   if (flag.type == "string") {
     return StringPrintf("%s: \"%s\"", label.c_str(), value.c_str());
   }
@@ -297,10 +297,10 @@ std::string DescribeOneFlag(const CommandLineFlagInfo& flag) {
     column = 6;
   }
   if (!flag.type.empty()) AddString("type: " + flag.type, &out, &column);
-  AddString(PrintStringFlagsWithQuotes(flag, "default", flag.default_value),
+  AddString(QuotedFlagValue(flag, "default", flag.default_value),
             &out, &column);
   if (!flag.is_default) {
-    AddString(PrintStringFlagsWithQuotes(flag, "currently", flag.current_value),
+    AddString(QuotedFlagValue(flag, "currently", flag.current_value),
               &out, &column);
   }
   out += '\n';

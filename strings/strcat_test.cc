@@ -28,7 +28,7 @@ TEST_CASE("StrCat converts each kind of piece") {
   EXPECT_EQ(StrCat(std::string("s"), StringPiece("p"), 'c'), "sp99");
 }
 
-TEST_CASE("strings::Hex writes lower-case digits padded to the spec") {
+TEST_CASE("strings::Hex writes lower-case digits padded to the requested width") {
   struct Case {
     std::string text;
     const char* expected;
