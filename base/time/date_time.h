@@ -6,7 +6,8 @@
 // month 0 is December of the year before) and reporting whether it had to;
 // it never overflows, whatever the 64-bit year and 32-bit fields.
 //
-// Private to the zone code. A plain value type.
+// For the zone code (and DayOrdinal for the civil-time values). A plain
+// value type.
 #ifndef BASE_TIME_DATE_TIME_H_
 #define BASE_TIME_DATE_TIME_H_
 

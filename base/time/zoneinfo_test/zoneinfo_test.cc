@@ -498,6 +498,16 @@ TEST_CASE("localtime follows TZ") {
     });
     EXPECT_MESSAGE((r.exited && r.exit_code == 0), r.Describe());
   }
+  // TZ unset: the zone of /etc/localtime, named "localtime" when it loads.
+  testing::ChildResult unset = testing::RunInChild([] {
+    unsetenv("TZ");
+    TimeZone tz;
+    if (LoadTimeZone("localtime", &tz)) {
+      _exit(LocalTimeZone().Name() == "localtime" ? 0 : 3);
+    }
+    _exit(LocalTimeZone() == UTCTimeZone() ? 0 : 4);
+  });
+  EXPECT_MESSAGE((unset.exited && unset.exit_code == 0), unset.Describe());
   // A zone named by TZ that does not load: LocalTimeZone is UTC, unreported.
   const testing::ChildResult r = testing::RunInChild([] {
     setenv("TZ", "No/Such", 1);
