@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -17,8 +18,11 @@
 
 #include "base/current_time.h"
 #include "base/cycleclock.h"
+#include "base/logging.h"
 #include "base/mutex.h"
 #include "base/nss_info.h"
+#include "base/procfs.h"
+#include "base/strerror.h"
 #include "base/time/duration.h"
 
 namespace {
@@ -30,7 +34,47 @@ void ForgetCachedTID() { cached_tid = 0; }
 
 const int atfork_registered = pthread_atfork(nullptr, nullptr, ForgetCachedTID);
 
+Mutex my_user_name_lock(base::LINKER_INITIALIZED);
+// The effective user id and its name, replaced when the id changes.
+std::pair<uid_t, std::string>* my_user_name;  // guarded by my_user_name_lock
+
 }  // namespace
+
+std::string UserName(uid_t uid) {
+  if (uid == 0) return "root";
+  NSSUserById user;
+  if (!user.Lookup(static_cast<uint32>(uid))) return "";
+  return user.data()->pw_name;
+}
+
+std::string MyUserName() {
+  const uid_t uid = geteuid();
+  MutexLock l(&my_user_name_lock);
+  if (my_user_name == nullptr || my_user_name->first != uid) {
+    delete my_user_name;
+    my_user_name = new std::pair<uid_t, std::string>(uid, UserName(uid));
+  }
+  return my_user_name->second;
+}
+
+bool HasPosixThreads() {
+  char version[32];
+  if (confstr(_CS_GNU_LIBPTHREAD_VERSION, version, sizeof version) == 0) return false;
+  return strncmp(version, "NPTL", 4) == 0;
+}
+
+int Nice() {
+  errno = 0;
+  const int priority = getpriority(PRIO_PROCESS, 0);
+  if (priority == -1 && errno != 0) {
+    const int saved_errno = errno;
+    if (NumTimesLogged("Nice()") < 3) {
+      LOG(ERROR) << "Nice()" << ": " << StrError(saved_errno);
+    }
+    return -2147483647;
+  }
+  return priority;
+}
 
 int GetTID() {
   long tid = syscall(SYS_gettid);
@@ -57,61 +101,6 @@ bool ReadLongFromFile(const char* path, long* value) {
 }
 
 int GetMainThreadPid() { return getpid(); }
-
-std::string UserName(uid_t uid) {
-  if (uid == 0) return "root";
-  NSSUserById user;
-  if (!user.Lookup(static_cast<uint32>(uid))) return "";
-  return user.data()->pw_name;
-}
-
-namespace {
-
-Mutex my_user_name_lock(base::LINKER_INITIALIZED);
-// The effective user id and its name, replaced when the id changes.
-std::pair<uid_t, std::string>* my_user_name;  // guarded by my_user_name_lock
-
-}  // namespace
-
-std::string MyUserName() {
-  const uid_t uid = geteuid();
-  MutexLock l(&my_user_name_lock);
-  if (my_user_name == nullptr || my_user_name->first != uid) {
-    delete my_user_name;
-    my_user_name = new std::pair<uid_t, std::string>(uid, UserName(uid));
-  }
-  return my_user_name->second;
-}
-
-int64_t VirtualProcessSize() {
-  int fd;
-  do {
-    fd = open("/proc/self/stat", O_RDONLY);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
-  char text[4096];
-  size_t length = 0;
-  while (length < sizeof text - 1) {
-    const ssize_t n = read(fd, text + length, sizeof text - 1 - length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    length += static_cast<size_t>(n);
-  }
-  close(fd);
-  text[length] = '\0';
-  // The command name (field 2) may hold blanks; it ends at the last ')'.
-  // The virtual size is field 23, the 21st after it.
-  const char* p = strrchr(text, ')');
-  if (p == nullptr) return -1;
-  ++p;
-  for (int field = 0; field < 20; ++field) {
-    while (*p == ' ') ++p;
-    while (*p != ' ' && *p != '\0') ++p;
-  }
-  char* end;
-  const long long size = strtoll(p, &end, 10);
-  return end == p ? -1 : size;
-}
 
 namespace base {
 

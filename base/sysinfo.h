@@ -23,17 +23,19 @@ int GetCachedTID();
 // The process id, which names the process's main thread.
 int GetMainThreadPid();
 
-// The user name of uid: "root" for 0, else the name of its password entry,
-// "" when it has none.
+// The name of the user uid: "root" for 0 without a lookup, else from the
+// cached password database; empty when there is no entry.
 std::string UserName(uid_t uid);
 
-// UserName(geteuid()), looked up again only when the effective user id
+// UserName(geteuid()), looked up again only when the effective user
 // changes.
 std::string MyUserName();
 
-// The virtual memory size of the process in bytes, -1 when it cannot be
-// read.
-int64_t VirtualProcessSize();
+// Whether the C library's threads are the native kernel threads.
+bool HasPosixThreads();
+
+// The process's scheduling priority; -2147483647 when it cannot be read.
+int Nice();
 
 // The number of CPUs of the machine, at least 1.
 int NumCPUs();

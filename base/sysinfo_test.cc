@@ -1,9 +1,13 @@
 #include "base/sysinfo.h"
 
+#include <errno.h>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 #include "testing/death.h"
 #include "testing/temp_dir.h"
@@ -127,6 +131,36 @@ TEST_CASE("the machine has at least one CPU and a counter below 2^32 Hz") {
   EXPECT_GT(NominalCPUFrequency(), 0);
   EXPECT_GT(CycleClockFrequency(), 0);
   EXPECT_LT(CycleClockFrequency(), 4294967296.0);
+}
+
+TEST_CASE("UserName(0) is root without a lookup; MyUserName names the effective user") {
+  EXPECT_EQ(UserName(0), "root");
+  EXPECT_EQ(MyUserName(), UserName(geteuid()));
+  EXPECT_EQ(UserName(static_cast<uid_t>(2000000000)), "");
+}
+
+TEST_CASE("Nice is the process priority and the threads are native") {
+  errno = 0;
+  const int expected = getpriority(PRIO_PROCESS, 0);
+  EXPECT_EQ(Nice(), expected);
+  EXPECT(HasPosixThreads());
+}
+
+TEST_CASE("GetCachedTID is the kernel id of each thread, also in a forked child") {
+  EXPECT_EQ(GetCachedTID(), GetTID());
+  EXPECT_EQ(GetCachedTID(), getpid());
+  int other = 0, other_kernel = 0;
+  std::thread t([&] {
+    other = GetCachedTID();
+    other_kernel = GetTID();
+  });
+  t.join();
+  EXPECT_EQ(other, other_kernel);
+  EXPECT_NE(other, GetCachedTID());
+  const testing::ChildResult child = testing::RunInChild([] {
+    if (GetCachedTID() != getpid()) _exit(3);
+  });
+  EXPECT_MESSAGE((child.exited && child.exit_code == 0), child.Describe());
 }
 
 }  // namespace
