@@ -83,7 +83,9 @@ TEST_CASE("nothing matching prints nothing") {
   EXPECT_EQ(Complete(""), "exit: child exited with 99; stderr: \"\"");
   const std::string all = Complete("--");
   EXPECT_EQ(Complete("-"), all);
-  EXPECT(all.find("--cmpl_unique_one [0] only one\n") != std::string::npos);
+  // The module's flags come first, inside the 98-line cap however many
+  // flags the binary has.
+  EXPECT(all.find("--cmpl_a [0] first\n") != std::string::npos);
 }
 
 TEST_CASE("groups come perfect match first, each indented one less") {
