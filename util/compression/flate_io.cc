@@ -1,0 +1,76 @@
+#include "util/compression/flate_io.h"
+
+#include <assert.h>
+#include <string.h>
+
+#include <algorithm>
+
+namespace util {
+namespace compression {
+
+const char* FlateErr(int code) {
+  switch (code) {
+    case kFlateSyncMarker:
+      return "reached sync marker";
+    case kFlateOk:
+      return "no error";
+    case kFlateOutOfMemory:
+      return "out of memory";
+    case kFlateInputError:
+      return "input error";
+    case kFlateOutputError:
+      return "output error";
+    case kFlateCorruptedData:
+      return "corrupted data";
+    case kFlateInternalError:
+      return "internal error";
+    case kFlateBadParameter:
+      return "bad paramter";
+    case kFlateWindowTooSmall:
+      return "decompression window too small";
+    default:
+      return "unknown error";
+  }
+}
+
+FlateIn::~FlateIn() {}
+FlateOut::~FlateOut() {}
+
+FlateMemIn::~FlateMemIn() {}
+
+const char* FlateMemIn::Read(size_t n, size_t* got) {
+  if (pos_ >= size_) return nullptr;
+  const char* piece = data_ + pos_;
+  *got = static_cast<size_t>(std::min<uint64_t>(n, size_ - pos_));
+  pos_ += *got;
+  return piece;
+}
+
+void FlateMemIn::Finished(size_t n) {
+  assert(pos_ >= n);
+  pos_ -= n;
+}
+
+bool FlateMemIn::HasLinearMemory(size_t* size, const void** data) {
+  *size = static_cast<size_t>(size_);
+  *data = data_;
+  return true;
+}
+
+FlateMemOut::~FlateMemOut() {}
+
+bool FlateMemOut::Write(const void* data, size_t n) {
+  if (written_ + n > capacity_) return false;
+  if (n > 0) memcpy(buffer_ + written_, data, n);
+  written_ += n;
+  return true;
+}
+
+bool FlateStringOut::Write(const void* data, size_t n) {
+  if (out_->size() + n > max_size_) return false;
+  out_->append(static_cast<const char*>(data), n);
+  return true;
+}
+
+}  // namespace compression
+}  // namespace util
