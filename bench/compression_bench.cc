@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "bench/harness.h"
+#include "util/compression/flate/internal/inflate.h"
+#include "util/compression/flate_io.h"
 #include "util/compression/krelmo/internal/krelmo.h"
 
 namespace {
@@ -107,6 +109,50 @@ void KrelmoBeside(const char* what, const std::string& input) {
       });
 }
 
+std::string RawDeflate(const std::string& input, int level) {
+  z_stream z = {};
+  deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, input.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+  z.avail_in = input.size();
+  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+  z.avail_out = out.size();
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+void InflateBeside(const char* what, const std::string& input) {
+  const std::string stream = RawDeflate(input, 6);
+  std::string out(input.size(), '\0');
+  util::compression::FlateDecompress ours;
+  ours.Init(15);
+  z_stream z = {};
+  inflateInit2(&z, -15);
+  bench::Compare(
+      std::string("flate decoder vs zlib raw inflate, level 6, ") + what, input.size(),
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; ++i) {
+          ours.Reset();
+          util::compression::FlateMemIn in(stream.data(), stream.size());
+          util::compression::FlateMemOut sink(&out[0], out.size());
+          bench::DoNotOptimize(ours.Decompress(&in, &sink));
+        }
+      },
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; ++i) {
+          inflateReset(&z);
+          z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
+          z.avail_in = stream.size();
+          z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+          z.avail_out = out.size();
+          bench::DoNotOptimize(inflate(&z, Z_FINISH));
+        }
+      });
+  inflateEnd(&z);
+}
+
 }  // namespace
 
 int main() {
@@ -114,5 +160,7 @@ int main() {
   const std::string random = RandomBytes(256 * 1024);
   KrelmoBeside("license texts", text);
   KrelmoBeside("random bytes", random);
+  InflateBeside("license texts", text);
+  InflateBeside("random bytes", random);
   return 0;
 }
