@@ -14,6 +14,13 @@ TEST_CASE("a failed assertion is a FATAL line naming file, line, function and co
                "assert.h assertion failed at a:10: x > 0");
 }
 
+TEST_CASE("a failed assert_perror names the error text and number") {
+  EXPECT_DEATH(__assert_perror_fail(2, "a", 10, "f"),
+               "assert.h assert_perror failed at a:10 f: No such file or directory [2]");
+  EXPECT_DEATH(__assert_perror_fail(13, "b.cc", 7, nullptr),
+               "assert.h assert_perror failed at b.cc:7 : Permission denied [13]");
+}
+
 int Positive(int x) {
   assert(x > 0 && "needs a positive value");
   return x;

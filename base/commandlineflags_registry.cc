@@ -12,6 +12,7 @@
 #include "base/commandlineflags_ops.h"
 #include "base/logging.h"
 #include "base/once.h"
+#include "base/status_message.h"
 #include "base/stringprintf.h"
 
 namespace base {
@@ -249,10 +250,11 @@ void UpdateModifiedBit(CommandLineFlag* flag) {
   }
 }
 
-// TODO: with kDie, both reporters also hand the message (its first 255
-// characters) to PELQStatusMessage (waits for the logging status lines).
+// With kDie, both reporters also leave the message (its first 255
+// characters) in the task status file.
 void ReportError(DieWhenReporting should_die, const std::string& message) {
   fputs(message.c_str(), stderr);
+  if (should_die == kDie) PELQStatusMessage(message.substr(0, 255).c_str());
   fflush(stderr);
   if (should_die == kDie) CommandLineFlagsExitInternal(1);
 }
@@ -264,6 +266,7 @@ void ReportErrorF(DieWhenReporting should_die, const char* format, ...) {
   vsnprintf(message, sizeof message, format, ap);
   va_end(ap);
   fputs(message, stderr);
+  if (should_die == kDie) PELQStatusMessage(message);
   fflush(stderr);
   if (should_die == kDie) CommandLineFlagsExitInternal(1);
 }

@@ -1,6 +1,7 @@
 #include "base/commandlineflags_registry.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include "base/commandlineflags.h"
 #include "base/commandlineflags_exit.h"
 #include "testing/death.h"
+#include "testing/temp_dir.h"
 #include "testing/test.h"
 
 DEFINE_bool(registry_test_bool, true, "a bool");
@@ -319,6 +321,23 @@ TEST_CASE("ReportErrorF cuts long messages to 254 characters") {
   EXPECT_EQ(r.err, std::string(254, 'z'));
   EXPECT_EXIT(base::internal::ReportError(base::internal::kDie, "bad\n"), 1,
               "bad\n");
+}
+
+TEST_CASE("a fatal flag error also becomes the task status, cut to 255 characters") {
+  testing::TempDir dir;
+  const testing::ChildResult r = testing::RunInChild([&] {
+    setenv("TAVREL_STATUS_DIR", dir.path().c_str(), 1);
+    bool caught = false;
+    base::FlagInternal::CatchExit(&caught);
+    base::internal::ReportError(base::internal::kDie, std::string(300, 'e'));
+    const std::string first = testing::ReadFileOrDie(dir.File("STATUS"));
+    base::internal::ReportErrorF(base::internal::kDie, "flag %s is bad\n", "x");
+    base::internal::ReportError(base::internal::kDoNotDie, "only a warning\n");
+    printf("%d %zu %d %s", caught, first.size(), first == std::string(255, 'e'),
+           testing::ReadFileOrDie(dir.File("STATUS")).c_str());
+  });
+  REQUIRE_MESSAGE(r.exited, r.Describe());
+  EXPECT_EQ(r.out, "1 255 1 flag x is bad\n");
 }
 
 TEST_CASE("CommandLineFlagsExitInternal exits unless a catcher is installed") {

@@ -23,6 +23,7 @@
 #include "base/commandlineflags_argv.h"
 #include "base/commandlineflags_reporting.h"
 #include "base/debug_writers.h"
+#include "base/eventbuf.h"
 #include "base/failure_signal_handler.h"
 #include "base/integral_types.h"
 #include "base/log_files.h"
@@ -453,8 +454,7 @@ static void RealInitTavrel(const char* usage, int* argc, char*** argv,
   GetLoggingDirectories();
   base_raw_logging::InitRawLog();
   ReadKernelVersion();
-  // TODO: InitEventBuffer(FLAGS_event_buffer_size) when it is not 0 (waits
-  // for the event buffer).
+  if (FLAGS_event_buffer_size != 0) InitEventBuffer(FLAGS_event_buffer_size);
   SetNiceLevel();
   // TODO: ChangeRootAndUser() when change_root_and_user (waits for the
   // root and user set-up).

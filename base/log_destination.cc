@@ -25,6 +25,9 @@ DEFINE_int32(logbuflevel, 0,
              "Buffer log messages logged at this level or lower"
              " (-1 means don't buffer; 0 means buffer INFO only;"
              " ...)");
+DEFINE_bool(threaded_logging, true,
+            "Write log files from a separate thread (for severities up to "
+            "logbuflevel) when the threaded logger is installed");
 DECLARE_bool(silent_init);
 
 namespace base_logging {

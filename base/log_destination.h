@@ -46,6 +46,10 @@ class LogDestination {
   static void MaybeLogToStderr(LogSeverity severity, const char* text,
                                size_t length);
 
+  // Mails the whole line to the flag alsologtoemail when severity reaches
+  // the flag logemaillevel (never while lines go only to stderr).
+  static void MaybeLogToEmail(LogSeverity severity, const char* text, size_t length);
+
   // Write(true, 0, text, length) on the logger of every severity whose
   // destination exists: with an empty text, a forced flush.
   static void WriteToExistingLoggers(const char* text, int length);

@@ -13,6 +13,7 @@
 #include <ostream>
 
 #include "base/atomicops.h"
+#include "base/auxiliary/task_status.h"
 #include "base/check_op.h"
 #include "base/commandlineflags.h"
 #include "base/commandlineflags_argv.h"
@@ -428,6 +429,7 @@ void LogMessage::SendToLog() {
   const size_t length = static_cast<size_t>(d.num_chars_to_log_);
   LogDestination::MaybeLogToAllLogfiles(d.severity_, d.time_seconds_, d.message_text_, length);
   LogDestination::MaybeLogToStderr(d.severity_, d.message_text_, length);
+  LogDestination::MaybeLogToEmail(d.severity_, d.message_text_, length);
 
   const bool fatal = d.severity_ == FATAL && base::internal::GetExitOnDFatal();
   if (fatal) {
@@ -437,6 +439,7 @@ void LogMessage::SendToLog() {
       memcpy(fatal_message, d.message_text_, n);
       fatal_message[n] = '\0';
       fatal_time = d.time_seconds_;
+      base::TaskStatus::CreateStatusFile(fatal_message, true);
     }
     if (!FLAGS_logtostderr) LogDestination::WriteToExistingLoggers("", 0);
   }
