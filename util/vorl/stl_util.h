@@ -1,11 +1,15 @@
 // Small helpers around the standard containers that the whole tree shares:
-// growing a string whose new tail the caller is about to fill, and the
+// emptying containers that own the objects their pointers point to, and
+// growing a string whose new tail the caller is about to fill, with the
 // assign/append forms built on it.
+//
+//   STLDeleteElements(&children);      // deletes each pointee, then clears
+//   STLDeleteValues(&by_name);         // the same for the mapped pointers
 //
 //   STLStringResizeUninitialized(&s, old_size + n);
 //   memcpy(&s[old_size], data, n);
 //
-// Pure functions of their arguments; the string must not be shared with
+// Pure functions of their arguments; the container must not be shared with
 // another thread during the call.
 #ifndef UTIL_VORL_STL_UTIL_H_
 #define UTIL_VORL_STL_UTIL_H_
@@ -13,6 +17,46 @@
 #include <stddef.h>
 
 #include <string>
+
+// Deletes every object pointed to in [begin, end), skipping nulls; the
+// container is left as it is. Each iterator is advanced before its pointee
+// dies, so a container ordered or hashed by the pointers can be walked.
+template <typename ForwardIterator>
+void STLDeleteContainerPointers(ForwardIterator begin, ForwardIterator end) {
+  while (begin != end) {
+    ForwardIterator temp = begin;
+    ++begin;
+    delete *temp;
+  }
+}
+
+// The same for the mapped pointer of each (key, pointer) pair; keys are
+// untouched.
+template <typename ForwardIterator>
+void STLDeleteContainerPairSecondPointers(ForwardIterator begin, ForwardIterator end) {
+  while (begin != end) {
+    ForwardIterator temp = begin;
+    ++begin;
+    delete temp->second;
+  }
+}
+
+// Deletes every pointee of *container, then clears it; null does nothing.
+template <typename Container>
+void STLDeleteElements(Container* container) {
+  if (container == nullptr) return;
+  STLDeleteContainerPointers(container->begin(), container->end());
+  container->clear();
+}
+
+// Deletes every mapped pointee of *container, then clears it; null does
+// nothing.
+template <typename Container>
+void STLDeleteValues(Container* container) {
+  if (container == nullptr) return;
+  STLDeleteContainerPairSecondPointers(container->begin(), container->end());
+  container->clear();
+}
 
 namespace stl_util_internal {
 

@@ -1,0 +1,111 @@
+#include "util/vorl/map_util.h"
+
+#include <map>
+#include <memory>
+#include <functional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "testing/death.h"
+#include "testing/test.h"
+#include "util/vorl/dense_hash_map.h"
+
+namespace {
+
+TEST_CASE("ContainsKey answers for maps and sets, also for a key stored with a null value") {
+  std::map<std::string, int*> m = {{"null", nullptr}};
+  std::unordered_set<int> s = {1, 2};
+  EXPECT(ContainsKey(m, "null"));
+  EXPECT_FALSE(ContainsKey(m, "absent"));
+  EXPECT(ContainsKey(s, 2));
+  EXPECT_FALSE(ContainsKey(s, 3));
+  // FindPtrOrNull cannot tell the stored null from the absent key.
+  EXPECT(FindPtrOrNull(m, "null") == nullptr);
+  EXPECT(FindPtrOrNull(m, "absent") == nullptr);
+}
+
+TEST_CASE("FindOrNull gives the stored value's address, const or mutable as the collection") {
+  std::map<int, std::string> m = {{1, "one"}};
+  const std::map<int, std::string>& cm = m;
+  const std::string* found = FindOrNull(cm, 1);
+  REQUIRE(found != nullptr);
+  EXPECT(found == &m.find(1)->second);
+  EXPECT(FindOrNull(cm, 2) == nullptr);
+
+  std::string* mutable_found = FindOrNull(m, 1);
+  REQUIRE(mutable_found != nullptr);
+  *mutable_found = "uno";
+  EXPECT_EQ(m[1], "uno");
+}
+
+TEST_CASE("FindPtrOrNull returns the stored pointer") {
+  int a = 1;
+  std::unordered_map<int, int*> m = {{1, &a}};
+  EXPECT(FindPtrOrNull(m, 1) == &a);
+  EXPECT(FindPtrOrNull(static_cast<const std::unordered_map<int, int*>&>(m), 1) == &a);
+  EXPECT(FindPtrOrNull(m, 2) == nullptr);
+}
+
+TEST_CASE("FindCopy copies only when the key is present, and answers even without a destination") {
+  std::map<std::string, int> m = {{"a", 5}};
+  int out = -1;
+  EXPECT(FindCopy(m, "a", &out));
+  EXPECT_EQ(out, 5);
+  out = -1;
+  EXPECT_FALSE(FindCopy(m, "b", &out));
+  EXPECT_EQ(out, -1);
+  EXPECT(FindCopy(m, "a", static_cast<int*>(nullptr)));
+  EXPECT_FALSE(FindCopy(m, "b", static_cast<int*>(nullptr)));
+}
+
+TEST_CASE("FindWithDefault returns the stored value or the very default object") {
+  std::map<int, std::string> m = {{1, "one"}};
+  const std::string fallback = "none";
+  EXPECT(&FindWithDefault(m, 1, fallback) == &m[1]);
+  EXPECT(&FindWithDefault(m, 2, fallback) == &fallback);
+
+  dense_hash_map<int, int, std::hash<int>, std::equal_to<int>> d;
+  d.set_empty_key(-1);
+  d[3] = 30;
+  const int zero = 0;
+  EXPECT_EQ(FindWithDefault(d, 3, zero), 30);
+  EXPECT(&FindWithDefault(d, 4, zero) == &zero);
+}
+
+TEST_CASE("InsertIfNotPresent keeps the first value and reports whether it inserted") {
+  std::map<std::string, int> m;
+  EXPECT(InsertIfNotPresent(&m, "k", 1));
+  EXPECT_FALSE(InsertIfNotPresent(&m, "k", 2));
+  EXPECT_EQ(m["k"], 1);
+  EXPECT(InsertIfNotPresent(&m, std::make_pair(std::string("j"), 3)));
+  EXPECT_FALSE(InsertIfNotPresent(&m, std::make_pair(std::string("j"), 4)));
+  EXPECT_EQ(m["j"], 3);
+
+  std::set<int> s;
+  EXPECT(InsertIfNotPresent(&s, 7));
+  EXPECT_FALSE(InsertIfNotPresent(&s, 7));
+
+  // The second value of an owning pointer stays with the caller.
+  std::map<int, int*> owners;
+  std::unique_ptr<int> first(new int(1)), second(new int(2));
+  EXPECT(InsertIfNotPresent(&owners, 1, first.get()));
+  EXPECT_FALSE(InsertIfNotPresent(&owners, 1, second.get()));
+  EXPECT(owners[1] == first.get());
+}
+
+TEST_CASE("InsertOrDie inserts a new key and stops the process on a duplicate, naming it") {
+  std::map<std::string, int> m;
+  InsertOrDie(&m, "port", 80);
+  EXPECT_EQ(m["port"], 80);
+  EXPECT_DEATH(InsertOrDie(&m, "port", 81),
+               "Check failed: InsertIfNotPresent(collection, key, data) duplicate key: port");
+
+  std::set<int> s;
+  InsertOrDie(&s, 5);
+  EXPECT_DEATH(InsertOrDie(&s, 5),
+               "Check failed: InsertIfNotPresent(collection, value) duplicate value: 5");
+}
+
+}  // namespace
