@@ -1,6 +1,7 @@
 #include "base/cpuid/cpuid.h"
 
 #include <cpuid.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "base/logging.h"
@@ -47,6 +48,27 @@ namespace {
 
 CPUIDInfo* cpuid = nullptr;  // set once under once
 TavrelOnceType once = TAVREL_ONCE_INIT;
+uint64 test_feature_mask = 0;  // set with the record, or by a test
+
+// The feature word and bit of each CPUFeature.
+struct FeatureBit {
+  uint32 CPUIDInfo::*word;
+  int bit;
+};
+const FeatureBit kFeatureBits[24] = {
+    {&CPUIDInfo::leaf1_edx, 23}, {&CPUIDInfo::leaf1_edx, 25},
+    {&CPUIDInfo::leaf1_edx, 26}, {&CPUIDInfo::leaf1_ecx, 0},
+    {&CPUIDInfo::leaf1_ecx, 9},  {&CPUIDInfo::leaf1_ecx, 19},
+    {&CPUIDInfo::leaf1_ecx, 20}, {&CPUIDInfo::leaf1_edx, 15},
+    {&CPUIDInfo::leaf1_edx, 8},  {&CPUIDInfo::leaf1_ecx, 13},
+    {&CPUIDInfo::leaf1_ecx, 23}, {&CPUIDInfo::leaf1_ecx, 25},
+    {&CPUIDInfo::leaf1_ecx, 28}, {&CPUIDInfo::leaf1_ecx, 30},
+    {&CPUIDInfo::leaf7_ebx, 5},  {&CPUIDInfo::leaf1_ecx, 12},
+    {&CPUIDInfo::leaf1_ecx, 29}, {&CPUIDInfo::leaf1_ecx, 1},
+    {&CPUIDInfo::leaf7_ebx, 18}, {&CPUIDInfo::leaf7_ebx, 19},
+    {&CPUIDInfo::leaf7_ebx, 20}, {&CPUIDInfo::leaf7_ecx, 0},
+    {&CPUIDInfo::leaf7_ebx, 3},  {&CPUIDInfo::leaf7_ebx, 8},
+};
 
 // The vendor identification strings, by CPUVendor (code 0 and 9 have none).
 const char* const kVendorIds[] = {
@@ -66,7 +88,7 @@ void AppendRegister(std::string* s, uint32 reg) {
 }
 
 // TODO: the model kinds, core and context counts and caches, decoded by
-// vendor, and CPU_FEATURE_MASK (wait for the CPU-identification issue).
+// vendor (wait for the CPU-identification issue).
 void InitializeModule() {
   CHECK(cpuid == NULL) << "InitializeModule ran more than once";
   CPUIDInfo* info = new CPUIDInfo;
@@ -114,6 +136,9 @@ void InitializeModule() {
     info->leaf7_ebx = ebx;
     info->leaf7_ecx = ecx;
   }
+  if (const char* mask = getenv("CPU_FEATURE_MASK")) {
+    test_feature_mask = strtoull(mask, nullptr, 16);
+  }
   cpuid = info;
 }
 
@@ -124,6 +149,22 @@ void InitCPUIDInfo() { TavrelOnceInit(&once, &InitializeModule); }
 const CPUIDInfo* GetCPUIDInfo() {
   InitCPUIDInfo();
   return cpuid;
+}
+
+bool TestCPUFeature(CPUFeature feature) {
+  InitCPUIDInfo();
+  const int f = static_cast<int>(feature);
+  if (f < 0 || f >= 24) return false;
+  if ((test_feature_mask >> (f % 64)) & 1) return false;
+  const FeatureBit& bit = kFeatureBits[f];
+  return ((cpuid->*bit.word >> bit.bit) & 1) != 0;
+}
+
+uint64 SetCPUFeatureMaskForTesting(uint64 mask) {
+  InitCPUIDInfo();
+  const uint64 previous = test_feature_mask;
+  test_feature_mask = mask;
+  return previous;
 }
 
 int CPULogicalId() {

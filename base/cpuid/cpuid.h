@@ -63,6 +63,43 @@ class CPUIDInfo {
 // The display names of the vendors, by CPUVendor.
 extern const char* const kVendorStrs[10];
 
+// Instruction-set features, each one bit of a feature word of the record.
+enum CPUFeature {
+  MMX = 0,
+  SSE = 1,
+  SSE2 = 2,
+  SSE3 = 3,
+  SSSE3 = 4,
+  SSE4_1 = 5,
+  SSE4_2 = 6,
+  CMOV = 7,
+  CX8 = 8,
+  CX16 = 9,
+  POPCNT = 10,
+  AES = 11,
+  AVX = 12,
+  RDRAND = 13,
+  AVX2 = 14,
+  FMA = 15,
+  F16C = 16,
+  PCLMULQDQ = 17,
+  RDSEED = 18,
+  ADX = 19,
+  SMAP = 20,
+  PREFETCHWT1 = 21,
+  BMI1 = 22,
+  BMI2 = 23,
+};
+
+// Whether the processor reports the feature and the test mask (the
+// environment variable CPU_FEATURE_MASK, hexadecimal, read once with the
+// record; bit f set means feature f reads as absent) does not hide it.
+bool TestCPUFeature(CPUFeature feature);
+
+// Replaces the test mask; returns the one in force before. For tests that
+// drive the paths of a processor without some feature. Not thread-safe.
+uint64 SetCPUFeatureMaskForTesting(uint64 mask);
+
 // Fills the process-wide record once (later calls return at once).
 void InitCPUIDInfo();
 

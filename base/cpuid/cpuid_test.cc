@@ -59,4 +59,18 @@ TEST_CASE("CPULogicalId reads the APIC id byte") {
   EXPECT_LE(id, 255);
 }
 
+TEST_CASE("feature tests read the CPUID bits unless the test mask hides them") {
+  unsigned int eax, ebx, ecx, edx;
+  __cpuid(1, eax, ebx, ecx, edx);
+  EXPECT_EQ(base::TestCPUFeature(base::SSE2), ((edx >> 26) & 1) != 0);
+  EXPECT_EQ(base::TestCPUFeature(base::SSE4_2), ((ecx >> 20) & 1) != 0);
+  EXPECT_FALSE(base::TestCPUFeature(static_cast<base::CPUFeature>(24)));
+  const uint64 before = base::SetCPUFeatureMaskForTesting(uint64{1} << base::SSE2);
+  EXPECT_FALSE(base::TestCPUFeature(base::SSE2));
+  EXPECT_EQ(base::TestCPUFeature(base::SSE4_2), ((ecx >> 20) & 1) != 0);
+  base::SetCPUFeatureMaskForTesting(~uint64{0});
+  EXPECT_FALSE(base::TestCPUFeature(base::SSE));
+  base::SetCPUFeatureMaskForTesting(before);
+}
+
 }  // namespace
