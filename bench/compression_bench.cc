@@ -20,6 +20,7 @@
 #include "util/compression/flate/internal/inflate.h"
 #include "util/compression/flate_io.h"
 #include "util/compression/krelmo/internal/krelmo.h"
+#include "util/hash/adler32.h"
 
 namespace {
 
@@ -153,14 +154,34 @@ void InflateBeside(const char* what, const std::string& input) {
   inflateEnd(&z);
 }
 
+void AdlerBeside(size_t n) {
+  const std::string data = RandomBytes(n);
+  const uint8* bytes = reinterpret_cast<const uint8*>(data.data());
+  bench::Compare(
+      "FastAdler32 (SSE2) vs zlib adler32, " + std::to_string(n / 1024) + " KiB", n,
+      [&](int64_t iterations) {
+        for (int64_t i = 0; i < iterations; ++i) {
+          bench::DoNotOptimize(FastAdler32(1, bytes, n));
+        }
+      },
+      [&](int64_t iterations) {
+        for (int64_t i = 0; i < iterations; ++i) {
+          bench::DoNotOptimize(adler32(1, bytes, static_cast<uInt>(n)));
+        }
+      });
+}
+
 }  // namespace
 
 int main() {
+  FastAdler32Init();  // what the "adler32" initializer does at start-up
   const std::string text = LicenseTexts();
   const std::string random = RandomBytes(256 * 1024);
   KrelmoBeside("license texts", text);
   KrelmoBeside("random bytes", random);
   InflateBeside("license texts", text);
   InflateBeside("random bytes", random);
+  AdlerBeside(64 * 1024);
+  AdlerBeside(1024 * 1024);
   return 0;
 }
