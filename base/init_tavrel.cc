@@ -23,6 +23,7 @@
 #include "base/commandlineflags_argv.h"
 #include "base/commandlineflags_reporting.h"
 #include "base/debug_writers.h"
+#include "base/demangle.h"
 #include "base/eventbuf.h"
 #include "base/failure_signal_handler.h"
 #include "base/integral_types.h"
@@ -678,14 +679,6 @@ void TavrelTerminateHandler() {
   abort();
 }
 
-// The toolchain run-time's full demangler (declared here: <cxxabi.h> gives
-// __cxa_pure_virtual another signature).
-extern "C" char* __cxa_demangle(const char* mangled, char* buffer,
-                                size_t* length, int* status);
-
-// A call of a pure virtual method, made while the object is being
-// constructed or destroyed. The failing call passes the object as its first
-// argument, so its dynamic type (the class under construction) can be named.
 extern "C" void __cxa_pure_virtual(void* object) {
   static const char kWhy[] =
       "only a complete object may run its own virtual methods (see "
@@ -699,12 +692,11 @@ extern "C" void __cxa_pure_virtual(void* object) {
                   "constructor/destructor; "
                << kWhy;
   }
+  // A type's name is its mangled form without the "_Z" of a symbol.
+  char symbol[256];
+  snprintf(symbol, sizeof symbol, "_Z%s", mangled);
   char name[128];
-  int status = -1;
-  char* demangled = __cxa_demangle(mangled, nullptr, nullptr, &status);
-  snprintf(name, sizeof name, "%s",
-           status == 0 && demangled != nullptr ? demangled : mangled);
-  free(demangled);
+  if (!Demangle(symbol, name, sizeof name)) snprintf(name, sizeof name, "%s", mangled);
   LOG(FATAL) << "C++ pure virtual method on class " << name
              << " invoked in constructor/destructor; " << kWhy;
 }
