@@ -8,7 +8,6 @@
 #ifndef BASE_SYSINFO_H_
 #define BASE_SYSINFO_H_
 
-#include <stdio.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -37,20 +36,6 @@ bool HasPosixThreads();
 
 // The process's scheduling priority; -2147483647 when it cannot be read.
 int Nice();
-
-// Writes into buffer the file name of format, given pid twice as its
-// arguments (pid 0 means the calling process); the flag procfs_prefix goes
-// in front of a format that starts with "/proc". A name that does not fit
-// is a CHECK failure.
-void ConstructFilename(const char* format, int pid, char* buffer, int size);
-
-// fopen(path, "r"). With log_errors, a failure is logged at ERROR, at most
-// 3 times per format. The stream or null.
-FILE* OpenProcFileInternal(const char* format, const char* path, bool log_errors);
-
-// Opens the file that format names for pid (see ConstructFilename) for
-// reading, logging failures as OpenProcFileInternal does.
-FILE* OpenProcFile(const char* format, int pid);
 
 // The number of CPUs of the machine, at least 1.
 int NumCPUs();
