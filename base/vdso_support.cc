@@ -36,7 +36,7 @@ const void* VDSOSupport::Init() {
       }
     } else {
       int fd = -1;
-      if (RunningOnValgrind() == 0) {
+      if (GetRunningOnValgrind() == 0) {
         do {
           fd = open("/proc/self/auxv", O_RDONLY);
         } while (fd < 0 && errno == EINTR);
