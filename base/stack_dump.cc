@@ -43,3 +43,9 @@ bool GetRegister(int index, const void* context, unsigned long* value, const cha
   *name = kRegisterNames[index];
   return true;
 }
+
+ATTRIBUTE_NOINLINE std::string CurrentStackTrace() {
+  std::string trace = "Stack trace:\n";
+  DumpStackTrace(1, DebugWriteToString, &trace);
+  return trace;
+}

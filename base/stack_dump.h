@@ -8,6 +8,8 @@
 #ifndef BASE_STACK_DUMP_H_
 #define BASE_STACK_DUMP_H_
 
+#include <string>
+
 #include "base/debug_writers.h"
 
 // Writes up to 32 return addresses of the calling thread, skipping
@@ -48,5 +50,9 @@ extern const char kNoPrint[];
 // any other index. Async-signal-safe.
 bool GetRegister(int index, const void* context, unsigned long* value,
                  const char** name);
+
+// "Stack trace:\n" and the lines of DumpStackTrace, the first one in the
+// caller of CurrentStackTrace. For diagnostics; allocates.
+std::string CurrentStackTrace();
 
 #endif  // BASE_STACK_DUMP_H_

@@ -280,6 +280,18 @@ TEST_CASE("DumpStackTrace writes one line per frame, from its caller on") {
   EXPECT_EQ(first_end, 6u + 18u);  // the address right-aligned in 18
 }
 
+TEST_CASE("CurrentStackTrace heads the frames with a title and starts in its caller") {
+  std::string dumped;
+  DumpStackTrace(0, DebugWriteToString, &dumped);
+  const std::string trace = CurrentStackTrace();
+  REQUIRE(trace.rfind("Stack trace:\n", 0) == 0);
+  // Both first frames are return addresses into this test function.
+  const std::string first_dumped = dumped.substr(0, dumped.find('\n'));
+  const std::string first_traced = trace.substr(13, trace.find('\n', 13) - 13);
+  EXPECT_EQ(first_traced.substr(0, 6), "    @ ");
+  EXPECT_EQ(first_traced.size(), first_dumped.size());
+}
+
 }  // namespace
 
 namespace {
