@@ -35,14 +35,14 @@ using Index = std::integral_constant<int, K>;
     return std::forward<F>(f)(Index<From + k>())
 
 template <typename Result, int From, typename F>
-Result switch_impl(F&& f, Index<From>, Index<From + 1>, int idx) {
+ATTRIBUTE_ALWAYS_INLINE inline Result switch_impl(F&& f, Index<From>, Index<From + 1>, int idx) {
   switch (idx) {
     QUARROW_SWITCH_LAST_ARM(0);
   }
 }
 
 template <typename Result, int From, typename F>
-Result switch_impl(F&& f, Index<From>, Index<From + 2>, int idx) {
+ATTRIBUTE_ALWAYS_INLINE inline Result switch_impl(F&& f, Index<From>, Index<From + 2>, int idx) {
   switch (idx) {
     QUARROW_SWITCH_ARM(0);
     QUARROW_SWITCH_LAST_ARM(1);
@@ -50,7 +50,7 @@ Result switch_impl(F&& f, Index<From>, Index<From + 2>, int idx) {
 }
 
 template <typename Result, int From, typename F>
-Result switch_impl(F&& f, Index<From>, Index<From + 3>, int idx) {
+ATTRIBUTE_ALWAYS_INLINE inline Result switch_impl(F&& f, Index<From>, Index<From + 3>, int idx) {
   switch (idx) {
     QUARROW_SWITCH_ARM(0);
     QUARROW_SWITCH_ARM(1);
@@ -59,7 +59,7 @@ Result switch_impl(F&& f, Index<From>, Index<From + 3>, int idx) {
 }
 
 template <typename Result, int From, typename F>
-Result switch_impl(F&& f, Index<From>, Index<From + 4>, int idx) {
+ATTRIBUTE_ALWAYS_INLINE inline Result switch_impl(F&& f, Index<From>, Index<From + 4>, int idx) {
   switch (idx) {
     QUARROW_SWITCH_ARM(0);
     QUARROW_SWITCH_ARM(1);
@@ -69,7 +69,7 @@ Result switch_impl(F&& f, Index<From>, Index<From + 4>, int idx) {
 }
 
 template <typename Result, int From, typename F>
-Result switch_impl(F&& f, Index<From>, Index<From + 5>, int idx) {
+ATTRIBUTE_ALWAYS_INLINE inline Result switch_impl(F&& f, Index<From>, Index<From + 5>, int idx) {
   switch (idx) {
     QUARROW_SWITCH_ARM(0);
     QUARROW_SWITCH_ARM(1);
@@ -80,7 +80,7 @@ Result switch_impl(F&& f, Index<From>, Index<From + 5>, int idx) {
 }
 
 template <typename Result, int From, typename F>
-Result switch_impl(F&& f, Index<From>, Index<From + 6>, int idx) {
+ATTRIBUTE_ALWAYS_INLINE inline Result switch_impl(F&& f, Index<From>, Index<From + 6>, int idx) {
   switch (idx) {
     QUARROW_SWITCH_ARM(0);
     QUARROW_SWITCH_ARM(1);
@@ -92,7 +92,7 @@ Result switch_impl(F&& f, Index<From>, Index<From + 6>, int idx) {
 }
 
 template <typename Result, int From, typename F>
-Result switch_impl(F&& f, Index<From>, Index<From + 7>, int idx) {
+ATTRIBUTE_ALWAYS_INLINE inline Result switch_impl(F&& f, Index<From>, Index<From + 7>, int idx) {
   switch (idx) {
     QUARROW_SWITCH_ARM(0);
     QUARROW_SWITCH_ARM(1);
@@ -105,7 +105,7 @@ Result switch_impl(F&& f, Index<From>, Index<From + 7>, int idx) {
 }
 
 template <typename Result, int From, typename F>
-Result switch_impl(F&& f, Index<From>, Index<From + 8>, int idx) {
+ATTRIBUTE_ALWAYS_INLINE inline Result switch_impl(F&& f, Index<From>, Index<From + 8>, int idx) {
   switch (idx) {
     QUARROW_SWITCH_ARM(0);
     QUARROW_SWITCH_ARM(1);
@@ -132,7 +132,7 @@ inline constexpr int kMaxWidth = 8;
 template <int From, int To, typename F,
           typename Result = decltype(std::declval<F>()(
               std::integral_constant<int, From>()))>
-Result switch_index(F&& f, int idx) {
+ATTRIBUTE_ALWAYS_INLINE inline Result switch_index(F&& f, int idx) {
   static_assert(From < To, "switch_index needs a non-empty range");
   static_assert(To - From <= internal_switch::kMaxWidth,
                 "switch_index covers at most kMaxWidth indices");
