@@ -32,6 +32,7 @@
 #include "base/stacktrace.h"
 #include "base/strerror.h"
 #include "base/sysinfo.h"
+#include "base/tracecontext.h"
 
 DEFINE_int32(minloglevel, 0, "Messages logged at a lower level than this don't "
              "actually get logged anywhere");
@@ -512,6 +513,13 @@ void LogMessage::RecordCrashReason() {
   reason->line = d.line_;
   reason->message = d.message_text_ + d.prefix_chars_;
   reason->stack_depth = GetStackTrace(reason->stack, 32, 4);
+  const TraceContext* trace = TraceContext::CurrentNoAlloc();
+  if (trace != nullptr && trace->has_tracer()) {
+    const std::string text = trace->tracer()->ToString();
+    const size_t n = std::min(text.size(), sizeof reason->trace_text - 1);
+    memcpy(reason->trace_text, text.data(), n);
+    reason->trace_text[n] = '\0';
+  }
   base::SetCrashReason(reason);
 }
 

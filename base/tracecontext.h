@@ -1,20 +1,32 @@
 // TraceContext: the small value that travels with a request - the ids of
-// its RPC, parent RPC and trace, a thread status text, the trace mask and
-// the stats-context handle (RavlinHandle). Every thread has a current one,
-// inside its base::Context (base/context.h); work that switches requests
-// swaps a saved context in and restores it afterwards:
+// its RPC, parent RPC and trace, a thread status text, the trace mask, an
+// optional reference-counted span recorder (base::Tracer, base/tracer.h)
+// and the stats-context handle (RavlinHandle). Every thread has a current
+// one, inside its base::Context (base/context.h); work that switches
+// requests swaps a saved context in and restores it afterwards:
 //
 //   TraceContext saved(&request_trace);   // a copy
 //   CurrentTraceContext().Swap(&saved);   // the request's ids are current
 //   ...
 //   CurrentTraceContext().RestoreFrom(&saved);
 //
+// A context with a tracer owns one reference on it; setting any of the
+// three ids drops the tracer, because a tracer belongs to one span. With
+// the flag rpc_add_ktrace_annotations, changes of the thread's current
+// context emit kernel trace marks (base/tracecontext_ktrace.h).
+//
 // A TraceContext is not locked: the current one belongs to its thread.
-// CurrentNoAlloc allocates nothing and is safe in signal handlers.
+// CurrentNoAlloc and SignalSafeDebugString allocate nothing and are safe in
+// signal handlers.
 #ifndef BASE_TRACECONTEXT_H_
 #define BASE_TRACECONTEXT_H_
 
+#include <stddef.h>
+
+#include <string>
+
 #include "base/integral_types.h"
+#include "base/tracer.h"
 
 // The stats-context handle carried by a trace context: an opaque word, 0
 // when empty.
@@ -43,8 +55,9 @@ class RavlinHandle {
 class TraceContext {
  public:
   enum Initializer { DEFAULT = 0, THREAD = 1 };
+  enum TraceLevel { kNoTracing = 0, kTransientTracing = 1, kPersistentTracing = 2 };
 
-  // Trace mask bits; only carried here.
+  // Trace mask bits; only carried here, except the two tracing levels.
   static constexpr uint32 kTraceMaskRPCTracingOn = 0x1;
   static constexpr uint32 kTraceMaskNonUniform = 0x2;
   static constexpr uint32 kTraceMaskVerboseTrace = 0x8;
@@ -58,39 +71,73 @@ class TraceContext {
 
   // THREAD copies the calling thread's current context; DEFAULT is empty.
   explicit TraceContext(Initializer initializer);
-  // A copy of *other, which must not be null.
+  // A copy of *other, which must not be null, with one more reference on
+  // its tracer.
   explicit TraceContext(const TraceContext* other);
   TraceContext(uint64 rpc_id, uint64 parent_rpc_id, uint64 global_id,
                uint32 mask);
   TraceContext(const TraceContext&) = delete;
   TraceContext& operator=(const TraceContext&) = delete;
-  ~TraceContext() = default;
+  // Releases the tracer reference.
+  ~TraceContext();
 
   uint64 rpc_id() const { return rpc_id_; }
   uint64 parent_rpc_id() const { return parent_rpc_id_; }
   uint64 global_id() const { return global_id_; }
   const char* thread_status() const { return thread_status_; }
-  uint32 mask() const { return mask_; }
-  bool is_traced() const { return (mask() & kTraceMaskRPCTracingOn) != 0; }
   RavlinHandle ravlin_handle() const { return ravlin_handle_; }
+  // The tracer's mask when a tracer is attached, so that a change made
+  // through any context sharing it is seen by all.
+  uint32 mask() const { return tracer_ != nullptr ? tracer_->trace_mask() : mask_; }
+  bool is_traced() const { return (mask() & kTraceMaskRPCTracingOn) != 0; }
+  bool has_tracer() const { return tracer_ != nullptr; }
+  // The attached tracer, or the no-op tracer; no reference is taken.
+  base::Tracer* tracer() const {
+    return tracer_ != nullptr ? tracer_ : base::GetNoopTracer();
+  }
+  TraceLevel GetTraceLevel() const;
 
-  void set_rpc_id(uint64 id) { rpc_id_ = id; }
-  void set_parent_rpc_id(uint64 id) { parent_rpc_id_ = id; }
-  void set_global_id(uint64 id) { global_id_ = id; }
+  // Setting an id drops the tracer.
+  void set_rpc_id(uint64 id);
+  void set_parent_rpc_id(uint64 id);
+  void set_global_id(uint64 id);
   // The text must outlive every context that holds it.
   void set_thread_status(const char* text) { thread_status_ = text; }
+  // The mask field only: an attached tracer keeps its own mask.
   void set_mask(uint32 mask) { mask_ = mask; }
+  // set_bits OR (mask AND NOT clear_bits), in the field and in the
+  // attached tracer's mask.
+  void UpdateMask(uint32 set_bits, uint32 clear_bits);
+  // In the mask field: 0x800 for level >= 1, 0x1 for level 2.
+  void SetTraceLevel(TraceLevel level);
   void set_ravlin_handle(RavlinHandle handle) { ravlin_handle_ = handle; }
 
-  // Clears the ids, status and mask and empties the handle.
+  // Clears the ids, status and mask, drops the tracer and empties the
+  // handle.
   void Reset();
+
+  // Takes a freshly made tracer (count 0, else fatal), gives it this
+  // context's ids and mask, and holds its only reference.
+  void AdoptTracer(base::Tracer* tracer);
+  // Holds a reference on tracer (may be null) instead of the current one.
+  void ReplaceTracer(base::Tracer* tracer);
+  // Drops the tracer reference, which may end the span.
+  void AbandonTracer();
 
   // Makes *dest a copy of this context.
   void CopyTo(TraceContext* dest) const;
-  // Exchanges every field with *other.
+  // Makes this a copy of the thread's current context.
+  void FromThread();
+  // Exchanges every field with *other; references move with the pointers.
   void Swap(TraceContext* other);
-  // Puts a context saved before a Swap back into this one.
+  // Puts a context saved before a Swap back into this one; *saved then
+  // holds the tracer this context had.
   void RestoreFrom(TraceContext* saved);
+
+  // "[rpc_id: 0x%016llx, parent_rpc_id: 0x%016llx, global_id: 0x%016llx,
+  // mask: 0x%08x]" into the caller's buffer; returns what snprintf returns.
+  int SignalSafeDebugString(char* buffer, size_t size) const;
+  std::string DebugString() const;
 
   // The calling thread's current context, created on first use.
   static TraceContext* Current();
@@ -98,13 +145,16 @@ class TraceContext {
   static TraceContext* CurrentNoAlloc();
 
  private:
+  // Copies all seven fields, the tracer pointer without a reference.
   void CopyFieldsFrom(const TraceContext& src);
+  void ZeroFields();
 
   uint64 rpc_id_;
   uint64 parent_rpc_id_;
   uint64 global_id_;
   const char* thread_status_;  // not owned
   uint32 mask_;
+  base::Tracer* tracer_;       // one reference, or null
   RavlinHandle ravlin_handle_;
 };
 

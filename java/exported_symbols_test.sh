@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Checks what libquarrow exports: the documented C entry points, and none of
+# the C-library or C++ run-time hooks that the library replaces for itself
+# (the JVM process keeps its own).
+#   exported_symbols_test.sh <libquarrow.so>
+set -euo pipefail
+library="$1"
+exported="$(nm -D --defined-only "$library" | awk '{print $3}')"
+
+status=0
+for symbol in __vexil__base_CaptureTraceContextChange __vexil__base_CaptureRpcStartOrEnd; do
+  if ! grep -qx "$symbol" <<<"$exported"; then
+    echo "missing export: $symbol"
+    status=1
+  fi
+done
+for symbol in __assert_fail __assert_perror_fail _ZdlPvm _ZdaPvm; do
+  if grep -qx "$symbol" <<<"$exported"; then
+    echo "must not be exported: $symbol"
+    status=1
+  fi
+done
+# Everything else exported is a JNI native.
+others="$(grep -v -e '^Java_' -e '^__vexil__base_' <<<"$exported" || true)"
+if [[ -n "$others" ]]; then
+  echo "unexpected exports:"
+  echo "$others"
+  status=1
+fi
+exit $status
