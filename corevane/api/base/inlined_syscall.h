@@ -83,6 +83,23 @@ inline long InlinedSyscall6(long number, long a1, long a2, long a3, long a4,
   return result;
 }
 
+// InlinedSyscall6, then EMMS as soon as the kernel returns, so that the
+// x87/MMX register state is empty again: for the thread-switching call,
+// after which the thread may resume with another thread's FPU state.
+inline long FPUSafe_InlinedSyscall6(long number, long a1, long a2, long a3,
+                                    long a4, long a5, long a6) {
+  long result;
+  register long r10 __asm__("r10") = a4;
+  register long r8 __asm__("r8") = a5;
+  register long r9 __asm__("r9") = a6;
+  __asm__ __volatile__("syscall\n\temms"
+                       : "=a"(result)
+                       : "a"(number), "D"(a1), "S"(a2), "d"(a3), "r"(r10),
+                         "r"(r8), "r"(r9)
+                       : "rcx", "r11", "memory");
+  return result;
+}
+
 }  // namespace base
 }  // namespace api
 }  // namespace corevane
