@@ -30,6 +30,10 @@ class KernelTimeout {
 
   bool has_timeout() const { return ns_ != 0; }
 
+  // The deadline in Unix nanoseconds, 0 for never: the form the kernel
+  // takes for absolute deadlines.
+  int64_t RawNanoseconds() const { return ns_; }
+
   // The deadline as an absolute timespec; a negative deadline becomes 0.
   // Fatal for a timeout without a deadline.
   timespec MakeAbsTimespec() const {
