@@ -1,0 +1,455 @@
+#include "util/vrisk/vrisk_codec.h"
+
+#include <string.h>
+
+#include <algorithm>
+
+#include "util/coding/varint.h"
+#include "util/vrisk/vrisk_codec_internal.h"
+
+namespace vrisk {
+namespace {
+
+// Bytes before the block end where the match search stops.
+constexpr size_t kInputMarginBytes = 15;
+
+inline uint32_t Load32(const char* p) {
+  uint32_t v;
+  memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline uint64_t Load64(const char* p) {
+  uint64_t v;
+  memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void Copy64(char* dst, const char* src) {
+  uint64_t v;
+  memcpy(&v, src, 8);
+  memcpy(dst, &v, 8);
+}
+
+inline uint32_t HashBytes(uint32_t bytes, int shift) {
+  return (bytes * 0x1e35a7bdu) >> shift;
+}
+
+inline int Log2Floor(uint32_t n) { return 31 - __builtin_clz(n); }
+
+// Copies len (> 0) bytes forward one at a time, so that an overlapping
+// copy repeats its pattern.
+void IncrementalCopy(const char* src, char* op, ptrdiff_t len) {
+  do {
+    *op++ = *src++;
+  } while (--len > 0);
+}
+
+// The same with 8-byte moves; writes up to 10 bytes past op + len.
+void IncrementalCopyFastPath(const char* src, char* op, ptrdiff_t len) {
+  while (op - src < 8) {
+    Copy64(op, src);
+    len -= op - src;
+    op += op - src;
+  }
+  while (len > 0) {
+    Copy64(op, src);
+    src += 8;
+    op += 8;
+    len -= 8;
+  }
+}
+
+char* EmitCopyLessThan64(char* op, size_t offset, int len) {
+  if (len < 12 && offset < 2048) {
+    *op++ = static_cast<char>(1 + ((len - 4) << 2) + ((offset >> 8) << 5));
+    *op++ = static_cast<char>(offset & 0xff);
+  } else {
+    *op++ = static_cast<char>(2 + ((len - 1) << 2));
+    *op++ = static_cast<char>(offset & 0xff);
+    *op++ = static_cast<char>(offset >> 8);
+  }
+  return op;
+}
+
+// Decodes with any writer: the shared body of the decompression calls.
+template <typename Writer>
+bool InternalUncompress(Source* reader, Writer* writer) {
+  VriskDecompressor decompressor(reader);
+  uint32_t uncompressed_length = 0;
+  if (!decompressor.ReadUncompressedLength(&uncompressed_length)) return false;
+  writer->SetExpectedLength(uncompressed_length);
+  decompressor.DecompressAllTags(writer);
+  writer->Flush();
+  return decompressor.eof() && writer->CheckLength();
+}
+
+}  // namespace
+
+namespace internal {
+
+uint16_t* WorkingMemory::GetHashTable(size_t input_size, int* table_size) {
+  int size = kMinHashTableSize;
+  while (size < kMaxHashTableSize && static_cast<size_t>(size) < input_size) {
+    size <<= 1;
+  }
+  uint16_t* table;
+  if (size <= static_cast<int>(sizeof(small_table_) / sizeof(uint16_t))) {
+    table = small_table_;
+  } else {
+    if (large_table_ == nullptr) large_table_.reset(new uint16_t[kMaxHashTableSize]);
+    table = large_table_.get();
+  }
+  *table_size = size;
+  memset(table, 0, size * sizeof(uint16_t));
+  return table;
+}
+
+size_t FindMatchLength(const char* s1, const char* s2, const char* s2_limit) {
+  size_t matched = 0;
+  while (s2 + 8 <= s2_limit) {
+    const uint64_t x = Load64(s1 + matched) ^ Load64(s2);
+    if (x != 0) return matched + (__builtin_ctzll(x) >> 3);
+    s2 += 8;
+    matched += 8;
+  }
+  while (s2 < s2_limit && s1[matched] == *s2) {
+    ++s2;
+    ++matched;
+  }
+  return matched;
+}
+
+char* EmitLiteral(char* op, const char* literal, int len, bool allow_fast_path) {
+  int n = len - 1;
+  if (n < 60) {
+    *op++ = static_cast<char>(n << 2);
+    if (allow_fast_path && len <= 16) {
+      Copy64(op, literal);
+      Copy64(op + 8, literal + 8);
+      return op + len;
+    }
+  } else {
+    char* base = op++;
+    int count = 0;
+    while (n > 0) {
+      *op++ = static_cast<char>(n & 0xff);
+      n >>= 8;
+      ++count;
+    }
+    *base = static_cast<char>((59 + count) << 2);
+  }
+  memcpy(op, literal, len);
+  return op + len;
+}
+
+char* EmitCopy(char* op, size_t offset, int len) {
+  while (len >= 68) {
+    op = EmitCopyLessThan64(op, offset, 64);
+    len -= 64;
+  }
+  if (len > 64) {
+    op = EmitCopyLessThan64(op, offset, 60);
+    len -= 60;
+  }
+  return EmitCopyLessThan64(op, offset, len);
+}
+
+char* CompressFragment(const char* input, size_t input_size, char* op,
+                       uint16_t* table, int table_size) {
+  const int shift = 32 - Log2Floor(static_cast<uint32_t>(table_size));
+  const char* ip = input;
+  const char* const ip_end = input + input_size;
+  const char* const base_ip = ip;
+  const char* next_emit = ip;
+
+  if (input_size >= kInputMarginBytes) {
+    const char* const ip_limit = input + input_size - kInputMarginBytes;
+    uint32_t next_hash = HashBytes(Load32(++ip), shift);
+    for (;;) {
+      // Probe for a 4-byte match; after every 32 misses the step grows.
+      uint32_t skip = 32;
+      const char* next_ip = ip;
+      const char* candidate;
+      do {
+        ip = next_ip;
+        const uint32_t hash = next_hash;
+        const uint32_t step = skip >> 5;
+        ++skip;
+        next_ip = ip + step;
+        if (PREDICT_FALSE(next_ip > ip_limit)) goto emit_remainder;
+        next_hash = HashBytes(Load32(next_ip), shift);
+        candidate = base_ip + table[hash];
+        table[hash] = static_cast<uint16_t>(ip - base_ip);
+      } while (Load32(ip) != Load32(candidate));
+
+      op = EmitLiteral(op, next_emit, static_cast<int>(ip - next_emit), true);
+
+      // Emit copies while the next position matches too.
+      uint64_t input_bytes;
+      uint32_t candidate_bytes;
+      do {
+        const char* const base = ip;
+        const size_t matched = 4 + FindMatchLength(candidate + 4, ip + 4, ip_end);
+        ip += matched;
+        op = EmitCopy(op, static_cast<size_t>(base - candidate),
+                      static_cast<int>(matched));
+        next_emit = ip;
+        if (PREDICT_FALSE(ip >= ip_limit)) goto emit_remainder;
+        input_bytes = Load64(ip - 1);
+        table[HashBytes(static_cast<uint32_t>(input_bytes), shift)] =
+            static_cast<uint16_t>(ip - base_ip - 1);
+        const uint32_t cur_hash = HashBytes(static_cast<uint32_t>(input_bytes >> 8), shift);
+        candidate = base_ip + table[cur_hash];
+        candidate_bytes = Load32(candidate);
+        table[cur_hash] = static_cast<uint16_t>(ip - base_ip);
+      } while (static_cast<uint32_t>(input_bytes >> 8) == candidate_bytes);
+
+      next_hash = HashBytes(static_cast<uint32_t>(input_bytes >> 16), shift);
+      ++ip;
+    }
+  }
+
+emit_remainder:
+  if (next_emit < ip_end) {
+    op = EmitLiteral(op, next_emit, static_cast<int>(ip_end - next_emit), false);
+  }
+  return op;
+}
+
+}  // namespace internal
+
+bool VriskArrayWriter::Append(const char* ip, size_t len) {
+  if (static_cast<size_t>(op_limit_ - op_) < len) return false;
+  memcpy(op_, ip, len);
+  op_ += len;
+  return true;
+}
+
+bool VriskArrayWriter::TryFastAppend(const char* ip, size_t available,
+                                     size_t len) {
+  if (len <= 16 && available >= 16 + kMaximumTagLength &&
+      op_limit_ - op_ >= 16) {
+    Copy64(op_, ip);
+    Copy64(op_ + 8, ip + 8);
+    op_ += len;
+    return true;
+  }
+  return false;
+}
+
+bool VriskArrayWriter::AppendFromSelf(size_t offset, size_t len) {
+  const size_t space = static_cast<size_t>(op_limit_ - op_);
+  // Unsigned: offset 0 fails as well.
+  if (static_cast<size_t>(op_ - base_) <= offset - 1u) return false;
+  if (len <= 16 && offset >= 8 && space >= 16) {
+    Copy64(op_, op_ - offset);
+    Copy64(op_ + 8, op_ - offset + 8);
+  } else if (space >= len + 10) {
+    IncrementalCopyFastPath(op_ - offset, op_, static_cast<ptrdiff_t>(len));
+  } else {
+    if (space < len) return false;
+    IncrementalCopy(op_ - offset, op_, static_cast<ptrdiff_t>(len));
+  }
+  op_ += len;
+  return true;
+}
+
+bool VriskDecompressor::ReadUncompressedLength(uint32_t* result) {
+  *result = 0;
+  uint32_t shift = 0;
+  for (;;) {
+    if (shift >= 32) return false;
+    size_t n;
+    const char* ip = reader_->Peek(&n);
+    if (n == 0) return false;
+    const unsigned char c = static_cast<unsigned char>(*ip);
+    reader_->Skip(1);
+    const uint32_t value = c & 0x7f;
+    if (((value << shift) >> shift) != value) return false;
+    *result |= value << shift;
+    if (c < 128) return true;
+    shift += 7;
+  }
+}
+
+bool VriskDecompressor::RefillTag() {
+  const char* ip = ip_;
+  if (ip == ip_limit_) {
+    reader_->Skip(peeked_);
+    size_t n;
+    ip = reader_->Peek(&n);
+    peeked_ = static_cast<uint32_t>(n);
+    if (n == 0) {
+      eof_ = true;
+      return false;
+    }
+    ip_limit_ = ip + n;
+  }
+
+  const size_t needed =
+      (internal::char_table.entry[static_cast<unsigned char>(*ip)] >> 11) + 1;
+  size_t nbuf = static_cast<size_t>(ip_limit_ - ip);
+  if (nbuf < needed) {
+    // Gather the tag across fragments.
+    memmove(scratch_, ip, nbuf);
+    reader_->Skip(peeked_);
+    peeked_ = 0;
+    while (nbuf < needed) {
+      size_t length;
+      const char* src = reader_->Peek(&length);
+      if (length == 0) return false;
+      const size_t to_add = std::min(needed - nbuf, length);
+      memcpy(scratch_ + nbuf, src, to_add);
+      nbuf += to_add;
+      reader_->Skip(to_add);
+    }
+    ip_ = scratch_;
+    ip_limit_ = scratch_ + needed;
+  } else if (nbuf < static_cast<size_t>(kMaximumTagLength)) {
+    // Near the end: move the bytes where 4-byte reads after the tag stay
+    // inside the buffer.
+    memmove(scratch_, ip, nbuf);
+    reader_->Skip(peeked_);
+    peeked_ = 0;
+    ip_ = scratch_;
+    ip_limit_ = scratch_ + nbuf;
+  } else {
+    ip_ = ip;
+  }
+  return true;
+}
+
+template <typename Writer>
+void VriskDecompressor::DecompressAllTags(Writer* writer) {
+  const char* ip = ip_;
+  // Keeps a whole tag (and 4 readable bytes after a tag) in the window.
+#define VRISK_MAYBE_REFILL()              \
+  if (ip_limit_ - ip < kMaximumTagLength) { \
+    ip_ = ip;                             \
+    if (!RefillTag()) return;             \
+    ip = ip_;                             \
+  }
+
+  VRISK_MAYBE_REFILL();
+  for (;;) {
+    const unsigned char c = static_cast<unsigned char>(*ip++);
+    if ((c & 3) == 0) {
+      size_t literal_length = (c >> 2) + 1;
+      if (writer->TryFastAppend(ip, static_cast<size_t>(ip_limit_ - ip),
+                                literal_length)) {
+        ip += literal_length;
+        continue;
+      }
+      if (literal_length >= 61) {
+        const size_t length_bytes = literal_length - 60;
+        literal_length = (Load32(ip) & internal::wordmask[length_bytes]) + 1;
+        ip += length_bytes;
+      }
+      size_t available = static_cast<size_t>(ip_limit_ - ip);
+      while (available < literal_length) {
+        if (!writer->Append(ip, available)) return;
+        literal_length -= available;
+        reader_->Skip(peeked_);
+        size_t n;
+        ip = reader_->Peek(&n);
+        available = n;
+        peeked_ = static_cast<uint32_t>(n);
+        if (n == 0) return;  // the literal is cut short
+        ip_limit_ = ip + n;
+      }
+      if (!writer->Append(ip, literal_length)) return;
+      ip += literal_length;
+      VRISK_MAYBE_REFILL();
+    } else {
+      const uint32_t entry = internal::char_table.entry[c];
+      const uint32_t trailer = Load32(ip) & internal::wordmask[entry >> 11];
+      const uint32_t length = entry & 0xff;
+      ip += entry >> 11;
+      const uint32_t offset = (entry & 0x700) + trailer;
+      if (!writer->AppendFromSelf(offset, length)) return;
+      VRISK_MAYBE_REFILL();
+    }
+  }
+#undef VRISK_MAYBE_REFILL
+}
+
+template void VriskDecompressor::DecompressAllTags<VriskArrayWriter>(
+    VriskArrayWriter* writer);
+
+size_t MaxCompressedLength(size_t n) { return 32 + n + n / 6; }
+
+size_t Compress(Source* reader, Sink* writer) {
+  size_t n = reader->Available();
+  char ulength[5];
+  char* p = Varint::Encode32(ulength, static_cast<uint32_t>(n));
+  writer->Append(ulength, static_cast<size_t>(p - ulength));
+  size_t written = static_cast<size_t>(p - ulength);
+
+  internal::WorkingMemory memory;
+  std::unique_ptr<char[]> scratch;         // input gathered across fragments
+  std::unique_ptr<char[]> scratch_output;  // for sinks without memory
+  while (n > 0) {
+    size_t fragment_size;
+    const char* fragment = reader->Peek(&fragment_size);
+    const size_t num_to_read = std::min(n, kBlockSize);
+    size_t pending_advance = 0;
+    if (fragment_size >= num_to_read) {
+      pending_advance = num_to_read;
+      fragment_size = num_to_read;
+    } else {
+      if (scratch == nullptr) scratch.reset(new char[num_to_read]);
+      memcpy(scratch.get(), fragment, fragment_size);
+      reader->Skip(fragment_size);
+      size_t bytes_read = fragment_size;
+      while (bytes_read < num_to_read) {
+        fragment = reader->Peek(&fragment_size);
+        const size_t take = std::min(fragment_size, num_to_read - bytes_read);
+        memcpy(scratch.get() + bytes_read, fragment, take);
+        bytes_read += take;
+        reader->Skip(take);
+      }
+      fragment = scratch.get();
+      fragment_size = num_to_read;
+    }
+
+    int table_size;
+    uint16_t* table = memory.GetHashTable(num_to_read, &table_size);
+    const size_t max_output = MaxCompressedLength(num_to_read);
+    // The first block is never smaller than a later one.
+    if (scratch_output == nullptr) scratch_output.reset(new char[max_output]);
+    char* dest = writer->GetAppendBuffer(max_output, scratch_output.get());
+    char* end =
+        internal::CompressFragment(fragment, fragment_size, dest, table, table_size);
+    writer->Append(dest, static_cast<size_t>(end - dest));
+    written += static_cast<size_t>(end - dest);
+    n -= num_to_read;
+    reader->Skip(pending_advance);
+  }
+  return written;
+}
+
+void RawCompress(const char* input, size_t n, char* compressed,
+                 size_t* compressed_length) {
+  ByteArraySource reader(input, n);
+  UncheckedByteArraySink writer(compressed);
+  Compress(&reader, &writer);
+  *compressed_length = static_cast<size_t>(writer.CurrentDestination() - compressed);
+}
+
+bool GetUncompressedLength(const char* compressed, size_t n, size_t* result) {
+  uint32_t v = 0;
+  if (Varint::Parse32WithLimit(compressed, compressed + n, &v) == nullptr) {
+    return false;
+  }
+  *result = v;
+  return true;
+}
+
+bool RawUncompress(const char* compressed, size_t n, char* uncompressed) {
+  ByteArraySource reader(compressed, n);
+  VriskArrayWriter output(uncompressed);
+  return InternalUncompress(&reader, &output);
+}
+
+}  // namespace vrisk

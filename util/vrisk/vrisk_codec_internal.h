@@ -1,0 +1,164 @@
+// The parts of the Vrisk codec behind vrisk_codec.h: the compressor's hash
+// tables and block pass, the element emitters, and the decompressor with
+// its flat-array writer.
+#ifndef UTIL_VRISK_VRISK_CODEC_INTERNAL_H_
+#define UTIL_VRISK_VRISK_CODEC_INTERNAL_H_
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <array>
+#include <memory>
+
+#include "base/macros.h"
+#include "util/vrisk/vrisk_sinksource.h"
+
+namespace vrisk {
+
+// Input bytes per block; no copy reaches across a block.
+constexpr size_t kBlockSize = 1 << 16;
+// The hash table has 2^8 to 2^14 entries.
+constexpr int kMinHashTableSize = 1 << 8;
+constexpr int kMaxHashTableSize = 1 << 14;
+// A tag byte and at most four bytes after it.
+constexpr int kMaximumTagLength = 5;
+
+namespace internal {
+
+// The compressor's hash tables: a small one inside the object, and a large
+// one made on first need.
+class WorkingMemory {
+ public:
+  WorkingMemory() {}
+
+  // A zeroed table for a block of input_size bytes: 256 entries, doubled
+  // while below 16384 and below input_size; its size in *table_size.
+  uint16_t* GetHashTable(size_t input_size, int* table_size);
+
+ private:
+  uint16_t small_table_[1 << 10];
+  std::unique_ptr<uint16_t[]> large_table_;
+
+  DISALLOW_COPY_AND_ASSIGN(WorkingMemory);
+};
+
+// Compresses one block (at most kBlockSize bytes) to op, using table
+// (table_size entries, a power of two) for the match search; returns the
+// position after the output.
+char* CompressFragment(const char* input, size_t input_size, char* op,
+                       uint16_t* table, int table_size);
+
+// Writes a literal element of len bytes. With allow_fast_path and len <= 16
+// the caller guarantees 16 readable input bytes and room for them.
+char* EmitLiteral(char* op, const char* literal, int len, bool allow_fast_path);
+
+// Writes the copy elements of a match (offset < 65536, len >= 4).
+char* EmitCopy(char* op, size_t offset, int len);
+
+// The number of equal leading bytes at s1 and s2, s2 read no further than
+// s2_limit.
+size_t FindMatchLength(const char* s1, const char* s2, const char* s2_limit);
+
+// Per tag byte: (extra bytes after the tag) << 11 | (offset bits 8-10 of
+// a one-byte-offset copy) << 8 | length.
+struct CharTable {
+  uint16_t entry[256];
+};
+constexpr CharTable MakeCharTable() {
+  CharTable t{};
+  for (int tag = 0; tag < 256; ++tag) {
+    int extra = 0, offset_high = 0, length = 0;
+    switch (tag & 3) {
+      case 0:
+        if ((tag >> 2) < 60) {
+          length = (tag >> 2) + 1;
+        } else {
+          extra = (tag >> 2) - 59;
+          length = 1;
+        }
+        break;
+      case 1:
+        extra = 1;
+        offset_high = tag >> 5;
+        length = 4 + ((tag >> 2) & 7);
+        break;
+      case 2:
+        extra = 2;
+        length = (tag >> 2) + 1;
+        break;
+      default:
+        extra = 4;
+        length = (tag >> 2) + 1;
+    }
+    t.entry[tag] = static_cast<uint16_t>(extra << 11 | offset_high << 8 | length);
+  }
+  return t;
+}
+inline constexpr CharTable char_table = MakeCharTable();
+
+// Masks of 0 to 4 low bytes.
+inline constexpr uint32_t wordmask[] = {0u, 0xffu, 0xffffu, 0xffffffu,
+                                        0xffffffffu};
+
+}  // namespace internal
+
+// Writes the decoded output into one flat array of the promised length.
+class VriskArrayWriter {
+ public:
+  explicit VriskArrayWriter(char* dst) : base_(dst), op_(dst), op_limit_(dst) {}
+
+  void SetExpectedLength(size_t len) { op_limit_ = op_ + len; }
+  bool CheckLength() const { return op_ == op_limit_; }
+  size_t Produced() const { return static_cast<size_t>(op_ - base_); }
+  void Flush() {}
+
+  bool Append(const char* ip, size_t len);
+  // Takes a short literal with two 8-byte moves when there is slack on
+  // both sides; false otherwise (the caller then uses Append).
+  bool TryFastAppend(const char* ip, size_t available, size_t len);
+  bool AppendFromSelf(size_t offset, size_t len);
+
+ private:
+  char* const base_;
+  char* op_;        // next byte to write
+  char* op_limit_;  // end of the promised output
+};
+
+// Decodes the elements read from a Source. Destroying it consumes from the
+// source exactly what was read.
+class VriskDecompressor {
+ public:
+  explicit VriskDecompressor(Source* reader)
+      : reader_(reader), ip_(nullptr), ip_limit_(nullptr), peeked_(0),
+        eof_(false) {}
+  ~VriskDecompressor() { reader_->Skip(peeked_); }
+
+  // Whether the source ended exactly at an element boundary.
+  bool eof() const { return eof_; }
+
+  // Reads the length prefix; only before anything else is read.
+  bool ReadUncompressedLength(uint32_t* result);
+
+  // Decodes elements into writer until the input ends or an element fails.
+  template <typename Writer>
+  void DecompressAllTags(Writer* writer);
+
+ private:
+  // Makes the window hold at least one whole tag, or five bytes when there
+  // are; false at the end of the input (eof() when at an element boundary).
+  bool RefillTag();
+
+  Source* const reader_;
+  const char* ip_;        // window of input being decoded
+  const char* ip_limit_;
+  uint32_t peeked_;       // bytes of the current fragment peeked, not skipped
+  bool eof_;
+  char scratch_[kMaximumTagLength];  // a tag gathered across fragments
+
+  DISALLOW_COPY_AND_ASSIGN(VriskDecompressor);
+};
+
+}  // namespace vrisk
+
+#endif  // UTIL_VRISK_VRISK_CODEC_INTERNAL_H_
