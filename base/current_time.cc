@@ -36,7 +36,7 @@ struct SystemClocks {
     RAW_CHECK(rc == 0, "clock_gettime(CLOCK_REALTIME) failed");
     return static_cast<int64>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
   }
-  static uint64 Cycles() { return static_cast<uint64>(CycleClock::Now()); }
+  static uint64 Cycles() { return static_cast<uint64>(CycleClock::CounterNow()); }
 };
 
 // Its constructor writes only the values zero-filled storage already holds

@@ -293,9 +293,9 @@ double CycleClockFrequency() {
 
 int64_t EstimateCyclesPerSecond(int estimate_time_ms) {
   assert(estimate_time_ms > 0);
-  const int64_t start = CycleClock::Now();
+  const int64_t start = CycleClock::CounterNow();
   base::SleepFor(base::Milliseconds(estimate_time_ms));
-  const int64_t end = CycleClock::Now();
+  const int64_t end = CycleClock::CounterNow();
   return static_cast<int64_t>(1000.0 / estimate_time_ms *
                               static_cast<double>(end - start));
 }
