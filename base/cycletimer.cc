@@ -1,6 +1,8 @@
 #include "base/cycletimer.h"
 
 #include <math.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "base/logging.h"
 #include "base/once.h"
@@ -26,6 +28,13 @@ double InverseCeiling(int x) {
   double r = static_cast<double>(1.0L / x);
   while (static_cast<int64>(x * r) < 1) r = nextafter(r, 1.0);
   return r;
+}
+
+// The thread CPU clock, read by a direct system call rather than through
+// the C library's clock_gettime. The timers ignore the result: the clock id
+// is valid and the timespec is theirs.
+int sys_clock_gettime(clockid_t clock_id, timespec* ts) {
+  return static_cast<int>(syscall(SYS_clock_gettime, clock_id, ts));
 }
 
 }  // namespace
@@ -68,4 +77,45 @@ WallTimeConverter WallTimeConverter::Now() {
 
 double WallTimeConverter::CycleToWallTime(int64 cycles) const {
   return base_walltime_ + static_cast<double>(cycles - base_cycletime_) * WallTime_SPC();
+}
+
+ElapsedTimer::~ElapsedTimer() {
+  if (!timer_.IsRunning()) return;
+  const double seconds = timer_.Get();
+  if (seconds > threshold_seconds_) {
+    LOG(INFO) << name_ << ": " << 1000 * seconds << " ms (elapsed)";
+  }
+}
+
+ScopedWallTime::ScopedWallTime(double* accumulator)
+    : accumulator_(accumulator), start_(base::ToWallTime(base::Now())) {}
+
+ScopedWallTime::~ScopedWallTime() {
+  *accumulator_ += base::ToWallTime(base::Now()) - start_;
+}
+
+void ThreadCpuTimer::Start() {
+  CHECK(!has_started_) << "Timer has already been (Re)Start()ed.";
+  tid_ = GetCachedTID();
+  sys_clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start_);
+  has_started_ = true;
+}
+
+void ThreadCpuTimer::Stop() {
+  CHECK(has_started_) << "Timer hasn't already been started.";
+  accumulated_usec_ = GetInUsec();
+  has_started_ = false;
+}
+
+int64 ThreadCpuTimer::GetInUsec() const {
+  if (!has_started_) return accumulated_usec_;
+  CHECK_EQ(tid_, GetCachedTID()) << "Cannot call from a different thread.";
+  timespec now;
+  sys_clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return accumulated_usec_ + GetDifferenceInMicroseconds(start_, now);
+}
+
+int64 ThreadCpuTimer::GetDifferenceInMicroseconds(const timespec& a, const timespec& b) {
+  return static_cast<int64>(b.tv_sec - a.tv_sec) * 1000000 +
+         static_cast<int64>(b.tv_nsec - a.tv_nsec + 500) / 1000;
 }

@@ -1,8 +1,10 @@
 // Cycle timers: cheap stopwatches over the processor's cycle counter
 // (CycleClock), with conversion factors between cycles and seconds,
-// milliseconds and microseconds measured once per process, and
+// milliseconds and microseconds measured once per process;
 // WallTimeConverter, which turns a cycle count into wall-clock seconds from
-// one pairing of the two clocks.
+// one pairing of the two clocks; ThreadCpuTimer, which measures the CPU
+// time of the calling thread; and the scope guards ElapsedTimer and
+// ScopedWallTime, which log or add up the time a scope took.
 //
 //   CycleTimer timer;
 //   timer.Start();
@@ -17,6 +19,8 @@
 // one thread at a time.
 #ifndef BASE_CYCLETIMER_H_
 #define BASE_CYCLETIMER_H_
+
+#include <time.h>
 
 #include "base/cycleclock.h"
 #include "base/integral_types.h"
@@ -103,6 +107,60 @@ class CycleTimer : public CycleTimerInstance {
   int64 total_cycles_;  // of the completed intervals
 };
 
+// A stopwatch in one word: stopped, cycles_ holds the accumulated cycles
+// (>= 0); running, the accumulated cycles minus the start reading (< 0).
+class SimpleCycleTimer : public CycleTimerInstance {
+ public:
+  SimpleCycleTimer() : cycles_(0) {}
+
+  // Starting a running timer, or stopping a stopped one, changes nothing.
+  void Start() {
+    if (!IsRunning()) cycles_ -= CycleClock::Now();
+  }
+  void Stop() {
+    if (IsRunning()) cycles_ += CycleClock::Now();
+  }
+  bool IsRunning() const { return cycles_ < 0; }
+
+  int64 GetCycles() const { return IsRunning() ? CycleClock::Now() + cycles_ : cycles_; }
+  double Get() const { return CyclesToSeconds(GetCycles()); }
+
+ private:
+  int64 cycles_;
+};
+
+// Logs at INFO, when it ends, how long its scope took if that exceeded a
+// threshold: "<name>: <milliseconds> ms (elapsed)".
+class ElapsedTimer {
+ public:
+  // name must outlive the timer; the timer starts at once.
+  ElapsedTimer(const char* name, double threshold_seconds)
+      : name_(name), threshold_seconds_(threshold_seconds) {
+    timer_.Start();
+  }
+  ElapsedTimer(const ElapsedTimer&) = delete;
+  ElapsedTimer& operator=(const ElapsedTimer&) = delete;
+  ~ElapsedTimer();
+
+ private:
+  const char* name_;
+  double threshold_seconds_;
+  SimpleCycleTimer timer_;
+};
+
+// Adds the wall time its scope took, in seconds, to *accumulator.
+class ScopedWallTime {
+ public:
+  explicit ScopedWallTime(double* accumulator);
+  ScopedWallTime(const ScopedWallTime&) = delete;
+  ScopedWallTime& operator=(const ScopedWallTime&) = delete;
+  ~ScopedWallTime();
+
+ private:
+  double* accumulator_;
+  double start_;  // wall time at construction, seconds
+};
+
 // One pairing of wall-clock seconds and a cycle count, taken together;
 // converts other cycle counts to wall-clock seconds.
 class WallTimeConverter {
@@ -122,6 +180,30 @@ class WallTimeConverter {
  private:
   double base_walltime_;   // seconds since the Unix epoch
   int64 base_cycletime_;   // CycleClock::Now() at the same moment
+};
+
+// The CPU time of the thread that started it, accumulated over start-stop
+// intervals. While running it belongs to that thread: reading it from
+// another is a fatal check. Starting twice, or stopping a stopped timer, is
+// fatal as well.
+class ThreadCpuTimer {
+ public:
+  ThreadCpuTimer() : tid_(0), has_started_(false), start_{0, 0}, accumulated_usec_(0) {}
+
+  void Start();
+  void Stop();
+  // The accumulated microseconds, plus the running interval while running.
+  int64 GetInUsec() const;
+
+  // (b.tv_sec - a.tv_sec) * 1000000 + (b.tv_nsec - a.tv_nsec + 500) / 1000,
+  // the last division truncating toward zero.
+  static int64 GetDifferenceInMicroseconds(const timespec& a, const timespec& b);
+
+ private:
+  int tid_;            // the thread that last started it
+  bool has_started_;
+  timespec start_;     // the thread CPU clock at the start
+  int64 accumulated_usec_;
 };
 
 #endif  // BASE_CYCLETIMER_H_
