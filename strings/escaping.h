@@ -28,6 +28,8 @@
 
 namespace strings {
 
+class CharSet;
+
 namespace escaping_internal {
 // Out of line so that this header stays light; each fails the CHECK that
 // its caller's precondition names.
@@ -119,6 +121,9 @@ bool CUnescapeInternal(StringPiece source, bool leave_nulls_escaped,
                        char* dest, ptrdiff_t* dest_len, std::string* error);
 bool CUnescapeInternal(StringPiece source, bool leave_nulls_escaped,
                        std::string* dest, std::string* error);
+
+// The text with a backslash before every byte that is in chars.
+std::string BackslashEscape(StringPiece src, const CharSet& chars);
 
 }  // namespace strings
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "strings/charset.h"
 #include "testing/death.h"
 #include "testing/test.h"
 
@@ -205,3 +206,10 @@ TEST_CASE("The older unescaper works in place and logs without a vector") {
 }
 
 }  // namespace
+
+TEST_CASE("BackslashEscape puts a backslash before each byte of the set only") {
+  const strings::CharSet special("*?[\\");
+  EXPECT_EQ(strings::BackslashEscape("a*b?[c]\\d", special), "a\\*b\\?\\[c]\\\\d");
+  EXPECT_EQ(strings::BackslashEscape("", special), "");
+  EXPECT_EQ(strings::BackslashEscape("{x}", special), "{x}");
+}
