@@ -6,10 +6,17 @@
 
 namespace {
 thread_local int64_t allocation_count = 0;
+thread_local int64_t deallocation_count = 0;
+
+void Free(void* p) {
+  if (p != nullptr) ++deallocation_count;
+  free(p);
+}
 }  // namespace
 
 namespace testing {
 int64_t AllocationCount() { return allocation_count; }
+int64_t DeallocationCount() { return deallocation_count; }
 }  // namespace testing
 
 // Not inlined, so that the compiler cannot pair a new with a delete and
@@ -36,9 +43,9 @@ __attribute__((noinline)) void* operator new[](
   return operator new(size, tag);
 }
 
-void operator delete(void* p) noexcept { free(p); }
-void operator delete[](void* p) noexcept { free(p); }
-void operator delete(void* p, size_t) noexcept { free(p); }
-void operator delete[](void* p, size_t) noexcept { free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { free(p); }
+void operator delete(void* p) noexcept { Free(p); }
+void operator delete[](void* p) noexcept { Free(p); }
+void operator delete(void* p, size_t) noexcept { Free(p); }
+void operator delete[](void* p, size_t) noexcept { Free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Free(p); }

@@ -1,5 +1,5 @@
-// Counts the calling thread's calls of the global operator new, for tests
-// that pin down how often code allocates:
+// Counts the calling thread's calls of the global operator new and delete,
+// for tests that pin down how often code allocates or frees:
 //
 //   const int64_t before = testing::AllocationCount();
 //   std::string s = StrCat(a, b, c);
@@ -18,6 +18,10 @@ namespace testing {
 
 // Calls of operator new (and new[]) made by this thread so far.
 int64_t AllocationCount();
+
+// Calls of operator delete (and delete[]) with a non-null pointer made by
+// this thread so far.
+int64_t DeallocationCount();
 
 }  // namespace testing
 
