@@ -222,7 +222,7 @@ TEST_CASE("A one-shot CheckIsRepeatable names the interface; a permanent one ret
       {"Callback1<A1>", [] { return NewCallback(&RecordFunction<int, int>, 7); }},
   };
   for (const Case& c : cases) {
-    CAPTURE(c.name);
+    CAPTURE(std::string(c.name));
     EXPECT_DEATH(c.make()->CheckIsRepeatable(),
                  std::string("A ") + c.name +
                      " made with NewCallback() is not a repeatable callback!");

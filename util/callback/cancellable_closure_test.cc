@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include "base/callback_factories.h"
@@ -25,7 +26,7 @@ TEST_CASE("Cancel before the run hands the closure back; the later release delet
   };
   const Case cases[] = {{"runner, then owner", true}, {"owner, then runner", false}};
   for (const Case& c : cases) {
-    CAPTURE(c.name);
+    CAPTURE(std::string(c.name));
     std::atomic<int> runs{0};
     Closure* work = NewCallback(&Count, &runs);
     CancellableClosure* cc = CancellableClosure::New(work);

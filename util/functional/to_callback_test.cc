@@ -48,7 +48,7 @@ TEST_CASE("An empty function wrapper converts to null and allocates nothing") {
        }},
   };
   for (const Case& c : cases) {
-    CAPTURE(c.name);
+    CAPTURE(std::string(c.name));
     const int64_t before = testing::AllocationCount();
     EXPECT(c.convert());
     EXPECT_EQ(testing::AllocationCount() - before, 0);
