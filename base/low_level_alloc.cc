@@ -1,51 +1,85 @@
+// Each arena keeps its free blocks in a skip list ordered by address: the
+// search is logarithmic and a freed block finds the neighbours it merges
+// with as its level-0 predecessor and successor. A free block holds its
+// skip-list node right after its header; an allocated block hands out the
+// memory from the same place on.
+
 #include "base/low_level_alloc.h"
 
 #include <errno.h>
-#include <stdint.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stddef.h>
+#include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <new>
+
+#include "base/dynamic_annotations.h"
 #include "base/macros.h"
+#include "base/malloc_hook.h"
 #include "base/raw_logging.h"
 #include "base/spinlock.h"
 
+#define ATTRIBUTE_SECTION_MALLOC_HOOK __attribute__((section("malloc_hook"), noinline))
+
 namespace {
+
+// A node has at most kMaxLevel - 1 levels; the head uses the same array.
+const int kMaxLevel = 30;
 
 const uintptr_t kMagicAllocated = 0x4c833e95;
 const uintptr_t kMagicUnallocated = ~kMagicAllocated;
-const size_t kRoundUp = 32;       // block size and alignment unit
-const size_t kMinBlockSize = 64;  // smallest block worth splitting off
 
-struct Arena;
+}  // namespace
 
-// The header at the start of every block; the caller's memory follows it.
-struct BlockHeader {
-  size_t size;        // the whole block, header included
-  uintptr_t magic;    // Magic(kMagicAllocated or kMagicUnallocated, this)
-  Arena* arena;
-  void* padding;
-};
-static_assert(sizeof(BlockHeader) == kRoundUp, "header is one unit");
+namespace low_level_alloc_internal {
 
-// A free block: its header, then the link to the next free block above it.
-struct FreeBlock {
-  BlockHeader header;
-  FreeBlock* next;
+// A block: its header, then (while free) its skip-list node.
+struct AllocList {
+  struct Header {
+    uintptr_t size;  // the whole block, header included
+    uintptr_t magic;  // Magic(kMagicAllocated or kMagicUnallocated, &header)
+    LowLevelAlloc::Arena* arena;
+    void* dummy_for_alignment;
+  } header;
+  int levels;                    // levels this node is linked on
+  AllocList* next[kMaxLevel];    // only levels entries of a node exist
 };
 
-struct Arena {
-  SpinLock lock{base::LINKER_INITIALIZED};  // guards everything below
-  FreeBlock* free_list;                     // ordered by address
-  int allocation_count;
-  size_t pagesize;  // 0 until the first allocation
+}  // namespace low_level_alloc_internal
+
+using low_level_alloc_internal::AllocList;
+
+struct LowLevelAlloc::Arena {
+  // The static arenas: zero-filled storage, set up by their first
+  // allocation; constructing them writes nothing.
+  explicit Arena(base::LinkerInitialized) : mu(base::LINKER_INITIALIZED) {}
+  // An arena of NewArena, ready at once.
+  explicit Arena(int32_t flags_value);
+
+  SpinLock mu;                 // guards everything below
+  AllocList freelist;          // the skip list's head (size 0)
+  int32_t allocation_count;    // blocks handed out
+  int32_t flags;
+  size_t pagesize;             // 0 until a static arena is first used
+  size_t roundup;              // block sizes are multiples of this
+  size_t min_size;             // the smallest block
+  uint32_t random;             // state of the level draws
 };
 
-// Zero-filled before any constructor runs, so allocation works from static
-// initialisers of other files too.
-Arena default_arena;
+namespace {
 
-uintptr_t Magic(uintptr_t magic, const BlockHeader* header) {
-  return magic ^ reinterpret_cast<uintptr_t>(header);
+static_assert(sizeof(AllocList::Header) == 32, "the header is one unit");
+static_assert(offsetof(AllocList, next) == 40, "five words precede the links");
+
+LowLevelAlloc::Arena default_arena(base::LINKER_INITIALIZED);
+LowLevelAlloc::Arena unhooked_arena(base::LINKER_INITIALIZED);
+LowLevelAlloc::Arena signal_safe_arena(base::LINKER_INITIALIZED);
+
+uintptr_t Magic(uintptr_t magic, AllocList::Header* ptr) {
+  return magic ^ reinterpret_cast<uintptr_t>(ptr);
 }
 
 size_t CheckedAdd(size_t a, size_t b) {
@@ -54,100 +88,312 @@ size_t CheckedAdd(size_t a, size_t b) {
   return sum;
 }
 
-size_t RoundUp(size_t x, size_t unit) {
-  return CheckedAdd(x, unit - 1) & ~(unit - 1);
+size_t RoundUp(size_t addr, size_t align) {
+  return CheckedAdd(addr, align - 1) & ~(align - 1);
 }
 
-// Links f into the free list at its address and merges it with the blocks
-// that touch it. Called with the arena locked.
-void AddToFreelist(FreeBlock* f, Arena* arena) {
+// Sets up the arena's fields; for a static arena, at its first use.
+void ArenaInit(LowLevelAlloc::Arena* arena, int32_t flags) {
+  arena->pagesize = static_cast<size_t>(getpagesize());
+  arena->roundup = 2 * sizeof(void*) * 2;  // 32 bytes
+  arena->min_size = 2 * arena->roundup;
+  arena->freelist.header.size = 0;
+  arena->freelist.header.magic = Magic(kMagicUnallocated, &arena->freelist.header);
+  arena->freelist.header.arena = arena;
+  arena->freelist.levels = 0;
+  memset(arena->freelist.next, 0, sizeof(arena->freelist.next));
+  arena->allocation_count = 0;
+  arena->flags = flags;
+  arena->random = 0;
+}
+
+// The number of halvings of size while it is still above base.
+int IntLog2(size_t size, size_t base) {
+  int result = 0;
+  for (size_t i = size; i > base; i >>= 1) ++result;
+  return result;
+}
+
+// At least 1: rounds of the linear congruential step until bit 30 is set.
+int Random(uint32_t* state) {
+  uint32_t r = *state;
+  int result = 1;
+  while ((((r = r * 1103515245 + 12345) >> 30) & 1) == 0) ++result;
+  *state = r;
+  return result;
+}
+
+// The levels of a node of size bytes; a search (random null) draws 1.
+int LLA_SkiplistLevels(size_t size, size_t base, uint32_t* random) {
+  const size_t max_fit = (size - offsetof(AllocList, next)) / sizeof(AllocList*);
+  int level = IntLog2(size, base) + (random != nullptr ? Random(random) : 1);
+  if (static_cast<size_t>(level) > max_fit) level = static_cast<int>(max_fit);
+  if (level > kMaxLevel - 1) level = kMaxLevel - 1;
+  RAW_CHECK(level >= 1, "block not big enough for even one level");
+  return level;
+}
+
+// Fills prev[] with e's predecessor on every level in use; returns the
+// level-0 node at or after e.
+AllocList* LLA_SkiplistSearch(AllocList* head, AllocList* e, AllocList** prev) {
+  AllocList* p = head;
+  for (int level = head->levels - 1; level >= 0; --level) {
+    for (AllocList* n; (n = p->next[level]) != nullptr && n < e; p = n) {
+    }
+    prev[level] = p;
+  }
+  return head->levels == 0 ? nullptr : prev[0]->next[0];
+}
+
+void LLA_SkiplistInsert(AllocList* head, AllocList* e, AllocList** prev) {
+  LLA_SkiplistSearch(head, e, prev);
+  for (; head->levels < e->levels; ++head->levels) prev[head->levels] = head;
+  for (int i = 0; i != e->levels; ++i) {
+    e->next[i] = prev[i]->next[i];
+    prev[i]->next[i] = e;
+  }
+}
+
+void LLA_SkiplistDelete(AllocList* head, AllocList* e, AllocList** prev) {
+  AllocList* found = LLA_SkiplistSearch(head, e, prev);
+  RAW_CHECK(e == found, "element not in freelist");
+  for (int i = 0; i != e->levels && prev[i]->next[i] == e; ++i) {
+    prev[i]->next[i] = e->next[i];
+  }
+  while (head->levels > 0 && head->next[head->levels - 1] == nullptr) --head->levels;
+}
+
+// The successor of prev on level i, checked.
+AllocList* Next(int i, AllocList* prev, LowLevelAlloc::Arena* arena) {
+  RAW_CHECK(i < prev->levels, "too few levels in Next()");
+  AllocList* next = prev->next[i];
+  if (next != nullptr) {
+    RAW_CHECK(next->header.magic == Magic(kMagicUnallocated, &next->header),
+              "bad magic number in Next()");
+    RAW_CHECK(next->header.arena == arena, "bad arena pointer in Next()");
+    if (prev != &arena->freelist) {
+      RAW_CHECK(prev < next, "unordered freelist");
+      RAW_CHECK(reinterpret_cast<char *>(prev) + prev->header.size < reinterpret_cast<char *>(next),
+                "malformed freelist");
+    }
+  }
+  return next;
+}
+
+// Merges a with its level-0 successor when they touch.
+void Coalesce(AllocList* a) {
+  AllocList* n = a->next[0];
+  if (n != nullptr && reinterpret_cast<char*>(a) + a->header.size == reinterpret_cast<char*>(n)) {
+    LowLevelAlloc::Arena* arena = a->header.arena;
+    a->header.size += n->header.size;
+    n->header.magic = 0;
+    n->header.arena = nullptr;
+    AllocList* prev[kMaxLevel];
+    LLA_SkiplistDelete(&arena->freelist, n, prev);
+    LLA_SkiplistDelete(&arena->freelist, a, prev);
+    a->levels = LLA_SkiplistLevels(a->header.size, arena->min_size, &arena->random);
+    LLA_SkiplistInsert(&arena->freelist, a, prev);
+  }
+}
+
+// Puts the block whose node starts at v on the free list. Called with the
+// arena locked.
+void AddToFreelist(void* v, LowLevelAlloc::Arena* arena) {
+  AllocList* f = reinterpret_cast<AllocList*>(reinterpret_cast<char*>(v) -
+                                              sizeof(AllocList::Header));
   RAW_CHECK(f->header.magic == Magic(kMagicAllocated, &f->header),
             "bad magic number in AddToFreelist()");
   RAW_CHECK(f->header.arena == arena, "bad arena pointer in AddToFreelist()");
+  f->levels = LLA_SkiplistLevels(f->header.size, arena->min_size, &arena->random);
+  AllocList* prev[kMaxLevel];
+  LLA_SkiplistInsert(&arena->freelist, f, prev);
   f->header.magic = Magic(kMagicUnallocated, &f->header);
-  FreeBlock** link = &arena->free_list;
-  FreeBlock* prev = nullptr;
-  while (*link != nullptr && *link < f) {
-    prev = *link;
-    link = &(*link)->next;
+  Coalesce(f);        // with the block above
+  Coalesce(prev[0]);  // and the block below with it
+}
+
+bool IsSignalSafe(const LowLevelAlloc::Arena* arena) {
+  return arena == &signal_safe_arena ||
+         (arena->flags & LowLevelAlloc::kArenaSignalSafe) != 0;
+}
+
+// A locked section of an arena. A signal-safe arena blocks every signal
+// first, so that a handler on this thread never finds the lock held by the
+// code it interrupted. Sections are left explicitly.
+class ArenaLock {
+ public:
+  explicit ArenaLock(LowLevelAlloc::Arena* arena) : arena_(arena) { Enter(); }
+  ~ArenaLock() { RAW_CHECK(this->left_, "haven't left Arena region"); }
+
+  void Enter() {
+    mask_valid_ = false;
+    if (IsSignalSafe(arena_)) {
+      sigset_t all;
+      sigfillset(&all);
+      mask_valid_ = pthread_sigmask(SIG_BLOCK, &all, &mask_) == 0;
+    }
+    arena_->mu.Lock();
+    left_ = false;
   }
-  f->next = *link;
-  *link = f;
-  FreeBlock* n = f->next;
-  if (n != nullptr && reinterpret_cast<char*>(f) + f->header.size ==
-                          reinterpret_cast<char*>(n)) {
-    f->header.size += n->header.size;
-    f->next = n->next;
-    n->header.magic = 0;
-    n->header.arena = nullptr;
+
+  void Leave() {
+    arena_->mu.Unlock();
+    if (mask_valid_) pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
+    left_ = true;
   }
-  if (prev != nullptr && reinterpret_cast<char*>(prev) + prev->header.size ==
-                             reinterpret_cast<char*>(f)) {
-    prev->header.size += f->header.size;
-    prev->next = f->next;
-    f->header.magic = 0;
-    f->header.arena = nullptr;
+
+ private:
+  LowLevelAlloc::Arena* const arena_;
+  bool left_ = false;
+  bool mask_valid_ = false;
+  sigset_t mask_;
+
+  DISALLOW_COPY_AND_ASSIGN(ArenaLock);
+};
+
+// The static arena's flags at its first use.
+int32_t StaticArenaFlags(const LowLevelAlloc::Arena* arena) {
+  if (arena == &default_arena) return LowLevelAlloc::kArenaCallsHooks;
+  if (arena == &signal_safe_arena) return LowLevelAlloc::kArenaSignalSafe;
+  return 0;
+}
+
+void* DoAllocWithArena(size_t request, LowLevelAlloc::Arena* arena) {
+  void* result = nullptr;
+  if (request != 0) {
+    AllocList* s;
+    ArenaLock section(arena);
+    if (arena->pagesize == 0) ArenaInit(arena, StaticArenaFlags(arena));
+    const size_t req_rnd = RoundUp(CheckedAdd(request, sizeof(s->header)), arena->roundup);
+    for (;;) {
+      // First fit, in address order, among the blocks tall enough to be on
+      // the level a block of this size would search.
+      const int i = LLA_SkiplistLevels(req_rnd, arena->min_size, nullptr) - 1;
+      if (i < arena->freelist.levels) {
+        AllocList* before = &arena->freelist;
+        while ((s = Next(i, before, arena)) != nullptr && s->header.size < req_rnd) before = s;
+        if (s != nullptr) break;
+      }
+      // Map more without the lock, so that mmap and its hooks run freely.
+      section.Leave();
+      const size_t new_pages_size = RoundUp(req_rnd, arena->pagesize * 16);
+      void* new_pages;
+      if ((arena->flags & LowLevelAlloc::kArenaSignalSafe) != 0) {
+        new_pages = MallocHook::UnhookedMMap(nullptr, new_pages_size, PROT_WRITE | PROT_READ,
+                                             MAP_ANONYMOUS | MAP_PRIVATE, -1, 0);
+      } else {
+        new_pages = mmap(nullptr, new_pages_size, PROT_WRITE | PROT_READ,
+                         MAP_ANONYMOUS | MAP_PRIVATE, -1, 0);
+      }
+      if (new_pages == MAP_FAILED) RAW_LOG(FATAL, "mmap error: %d", errno);
+      section.Enter();
+      s = reinterpret_cast<AllocList*>(new_pages);
+      s->header.size = new_pages_size;
+      s->header.magic = Magic(kMagicAllocated, &s->header);
+      s->header.arena = arena;
+      AddToFreelist(&s->levels, arena);
+    }
+    AllocList* prev[kMaxLevel];
+    LLA_SkiplistDelete(&arena->freelist, s, prev);
+    if (CheckedAdd(req_rnd, arena->min_size) <= s->header.size) {
+      // Split: the tail goes back on the list.
+      AllocList* n = reinterpret_cast<AllocList*>(req_rnd + reinterpret_cast<char*>(s));
+      n->header.size = s->header.size - req_rnd;
+      n->header.magic = Magic(kMagicAllocated, &n->header);
+      n->header.arena = arena;
+      s->header.size = req_rnd;
+      AddToFreelist(&n->levels, arena);
+    }
+    s->header.magic = Magic(kMagicAllocated, &s->header);
+    RAW_CHECK(s->header.arena == arena, "");
+    ++arena->allocation_count;
+    section.Leave();
+    result = &s->levels;
   }
+  AnnotateMemoryIsUninitialized(__FILE__, __LINE__, result, static_cast<long>(request));
+  return result;
 }
 
 }  // namespace
 
-void* LowLevelAlloc::Alloc(size_t request) {
-  if (request == 0) return nullptr;
-  Arena* arena = &default_arena;
-  arena->lock.Lock();
-  if (arena->pagesize == 0) arena->pagesize = static_cast<size_t>(getpagesize());
-  const size_t size = RoundUp(CheckedAdd(request, sizeof(BlockHeader)), kRoundUp);
-  FreeBlock* found;
-  for (;;) {
-    FreeBlock** link = &arena->free_list;
-    while (*link != nullptr && (*link)->header.size < size) {
-      link = &(*link)->next;
-    }
-    if (*link != nullptr) {
-      found = *link;
-      *link = found->next;
-      break;
-    }
-    // Map more memory without holding the lock.
-    arena->lock.Unlock();
-    const size_t region_size = RoundUp(size, 16 * arena->pagesize);
-    void* region = mmap(nullptr, region_size, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (region == MAP_FAILED) RAW_LOG(FATAL, "mmap error: %d", errno);
-    arena->lock.Lock();
-    FreeBlock* fresh = static_cast<FreeBlock*>(region);
-    fresh->header.size = region_size;
-    fresh->header.magic = Magic(kMagicAllocated, &fresh->header);
-    fresh->header.arena = arena;
-    AddToFreelist(fresh, arena);
-  }
-  if (CheckedAdd(size, kMinBlockSize) <= found->header.size) {
-    FreeBlock* rest =
-        reinterpret_cast<FreeBlock*>(reinterpret_cast<char*>(found) + size);
-    rest->header.size = found->header.size - size;
-    rest->header.magic = Magic(kMagicAllocated, &rest->header);
-    rest->header.arena = arena;
-    found->header.size = size;
-    AddToFreelist(rest, arena);
-  }
-  found->header.magic = Magic(kMagicAllocated, &found->header);
-  RAW_CHECK(found->header.arena == arena, "");
-  ++arena->allocation_count;
-  arena->lock.Unlock();
-  return &found->next;
+LowLevelAlloc::Arena::Arena(int32_t flags_value) : mu(base::scheduling::kSchedKernelOnly) {
+  ArenaInit(this, flags_value);
 }
 
-void LowLevelAlloc::Free(void* block) {
-  if (block == nullptr) return;
-  FreeBlock* f = reinterpret_cast<FreeBlock*>(static_cast<char*>(block) -
-                                              sizeof(BlockHeader));
+ATTRIBUTE_SECTION_MALLOC_HOOK void* LowLevelAlloc::Alloc(size_t request) {
+  void* result = DoAllocWithArena(request, &default_arena);
+  if ((default_arena.flags & kArenaCallsHooks) != 0) {
+    MallocHook::InvokeNewHook(result, request);
+  }
+  return result;
+}
+
+ATTRIBUTE_SECTION_MALLOC_HOOK void* LowLevelAlloc::AllocWithArena(size_t request,
+                                                                  Arena* arena) {
+  RAW_CHECK(arena != 0, "must pass a valid arena");
+  void* result = DoAllocWithArena(request, arena);
+  if ((arena->flags & kArenaCallsHooks) != 0) MallocHook::InvokeNewHook(result, request);
+  return result;
+}
+
+ATTRIBUTE_SECTION_MALLOC_HOOK void LowLevelAlloc::Free(void* v) {
+  if (v == nullptr) return;
+  AllocList* f = reinterpret_cast<AllocList*>(reinterpret_cast<char*>(v) -
+                                              sizeof(AllocList::Header));
   RAW_CHECK(f->header.magic == Magic(kMagicAllocated, &f->header),
             "bad magic number in Free()");
   Arena* arena = f->header.arena;
-  arena->lock.Lock();
-  AddToFreelist(f, arena);
+  // The hooks see the block still allocated, before the arena is locked.
+  if ((arena->flags & kArenaCallsHooks) != 0) MallocHook::InvokeDeleteHook(v);
+  ArenaLock section(arena);
+  AddToFreelist(v, arena);
   RAW_CHECK(arena->allocation_count > 0, "nothing in arena to free");
   --arena->allocation_count;
-  arena->lock.Unlock();
+  section.Leave();
 }
+
+LowLevelAlloc::Arena* LowLevelAlloc::NewArena(int32_t flags, Arena* meta_data_arena) {
+  RAW_CHECK(meta_data_arena != 0, "must pass a valid arena");
+  if (meta_data_arena == &default_arena) {
+    if ((flags & kArenaSignalSafe) != 0) {
+      meta_data_arena = &signal_safe_arena;
+    } else if ((flags & kArenaCallsHooks) == 0) {
+      meta_data_arena = &unhooked_arena;
+    }
+  }
+  return new (AllocWithArena(sizeof(Arena), meta_data_arena)) Arena(flags);
+}
+
+bool LowLevelAlloc::DeleteArena(Arena* arena) {
+  RAW_CHECK(arena != 0 && arena != &default_arena && arena != &unhooked_arena,
+            "may not delete default arena");
+  ArenaLock section(arena);
+  const bool empty = arena->allocation_count == 0;
+  section.Leave();
+  if (!empty) return false;
+  // The arena is being discarded: its regions leave level 0 only.
+  while (arena->freelist.next[0] != nullptr) {
+    AllocList* region = arena->freelist.next[0];
+    const size_t size = region->header.size;
+    arena->freelist.next[0] = region->next[0];
+    RAW_CHECK(region->header.magic == Magic(kMagicUnallocated, &region->header),
+              "bad magic number in DeleteArena()");
+    RAW_CHECK(region->header.arena == arena, "bad arena pointer in DeleteArena()");
+    RAW_CHECK(size % arena->pagesize == 0, "empty arena has non-page-aligned block size");
+    RAW_CHECK(reinterpret_cast<uintptr_t>(region) % arena->pagesize == 0,
+              "empty arena has non-page-aligned block");
+    int munmap_result;
+    if ((arena->flags & kArenaSignalSafe) == 0) {
+      munmap_result = munmap(region, size);
+    } else {
+      munmap_result = MallocHook::UnhookedMUnmap(region, size);
+    }
+    if (munmap_result != 0) {
+      RAW_LOG(FATAL, "LowLevelAlloc::DeleteArena: munmap failed: %d", errno);
+    }
+  }
+  Free(arena);
+  return true;
+}
+
+LowLevelAlloc::Arena* LowLevelAlloc::DefaultArena() { return &default_arena; }

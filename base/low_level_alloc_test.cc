@@ -3,10 +3,13 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <signal.h>
+
 #include <random>
 #include <thread>
 #include <vector>
 
+#include "base/malloc_hook.h"
 #include "testing/death.h"
 
 namespace {
@@ -82,6 +85,150 @@ TEST_CASE("freeing what Alloc did not return, or twice, is fatal") {
         LowLevelAlloc::Free(p);
       },
       "failed: bad magic number in Free()");
+}
+
+// The four words of a block header, 32 bytes below the block.
+struct Header {
+  uintptr_t size;
+  uintptr_t magic;
+  void* arena;
+  void* padding;
+};
+
+const Header* HeaderOf(const void* block) {
+  return reinterpret_cast<const Header*>(static_cast<const char*>(block) - 32);
+}
+
+TEST_CASE("a block's header lies 32 bytes below it with the allocated magic") {
+  LowLevelAlloc::Arena* arena = LowLevelAlloc::NewArena(0, LowLevelAlloc::DefaultArena());
+  void* p = LowLevelAlloc::AllocWithArena(1, arena);
+  const Header* h = HeaderOf(p);
+  EXPECT_EQ(h->size, 64u);  // 1 byte and the header, rounded to 32, at least 64
+  EXPECT_EQ(h->magic, 0x4c833e95u ^ reinterpret_cast<uintptr_t>(h));
+  EXPECT_EQ(h->arena, arena);
+  // A 100-byte request takes 160 bytes.
+  void* q = LowLevelAlloc::AllocWithArena(100, arena);
+  EXPECT_EQ(HeaderOf(q)->size, 160u);
+  LowLevelAlloc::Free(p);
+  LowLevelAlloc::Free(q);
+  EXPECT(LowLevelAlloc::DeleteArena(arena));
+}
+
+TEST_CASE("a block whose remainder would be under 64 bytes is handed out whole") {
+  LowLevelAlloc::Arena* arena = LowLevelAlloc::NewArena(0, LowLevelAlloc::DefaultArena());
+  // A fresh region is 16 pages; leave exactly 96 bytes of it free, then
+  // ask for a block of 64: the 32 left over stay with it.
+  const size_t region = 16 * static_cast<size_t>(getpagesize());
+  void* big = LowLevelAlloc::AllocWithArena(region - 96 - 32, arena);
+  EXPECT_EQ(HeaderOf(big)->size, region - 96);
+  void* small = LowLevelAlloc::AllocWithArena(20, arena);
+  EXPECT_EQ(HeaderOf(small)->size, 96u);
+  EXPECT_EQ(static_cast<char*>(small), static_cast<char*>(big) + region - 96);
+  LowLevelAlloc::Free(small);
+  LowLevelAlloc::Free(big);
+  EXPECT(LowLevelAlloc::DeleteArena(arena));
+}
+
+TEST_CASE("an arena is deleted only when every block is back") {
+  LowLevelAlloc::Arena* arena = LowLevelAlloc::NewArena(0, LowLevelAlloc::DefaultArena());
+  std::mt19937 rng(7);
+  std::vector<void*> blocks;
+  for (int i = 0; i < 500; ++i) {
+    blocks.push_back(LowLevelAlloc::AllocWithArena(1 + rng() % 3000, arena));
+  }
+  std::shuffle(blocks.begin(), blocks.end(), rng);
+  void* last = blocks.back();
+  blocks.pop_back();
+  for (void* p : blocks) LowLevelAlloc::Free(p);
+  EXPECT_FALSE(LowLevelAlloc::DeleteArena(arena));
+  // Still usable after the refusal.
+  LowLevelAlloc::Free(LowLevelAlloc::AllocWithArena(10, arena));
+  LowLevelAlloc::Free(last);
+  // Every region coalesced back into whole pages (DeleteArena checks).
+  EXPECT(LowLevelAlloc::DeleteArena(arena));
+}
+
+TEST_CASE("new arenas keep their records in the static arena that fits their flags") {
+  LowLevelAlloc::Arena* signal_safe_1 =
+      LowLevelAlloc::NewArena(LowLevelAlloc::kArenaSignalSafe, LowLevelAlloc::DefaultArena());
+  LowLevelAlloc::Arena* signal_safe_2 = LowLevelAlloc::NewArena(
+      LowLevelAlloc::kArenaSignalSafe | LowLevelAlloc::kArenaCallsHooks,
+      LowLevelAlloc::DefaultArena());
+  LowLevelAlloc::Arena* unhooked = LowLevelAlloc::NewArena(0, LowLevelAlloc::DefaultArena());
+  LowLevelAlloc::Arena* hooked =
+      LowLevelAlloc::NewArena(LowLevelAlloc::kArenaCallsHooks, LowLevelAlloc::DefaultArena());
+  LowLevelAlloc::Arena* nested = LowLevelAlloc::NewArena(0, unhooked);
+  void* const signal_safe_arena = HeaderOf(signal_safe_1)->arena;
+  void* const unhooked_arena = HeaderOf(unhooked)->arena;
+  EXPECT_EQ(HeaderOf(signal_safe_2)->arena, signal_safe_arena);
+  EXPECT_NE(signal_safe_arena, unhooked_arena);
+  EXPECT_NE(signal_safe_arena, static_cast<void*>(LowLevelAlloc::DefaultArena()));
+  EXPECT_NE(unhooked_arena, static_cast<void*>(LowLevelAlloc::DefaultArena()));
+  EXPECT_EQ(HeaderOf(hooked)->arena, LowLevelAlloc::DefaultArena());
+  EXPECT_EQ(HeaderOf(nested)->arena, unhooked);
+  for (LowLevelAlloc::Arena* a : {nested, signal_safe_1, signal_safe_2, unhooked, hooked}) {
+    EXPECT(LowLevelAlloc::DeleteArena(a));
+  }
+}
+
+int news = 0;
+int deletes = 0;
+void CountNew(const void*, size_t) { ++news; }
+void CountDelete(const void*) { ++deletes; }
+
+TEST_CASE("only arenas that call hooks run the new and delete hooks") {
+  LowLevelAlloc::Arena* quiet = LowLevelAlloc::NewArena(0, LowLevelAlloc::DefaultArena());
+  LowLevelAlloc::Arena* loud =
+      LowLevelAlloc::NewArena(LowLevelAlloc::kArenaCallsHooks, LowLevelAlloc::DefaultArena());
+  news = deletes = 0;
+  REQUIRE(MallocHook::AddNewHook(&CountNew));
+  REQUIRE(MallocHook::AddDeleteHook(&CountDelete));
+  LowLevelAlloc::Free(LowLevelAlloc::AllocWithArena(10, quiet));
+  LowLevelAlloc::Free(LowLevelAlloc::AllocWithArena(10, loud));
+  LowLevelAlloc::Free(LowLevelAlloc::Alloc(10));
+  EXPECT(MallocHook::RemoveNewHook(&CountNew));
+  EXPECT(MallocHook::RemoveDeleteHook(&CountDelete));
+  EXPECT_EQ(news, 2);
+  EXPECT_EQ(deletes, 2);
+  EXPECT(LowLevelAlloc::DeleteArena(quiet));
+  EXPECT(LowLevelAlloc::DeleteArena(loud));
+}
+
+LowLevelAlloc::Arena* handler_arena;
+volatile sig_atomic_t handler_blocks = 0;
+
+void AllocatingHandler(int) {
+  void* p = LowLevelAlloc::AllocWithArena(48, handler_arena);
+  if (p != nullptr) handler_blocks = handler_blocks + 1;
+  LowLevelAlloc::Free(p);
+}
+
+TEST_CASE("a signal-safe arena can be used from a signal handler") {
+  handler_arena =
+      LowLevelAlloc::NewArena(LowLevelAlloc::kArenaSignalSafe, LowLevelAlloc::DefaultArena());
+  struct sigaction action = {};
+  action.sa_handler = &AllocatingHandler;
+  struct sigaction old;
+  REQUIRE(sigaction(SIGUSR2, &action, &old) == 0);
+  for (int i = 0; i < 200; ++i) {
+    void* p = LowLevelAlloc::AllocWithArena(16 + i, handler_arena);
+    raise(SIGUSR2);
+    LowLevelAlloc::Free(p);
+  }
+  sigaction(SIGUSR2, &old, nullptr);
+  EXPECT_EQ(handler_blocks, 200);
+  EXPECT(LowLevelAlloc::DeleteArena(handler_arena));
+}
+
+TEST_CASE("misuse of arenas is fatal with its reason") {
+  EXPECT_DEATH(LowLevelAlloc::AllocWithArena(10, nullptr),
+               "Check arena != 0 failed: must pass a valid arena");
+  EXPECT_DEATH(LowLevelAlloc::NewArena(0, nullptr),
+               "Check meta_data_arena != 0 failed: must pass a valid arena");
+  EXPECT_DEATH(LowLevelAlloc::DeleteArena(LowLevelAlloc::DefaultArena()),
+               "failed: may not delete default arena");
+  EXPECT_DEATH(LowLevelAlloc::Alloc(~size_t{0} - 10),
+               "Check sum >= a failed: LowLevelAlloc arithmetic overflow");
 }
 
 }  // namespace
