@@ -39,35 +39,40 @@ inline uint64_t LoadLittleEndian64(const char* p) {
 
 // The bit reader over a section in memory that ends no later than limit.
 // Bits past the last whole word before limit read as zeros, and the
-// section then counts as running past the input (Stop).
+// section then counts as running past the input (Stop). The current and
+// the next word are kept in registers.
 class ReadBits {
  public:
-  ReadBits() : start_(nullptr), limit_(nullptr), words_(0), bitpos_(0) {}
+  ReadBits()
+      : start_(nullptr), limit_(nullptr), words_(0), word_(0), cur_(0),
+        next_(0), bit_(0) {}
 
   // Begins a section at bits.
   void Start(const char* bits, const char* limit) {
     start_ = bits;
     limit_ = limit;
     words_ = limit > bits ? static_cast<uint64_t>(limit - bits) / 8 : 0;
-    bitpos_ = 0;
+    word_ = 0;
+    bit_ = 0;
+    cur_ = Load(0);
+    next_ = Load(1);
   }
 
   // The next 64 bits, without consuming them.
   uint64_t Peek64() const {
-    const uint64_t word = bitpos_ >> 6;
-    const int shift = static_cast<int>(bitpos_ & 63);
-    uint64_t hi, lo;
-    if (PREDICT_TRUE(word + 2 <= words_)) {
-      hi = LoadLittleEndian64(start_ + 8 * word);
-      lo = LoadLittleEndian64(start_ + 8 * word + 8);
-    } else {
-      hi = word < words_ ? LoadLittleEndian64(start_ + 8 * word) : 0;
-      lo = word + 1 < words_ ? LoadLittleEndian64(start_ + 8 * word + 8) : 0;
-    }
-    return (hi << shift) | ((lo >> 1) >> (63 - shift));
+    return (cur_ << bit_) | ((next_ >> 1) >> (63 - bit_));
   }
 
-  void Skip(int n) { bitpos_ += static_cast<uint64_t>(n); }
+  // Consumes n (at most 64) bits.
+  void Skip(int n) {
+    bit_ += n;
+    if (bit_ >= 64) {
+      bit_ -= 64;
+      cur_ = next_;
+      ++word_;
+      next_ = Load(word_ + 1);
+    }
+  }
 
   // The next n bits (1..57) as a number.
   uint32_t Read(int n) {
@@ -79,17 +84,24 @@ class ReadBits {
   // The position after the last word the section used (at least its first
   // one), or limit + 1 when it needed a word beyond limit.
   const char* Stop() const {
-    uint64_t used = (bitpos_ + 63) / 64;
+    uint64_t used = word_ + (bit_ > 0 ? 1 : 0);
     if (used == 0) used = 1;
     if (used > words_) return limit_ + 1;
     return start_ + 8 * used;
   }
 
  private:
+  uint64_t Load(uint64_t word) const {
+    return PREDICT_TRUE(word < words_) ? LoadLittleEndian64(start_ + 8 * word) : 0;
+  }
+
   const char* start_;
   const char* limit_;
-  uint64_t words_;   // whole words between start_ and limit_
-  uint64_t bitpos_;  // bits consumed
+  uint64_t words_;  // whole words between start_ and limit_
+  uint64_t word_;   // index of cur_
+  uint64_t cur_;
+  uint64_t next_;
+  int bit_;         // bits of cur_ consumed
 };
 
 // Decodes count commands from the section at bits into command words.
