@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/death.h"
 #include "testing/test.h"
 #include "util/compression/flate/internal/inflate_decode.h"
 #include "util/compression/flate_io.h"
@@ -318,6 +319,39 @@ TEST_CASE("windows outside 0..22 and calls before Init are refused") {
   EXPECT_EQ(inflater.Init(0), 0);
   EXPECT_EQ(inflater.SetDict("abc", 3), 0);
   EXPECT_EQ(inflater.GetDictSize(), 1u);
+}
+
+TEST_CASE("misuse is fatal") {
+  EXPECT_DEATH(FlateDecompress().Reset(), "Check failed: lg_window_size_ >= 0");
+  EXPECT_DEATH(
+      {
+        FlateDecompress inflater;
+        inflater.Init(15);
+        std::string out;
+        FlateStringOut sink(&out, 10);
+        inflater.Decompress(nullptr, &sink);
+      },
+      "Check failed: in != nullptr && out != nullptr ");
+  EXPECT_DEATH(
+      {
+        FlateDecompress inflater;
+        inflater.Init(15);
+        const std::string stream = ZlibDeflate("abc", 6, 15);
+        FlateMemIn in(stream.data(), stream.size());
+        std::string out;
+        FlateStringOut sink(&out, 10);
+        inflater.Decompress(&in, &sink);
+        inflater.SetDict("x", 1);
+      },
+      "Check failed: buffer_ != nullptr && next_ == buffer_ ");
+  EXPECT_DEATH(
+      {
+        FlateMemIn in("abc", 3);
+        size_t got;
+        in.Read(2, &got);
+        in.Finished(3);
+      },
+      "pos_ >= n");
 }
 
 // history, then a dynamic block with one copy of 258 bytes at the given
