@@ -72,6 +72,12 @@ function(quarrow_tests name)
   endif()
   add_executable(${name}_test ${tests})
   target_link_libraries(${name}_test PRIVATE ${Q_DEPS} testing testing_main)
+  # Test code is most of the tree's compile time: it builds at -Og with line
+  # tables only, over a precompiled test header. The code under test keeps
+  # its own flags.
+  target_compile_options(${name}_test PRIVATE -Og -g1)
+  target_precompile_headers(${name}_test PRIVATE
+    ${PROJECT_SOURCE_DIR}/testing/test.h <string> <vector> <ostream>)
   add_test(NAME ${name} COMMAND ${name}_test)
   set(tmpdir ${CMAKE_CURRENT_BINARY_DIR}/${name}_test.tmp)
   file(MAKE_DIRECTORY ${tmpdir})

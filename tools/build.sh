@@ -45,6 +45,8 @@ fi
 export CCACHE_DIR="${CCACHE_DIR:-${HOME}/.cache/quarrow-ccache}"
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
+# Test binaries use a precompiled header; these let ccache cache them.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 mkdir -p "$CCACHE_DIR"
 
 if [[ $mode == sanitize ]]; then

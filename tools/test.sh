@@ -5,12 +5,15 @@
 #   tools/test.sh --sanitize      ASan+UBSan build in build-sanitize/
 #   tools/test.sh --tsan          ThreadSanitizer build in build-tsan/ (not
 #                                 the JVM test: a JVM cannot load it)
-#   tools/test.sh [--sanitize|--tsan] -R regex   extra arguments go to ctest
+#   tools/test.sh [mode] --only a,b   builds and runs only the test
+#                                 binaries a_test and b_test
+#   tools/test.sh [mode] -R regex     other arguments go to ctest
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="$root/build"
 build_args=()
+ctest_args=()
 if [[ "${1:-}" == "--sanitize" ]]; then
   build_dir="$root/build-sanitize"
   build_args=(--sanitize)
@@ -23,11 +26,18 @@ elif [[ "${1:-}" == "--tsan" ]]; then
   build_args=(--tsan)
   shift
   export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
-  set -- -E '^jvm_load$' "$@"
+  ctest_args=(-E '^jvm_load$')
+fi
+
+if [[ "${1:-}" == "--only" ]]; then
+  IFS=, read -ra only <<< "$2"
+  shift 2
+  for name in "${only[@]}"; do build_args+=(--target "${name}_test"); done
+  ctest_args+=(-R "^($(IFS='|'; echo "${only[*]}"))\$")
 fi
 
 "$root/tools/build.sh" "${build_args[@]}"
 
 jobs="$(nproc)"
 cd "$build_dir"
-ctest --output-on-failure --timeout 600 -j "$jobs" "$@"
+ctest --output-on-failure --timeout 600 -j "$jobs" "${ctest_args[@]}" "$@"
