@@ -86,18 +86,34 @@ inline bool CopyWithinBuffer(const char* base, char** op, char* op_end,
   return true;
 }
 
+// The bits a command takes, by its first 8 bits: the next command's
+// position comes from one lookup, apart from decoding the command itself.
+struct CommandBits {
+  uint8_t bits[256];
+};
+constexpr CommandBits MakeCommandBits() {
+  CommandBits t{};
+  for (int v = 0; v < 256; ++v) {
+    const int type = v >> 5;
+    if (type <= 1) {
+      t.bits[v] = static_cast<uint8_t>(v <= 52 ? 8 : 8 + (v - 47));
+    } else {
+      t.bits[v] = static_cast<uint8_t>(3 + kCopyTypes[type].length_bits +
+                                       kCopyTypes[type].offset_bits);
+    }
+  }
+  return t;
+}
+constexpr CommandBits kCommandBits = MakeCommandBits();
+
 // Decodes the command whose bits start at the top of bits (at least 25 are
-// valid) and stores the number of bits it took.
-inline unsigned DecodeCommand(uint64_t bits, int* consumed) {
+// valid); kCommandBits gives how many it takes.
+inline unsigned DecodeCommand(uint64_t bits) {
   const unsigned type = static_cast<unsigned>(bits >> 61);
   if (type <= 1) {
     const unsigned v = static_cast<unsigned>(bits >> 56);
-    if (v <= 52) {
-      *consumed = 8;
-      return v + 1;
-    }
+    if (v <= 52) return v + 1;
     const int extra = static_cast<int>(v) - 47;
-    *consumed = 8 + extra;
     return static_cast<unsigned>((bits << 8) >> (64 - extra)) + 1;
   }
   const CopyType& copy = kCopyTypes[type];
@@ -106,7 +122,6 @@ inline unsigned DecodeCommand(uint64_t bits, int* consumed) {
   const unsigned offset =
       static_cast<unsigned>((bits << (3 + copy.length_bits)) >>
                             (64 - copy.offset_bits)) + 1;
-  *consumed = 3 + copy.length_bits + copy.offset_bits;
   return CommandCopy(length, offset);
 }
 
@@ -143,6 +158,33 @@ void BuildLiteralTable(const unsigned char* six, const unsigned char* eight,
   }
 }
 
+// Decodes n table-coded literal bytes to op; returns the position after
+// them. The reader is worked on in a copy, which stays in registers.
+char* DecodeLiterals(const uint16_t* table, unsigned n, ReadBits* reader,
+                     char* op) {
+  ReadBits bits = *reader;
+  // Six codes of at most 10 bits fit in one look at 64 bits.
+  while (n >= 6) {
+    const uint64_t window = bits.Peek64();
+    int used = 0;
+    for (int k = 0; k < 6; ++k) {
+      const uint16_t entry = table[(window << used) >> 54];
+      op[k] = static_cast<char>(entry);
+      used += entry >> 8;
+    }
+    op += 6;
+    bits.Skip(used);
+    n -= 6;
+  }
+  for (; n > 0; --n) {
+    const uint16_t entry = table[bits.Peek64() >> 54];
+    *op++ = static_cast<char>(entry);
+    bits.Skip(entry >> 8);
+  }
+  *reader = bits;
+  return op;
+}
+
 }  // namespace
 
 const char* DecompressCommands(const char* bits, const char* limit,
@@ -150,9 +192,9 @@ const char* DecompressCommands(const char* bits, const char* limit,
   ReadBits reader;
   reader.Start(bits, limit);
   for (unsigned i = 0; i < count; ++i) {
-    int consumed;
-    commands[i] = DecodeCommand(reader.Peek64(), &consumed);
-    reader.Skip(consumed);
+    const uint64_t bits = reader.Peek64();
+    commands[i] = DecodeCommand(bits);
+    reader.Skip(kCommandBits.bits[bits >> 56]);
   }
   return reader.Stop();
 }
@@ -542,24 +584,7 @@ bool Krelmo::InternalRawUncompress(const char* blocks, size_t length,
         continue;
       }
       if (static_cast<size_t>(op_end - op) < command) return false;
-      unsigned left = command;
-      // Six codes of at most 10 bits fit in one look at 64 bits.
-      while (left >= 6) {
-        const uint64_t window = bits.Peek64();
-        int used = 0;
-        for (int k = 0; k < 6; ++k) {
-          const uint16_t entry = literal_table[(window << used) >> 54];
-          *op++ = static_cast<char>(entry);
-          used += entry >> 8;
-        }
-        bits.Skip(used);
-        left -= 6;
-      }
-      for (; left > 0; --left) {
-        const uint16_t entry = literal_table[bits.Peek64() >> 54];
-        *op++ = static_cast<char>(entry);
-        bits.Skip(entry >> 8);
-      }
+      op = DecodeLiterals(literal_table, command, &bits, op);
     }
     pos = bits.Stop();
     if (pos > end) return false;
