@@ -85,16 +85,17 @@ constexpr base::Context::Initializer InitializerFor() {
 // The one-shot run, as a guard that lives for one Run: while it lives the
 // captured context is current; at its end the runner's context comes back,
 // the target is forgotten and the callback deletes itself (after a result
-// has been copied out).
+// has been copied out). The thread's current context object stays the same
+// for the whole call, so it is looked up once.
 template <typename Callback, typename Target>
 class OneShotRun {
  public:
   OneShotRun(Callback* callback, Target* target)
-      : callback_(callback), target_(target) {
-    base::SwapCurrentContext(callback_->context_ptr());
+      : callback_(callback), target_(target), current_(base::CurrentContext()) {
+    current_->Swap(callback_->context_ptr());
   }
   ~OneShotRun() {
-    base::RestoreCurrentContext(callback_->context_ptr());
+    current_->RestoreFrom(callback_->context_ptr());
     *target_ = nullptr;
     delete callback_;
   }
@@ -104,6 +105,7 @@ class OneShotRun {
  private:
   Callback* const callback_;
   Target* const target_;
+  base::Context* const current_;
 };
 
 }  // namespace internal
