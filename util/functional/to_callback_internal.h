@@ -127,6 +127,16 @@ class FunctorCallback<Interface, Permanent, F, R(Args...)> : public Interface {
   F functor_;
 };
 
+// Whether a functor F can serve as Run of an interface: callable with its
+// arguments, as the one-shot (rvalue) or permanent (lvalue) callback calls
+// it. A binder converts only to such interfaces, so overloads taking
+// different interfaces do not make a conversion ambiguous.
+template <typename F, bool Permanent, typename Signature>
+struct CallableAs;
+template <typename F, bool Permanent, typename R, typename... Args>
+struct CallableAs<F, Permanent, R(Args...)>
+    : std::is_invocable_r<R, std::conditional_t<Permanent, F&, F&&>, Args...> {};
+
 // Whether a functor can be compared with null (function wrappers and
 // function pointers); an empty one converts to a null callback.
 template <typename F>
@@ -146,8 +156,10 @@ class FunctorCallbackBinder {
   // Only an rvalue binder converts: the unnamed result of ToCallback, or a
   // named one passed through std::move.
   template <typename Interface,
-            typename = std::enable_if_t<std::is_base_of_v<
-                base::internal::CallbackInterface, Interface>>>
+            typename = std::enable_if_t<
+                std::is_base_of_v<base::internal::CallbackInterface, Interface> &&
+                CallableAs<F, Permanent,
+                           typename RunSignature<Interface>::type>::value>>
   operator Interface*() && {
     CHECK(!bound_) << "Returned ToCallback object has already been converted";
     bound_ = true;

@@ -170,6 +170,21 @@ TEST_CASE("A Callback1 made from a function wrapper passes its argument through"
   EXPECT_EQ(target, 9);
 }
 
+// Overloads that take different interfaces.
+const char* Take(Closure* c) {
+  c->Run();
+  return "Closure";
+}
+const char* Take(Callback1<int>* c) {
+  c->Run(1);
+  return "Callback1<int>";
+}
+
+TEST_CASE("A binder converts only to interfaces its callable can run as") {
+  EXPECT_EQ(std::string(Take(ToCallback([] {}))), "Closure");
+  EXPECT_EQ(std::string(Take(ToCallback([](int) {}))), "Callback1<int>");
+}
+
 TEST_CASE("A bound member call becomes a permanent closure") {
   struct Exporter {
     void EndEpoch() { ++epochs; }
