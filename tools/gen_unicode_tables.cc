@@ -44,7 +44,7 @@ struct Run {
 // two runes), then singletons. With alternating false, everything that is
 // not a range is a singleton.
 void Partition(const std::map<int, int>& m, int min_range, bool alternating,
-               std::vector<Run>* ranges, std::vector<Run>* alts,
+               std::vector<Run>* ranges, std::vector<Run>* alternates,
                std::vector<Run>* singles) {
   std::map<int, int> rest;
   for (auto it = m.begin(); it != m.end();) {
@@ -75,7 +75,7 @@ void Partition(const std::map<int, int>& m, int min_range, bool alternating,
     }
     for (int c = lo; c <= hi; c += 2) used.insert(c);
     if (hi > lo) {
-      alts->push_back({lo, hi, value});
+      alternates->push_back({lo, hi, value});
     } else {
       singles->push_back({lo, lo, value});
     }
@@ -138,13 +138,13 @@ void WriteSet(Writer& w, const char* prefix, const std::set<int>& s,
               bool singles_table, bool alternating) {
   std::map<int, int> m;
   for (int c : s) m[c] = 0;
-  std::vector<Run> ranges, alts, singles;
-  Partition(m, singles_table ? 2 : 1, alternating, &ranges, &alts, &singles);
+  std::vector<Run> ranges, alternates, singles;
+  Partition(m, singles_table ? 2 : 1, alternating, &ranges, &alternates, &singles);
   std::string n(prefix);
   Table(w, (n + "_ranges").c_str(), ranges, 2, false);
-  if (alternating) Table(w, (n + "_alternating").c_str(), alts, 2, false);
+  if (alternating) Table(w, (n + "_alternating").c_str(), alternates, 2, false);
   if (singles_table) Table(w, (n + "_singletons").c_str(), singles, 1, false);
-  if (!singles_table && (!singles.empty() || !alts.empty())) {
+  if (!singles_table && (!singles.empty() || !alternates.empty())) {
     fprintf(stderr, "%s: unexpected singletons\n", prefix);
     exit(1);
   }
@@ -157,11 +157,11 @@ void WriteMapping(Writer& w, const char* prefix, UChar32 (*map)(UChar32)) {
     const int to = map(c);
     if (to != c && AssignedBy(to, 5, 0)) m[c] = to - c;
   }
-  std::vector<Run> ranges, alts, singles;
-  Partition(m, 2, true, &ranges, &alts, &singles);
+  std::vector<Run> ranges, alternates, singles;
+  Partition(m, 2, true, &ranges, &alternates, &singles);
   std::string n(prefix);
   Table(w, (n + "_ranges").c_str(), ranges, 3, true);
-  Table(w, (n + "_alternating").c_str(), alts, 3, true);
+  Table(w, (n + "_alternating").c_str(), alternates, 3, true);
   Table(w, (n + "_singletons").c_str(), singles, 2, true);
 }
 

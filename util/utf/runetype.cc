@@ -27,17 +27,17 @@ inline bool InSingletons(Rune r, const Rune* table, int n, int width) {
 #define IN_TABLE(kind, r, table, width) In##kind(r, table, table##_size, width)
 
 // The ranges, else the alternating ranges, else the singletons.
-int Classify3(Rune r, const Rune* ranges, int nranges, const Rune* alts,
-              int nalts, const Rune* singles, int nsingles) {
-  return InRange(r, ranges, nranges, 2) || InAlternating(r, alts, nalts, 2) ||
+int Classify3(Rune r, const Rune* ranges, int nranges, const Rune* alternates,
+              int nalternates, const Rune* singles, int nsingles) {
+  return InRange(r, ranges, nranges, 2) || InAlternating(r, alternates, nalternates, 2) ||
          InSingletons(r, singles, nsingles, 1);
 }
 
-Rune Map(Rune r, const Rune* ranges, int nranges, const Rune* alts, int nalts,
+Rune Map(Rune r, const Rune* ranges, int nranges, const Rune* alternates, int nalternates,
          const Rune* singles, int nsingles) {
   const Rune* p = rbsearch(r, ranges, nranges, 3);
   if (p != nullptr && r <= p[1]) return r + p[2] - kMappingBias;
-  p = rbsearch(r, alts, nalts, 3);
+  p = rbsearch(r, alternates, nalternates, 3);
   if (p != nullptr && r <= p[1] && ((r - p[0]) & 1) == 0) {
     return r + p[2] - kMappingBias;
   }
