@@ -272,7 +272,10 @@ TEST_CASE("the probe word packs the process and both descriptors") {
 
 TEST_CASE("DumpStackTrace writes one line per frame, from its caller on") {
   std::string text;
+  // Addresses only; the symbolized form is tested with the stack dumps.
+  FLAGS_symbolize_stacktrace = false;
   DumpStackTrace(0, DebugWriteToString, &text);
+  FLAGS_symbolize_stacktrace = true;
   REQUIRE(!text.empty());
   EXPECT_EQ(text.substr(0, 6), "    @ ");
   EXPECT_EQ(text.back(), '\n');
