@@ -86,6 +86,11 @@ const void* VDSOSupport::SetBase(const void* base) {
   return old_base;
 }
 
+void VDSOSupport::ForgetBaseForTesting() {
+  vdso_base_ = ElfMemImage::kInvalidBase;
+  getcpu_fn_ = &InitAndGetCPU;
+}
+
 bool VDSOSupport::LookupSymbol(const char* name, const char* version, int type,
                                SymbolInfo* info) const {
   return image_.LookupSymbol(name, version, type, info);

@@ -44,6 +44,10 @@ class VDSOSupport {
   // null when the process has none.
   static const void* Init();
 
+  // For tests: forgets the vDSO, so that the next Init looks for it again
+  // and the next CPU query resolves getcpu again.
+  static void ForgetBaseForTesting();
+
   // The getcpu function in use; starts as InitAndGetCPU.
   static GetCpuFn getcpu_fn_;
 
