@@ -10,7 +10,10 @@ void BarrierClosure::CheckIsRepeatable() const {
 }
 
 void BarrierClosure::Run() {
-  assert(left_ >= 0);
+  // assert(left_ >= 0), with the count read atomically: other runs change it.
+  if (base::subtle::NoBarrier_Load(&left_) < 0) {
+    __assert_fail("left_ >= 0", __FILE__, __LINE__, __PRETTY_FUNCTION__);
+  }
   if (base::RefCountDec(&left_)) return;
   Closure* const done = done_;
   delete this;
