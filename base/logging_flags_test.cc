@@ -16,7 +16,7 @@
 
 namespace {
 
-const char* const kLoggingFlags[] = {
+const char* const kLogFlagNames[] = {
     "logtostderr", "alsologtostderr", "threaded_logging", "stderrthreshold",
     "log_prefix", "minloglevel", "logbuflevel", "logbufsecs",
     "alsologtoemail", "logemaillevel", "logmailer", "log_dir",
@@ -27,17 +27,22 @@ const char* const kLoggingFlags[] = {
 
 const char kPrintVariable[] = "QUARROW_PRINT_LOGGING_FLAGS";
 
-// Run by the case below in a freshly started copy of this binary, whose
-// flags took their defaults from the environment it was given.
-TEST_CASE("print the logging flags (helper of the next case)") {
-  if (getenv(kPrintVariable) == nullptr) return;
-  for (const char* name : kLoggingFlags) {
+// Also run by the cases below in a freshly started copy of this binary,
+// whose flags took their defaults from the environment it was given: with
+// the print variable set it prints each flag's type and default.
+TEST_CASE("every logging flag is registered") {
+  const bool print = getenv(kPrintVariable) != nullptr;
+  for (const char* name : kLogFlagNames) {
+    CAPTURE(name);
     CommandLineFlagInfo info;
-    if (!GetCommandLineFlagInfo(name, &info)) {
+    const bool found = GetCommandLineFlagInfo(name, &info);
+    EXPECT(found);
+    if (!print) continue;
+    if (found) {
+      printf("%s:%s:%s\n", name, info.type.c_str(), info.default_value.c_str());
+    } else {
       printf("%s missing\n", name);
-      continue;
     }
-    printf("%s:%s:%s\n", name, info.type.c_str(), info.default_value.c_str());
   }
 }
 
@@ -51,7 +56,7 @@ std::string FlagsWithEnvironment(const std::vector<std::string>& environment) {
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     char program[] = "base_test";
-    char filter[] = "--test-case=print the logging flags*";
+    char filter[] = "--test-case=every logging flag is registered";
     char quiet[] = "--minimal";
     char* argv[] = {program, filter, quiet, nullptr};
     execve("/proc/self/exe", argv, envp.data());
@@ -62,7 +67,7 @@ std::string FlagsWithEnvironment(const std::vector<std::string>& environment) {
   while (start < r.out.size()) {
     const size_t end = r.out.find('\n', start);
     const std::string line = r.out.substr(start, end - start);
-    for (const char* name : kLoggingFlags) {
+    for (const char* name : kLogFlagNames) {
       if (line.rfind(std::string(name) + ":", 0) == 0 || line == std::string(name) + " missing") {
         lines += line + "\n";
       }

@@ -5,7 +5,7 @@
 //   if (VLOG_IS_ON(3)) DumpState();
 //
 // The level of a file is the flag v, unless a pattern of the flag vmodule
-// (--vmodule=mapreduce=2,net/*=1) or of SetVLOGLevel matches its module
+// (--vmodule=server=2,net/*=1) or of SetVLOGLevel matches its module
 // name: the base name without extension and without a "-inl" suffix, or,
 // for a pattern containing '/', the path up to the end of that name.
 //
