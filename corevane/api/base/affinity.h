@@ -11,6 +11,8 @@
 #define COREVANE_API_BASE_AFFINITY_H_
 
 #include <sched.h>
+#include <stddef.h>
+#include <sys/types.h>
 
 #include <vector>
 
@@ -46,6 +48,12 @@ class ScopedAffinityMask {
 // Whether cpu is wanted: always for a null set, else when cpu < 1024 and in
 // the set.
 bool NeedCpu(int cpu, const cpu_set_t* set);
+
+// sched_getaffinity and sched_setaffinity in the C library's shape (0, or
+// -1 and errno), entering the kernel through the kernel entry, so that a
+// test can stand in for cpusets this machine cannot change.
+int KernelSchedGetaffinity(pid_t pid, size_t size, cpu_set_t* set);
+int KernelSchedSetaffinity(pid_t pid, size_t size, const cpu_set_t* set);
 
 // Pins the calling thread to cpu (to nothing for cpu >= 1024). False when
 // the kernel refuses because the CPU lies outside the thread's cpuset
