@@ -8,7 +8,17 @@ library="$1"
 exported="$(nm -D --defined-only "$library" | awk '{print $3}')"
 
 status=0
-for symbol in __vexil__base_CaptureTraceContextChange __vexil__base_CaptureRpcStartOrEnd; do
+# The restartable per-CPU sequences, their region and the thread's CPU word.
+rseq_symbols=(
+  percpu_rseq_internal_cpuid rseq_critical_region_start_internal
+  rseq_critical_region_end_internal rseq_restart_address_internal
+  rseq_fetch_cpu_pic RseqFunction_PerCpuSpinLock RseqFunction_PerCpuCmpxchg64
+  RseqFunction_PerCpuCmpxchgCheck64 RseqFunction_PerCpuAtomicIncrement
+  RseqFunction_PerCpuSlab_Push RseqFunction_PerCpuSlab_Pop
+  RseqFunction_PerCpuReadCycleCounter
+)
+for symbol in __vexil__base_CaptureTraceContextChange __vexil__base_CaptureRpcStartOrEnd \
+    "${rseq_symbols[@]}"; do
   if ! grep -qx "$symbol" <<<"$exported"; then
     echo "missing export: $symbol"
     status=1
@@ -21,7 +31,8 @@ for symbol in __assert_fail __assert_perror_fail _ZdlPvm _ZdaPvm; do
   fi
 done
 # Everything else exported is a JNI native.
-others="$(grep -v -e '^Java_' -e '^__vexil__base_' <<<"$exported" || true)"
+others="$(grep -v -e '^Java_' -e '^__vexil__base_' -e '^RseqFunction_' -e '^rseq_' \
+  -e '^percpu_rseq_internal_cpuid$' <<<"$exported" || true)"
 if [[ -n "$others" ]]; then
   echo "unexpected exports:"
   echo "$others"
