@@ -112,6 +112,11 @@ time_t mkgmtime_timet(const struct tm* tm) {
                      std::numeric_limits<time_t>::max());
 }
 
+time_t gmktime(struct tm* tm) {
+  const time_t t = mktime(tm);
+  return t < 0 ? -1 : t;
+}
+
 namespace internal {
 
 void GetNthNextDayUsingJulian(int n, int* year, int* month, int* day) {

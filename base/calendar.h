@@ -45,6 +45,11 @@ time_t YMDHMSToTimet(int year, int month, int day, int hour, int minute, int sec
 time_t mkgmtime(const struct tm* tm);
 time_t mkgmtime_timet(const struct tm* tm);
 
+// mktime of the local civil fields (normalising them), but -1 for every
+// negative result. (It belongs with the binary logs' helpers, which the
+// base library cannot reach; it lives here beside its UTC counterparts.)
+time_t gmktime(struct tm* tm);
+
 // Moves an existing date by n days (either direction); false, with the
 // date unchanged, when it does not exist or the result would leave the
 // range of Julian day numbers.
