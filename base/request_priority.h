@@ -4,6 +4,7 @@
 //
 //   base::RequestPriority p(4, true);   // USER_FACING, critical
 //   if (p.request_class() == 0) ...     // best effort
+//   LOG(INFO) << p;                     // USER_FACING:critical
 //
 // Bit 0 is the critical bit, bits 1 to 7 the class (0 best effort,
 // 2 transfer, 4 user facing and 6 control are in use). A plain value.
@@ -11,6 +12,8 @@
 #define BASE_REQUEST_PRIORITY_H_
 
 #include <stdint.h>
+
+#include <iosfwd>
 
 namespace base {
 
@@ -44,6 +47,10 @@ class RequestPriority {
  private:
   uint8_t byte_;
 };
+
+// The class name ("BEST_EFFORT", "TRANSFER", "USER_FACING", "CONTROL", or
+// nothing for another class), ":", and "critical" or "non-critical".
+std::ostream& operator<<(std::ostream& os, RequestPriority priority);
 
 }  // namespace base
 

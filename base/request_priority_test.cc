@@ -1,5 +1,8 @@
 #include "base/request_priority.h"
 
+#include <sstream>
+#include <string>
+
 #include "testing/test.h"
 
 namespace {
@@ -26,6 +29,23 @@ TEST_CASE("setting one part of a request priority keeps the other") {
   p.Swap(&q);
   EXPECT(p == base::RequestPriority(0, true));
   EXPECT(q == base::RequestPriority(6, false));
+}
+
+TEST_CASE("a request priority prints its class name and whether it is critical") {
+  struct Case {
+    int byte;
+    const char* text;
+  };
+  const Case cases[] = {
+      {9, "USER_FACING:critical"}, {0, "BEST_EFFORT:non-critical"}, {2, ":non-critical"},
+      {5, "TRANSFER:critical"},    {12, "CONTROL:non-critical"},    {255, ":critical"},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.byte);
+    std::ostringstream os;
+    os << base::RequestPriority(c.byte >> 1, (c.byte & 1) != 0);
+    EXPECT_EQ(os.str(), c.text);
+  }
 }
 
 }  // namespace
