@@ -6,19 +6,22 @@
 
 namespace {
 
-// The stamps in the order of their table; BuildInfo is entry 8.
-const char* const kVersionStamps[] = {
-    kVersionStampBuildChangelistStr, kVersionStampClorbSnapshotStr,
-    kVersionStampBuildClientStr,     kVersionStampBuildClientMintStatusStr,
-    kVersionStampBuildCompilerStr,   kVersionStampBuildDateTimePstStr,
-    kVersionStampBuildDepotPathStr,  kVersionStampBuildIdStr,
-    kVersionStampBuildInfoStr,       kVersionStampBuildLabelStr,
-    kVersionStampBuildVersionMapStr, kVersionStampBuildTargetStr,
-    kVersionStampBuildTimestampStr,  kVersionStampBuildToolStr,
-    kVersionStampRepoBuildTargetStr, kVersionStampRepoVersionInfoStr,
-    kVersionStampVerifiableStr,      kVersionStampBuildFdoTypeStr,
-};
-static_assert(sizeof kVersionStamps / sizeof kVersionStamps[0] == 18);
+// The eighteen stamps, in the order of their table; BuildInfo is entry 8.
+const char* const* GetStringTable() {
+  static const char* const kVersionStamps[] = {
+      kVersionStampBuildChangelistStr, kVersionStampClorbSnapshotStr,
+      kVersionStampBuildClientStr,     kVersionStampBuildClientMintStatusStr,
+      kVersionStampBuildCompilerStr,   kVersionStampBuildDateTimePstStr,
+      kVersionStampBuildDepotPathStr,  kVersionStampBuildIdStr,
+      kVersionStampBuildInfoStr,       kVersionStampBuildLabelStr,
+      kVersionStampBuildVersionMapStr, kVersionStampBuildTargetStr,
+      kVersionStampBuildTimestampStr,  kVersionStampBuildToolStr,
+      kVersionStampRepoBuildTargetStr, kVersionStampRepoVersionInfoStr,
+      kVersionStampVerifiableStr,      kVersionStampBuildFdoTypeStr,
+  };
+  static_assert(sizeof kVersionStamps / sizeof kVersionStamps[0] == 18);
+  return kVersionStamps;
+}
 
 const int kBuildHostSize = 100;
 char build_host_str[kBuildHostSize];
@@ -48,7 +51,7 @@ const char* BuildDirOf(const char* build_info) {
 
 }  // namespace build_data_internal
 
-const char* BuildData::BuildInfo() { return kVersionStamps[8]; }
+const char* BuildData::BuildInfo() { return GetStringTable()[8]; }
 const char* BuildData::BuildTool() { return kVersionStampBuildToolStr; }
 const char* BuildData::BuildId() { return kVersionStampBuildIdStr; }
 const char* BuildData::BuildDir() {

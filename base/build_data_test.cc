@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "base/build_data_stamps.h"
 #include "testing/test.h"
 
 namespace {
@@ -88,6 +89,12 @@ TEST_CASE("the workspace status is 0, 1 or 2 with its text") {
   EXPECT((status == 0 || status == 1 || status == 2));
   const char* const names[] = {"modified", "mint", "unknown"};
   EXPECT_EQ(text, names[status]);
+}
+
+TEST_CASE("BuildInfo is the ninth of the eighteen stamps") {
+  EXPECT_EQ(BuildData::BuildInfo(), kVersionStampBuildInfoStr);
+  EXPECT_EQ(BuildData::BuildTool(), kVersionStampBuildToolStr);
+  EXPECT_EQ(BuildData::BuildId(), kVersionStampBuildIdStr);
 }
 
 }  // namespace
