@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "base/logging.h"
+
 namespace {
 
 const uint32 kGoldenRatio = 0x9e3779b9;
@@ -93,6 +95,59 @@ uint32 Hash32StringWithSeed(const char* s, size_t len, uint32 seed) {
   AddTail(s, left, a, b, c);
   Mix(a, b, c);
   return c;
+}
+
+void Hasher32::Reset(uint32 seed) {
+  a_ = kGoldenRatio;
+  b_ = kGoldenRatio;
+  c_ = seed;
+  used_ = 0;
+  total_ = 0;
+  done_ = false;
+}
+
+void Hasher32::AddString(const char* s, uint32 len) {
+  CHECK(!done_) << "Hasher32::AddString after Result()";
+  if (len == 0) return;
+  total_ += len;
+  if (used_ > 0) {
+    if (used_ + len < 12) {
+      memcpy(buffer_ + used_, s, len);
+      used_ += len;
+      return;
+    }
+    const uint32 take = 12 - used_;
+    memcpy(buffer_ + used_, s, take);
+    s += take;
+    len -= take;
+    a_ += SignedByteWordAt(buffer_);
+    b_ += SignedByteWordAt(buffer_ + 4);
+    c_ += SignedByteWordAt(buffer_ + 8);
+    Mix(a_, b_, c_);
+    used_ = 0;
+  }
+  uint32 a = a_, b = b_, c = c_;
+  for (; len >= 12; len -= 12, s += 12) {
+    a += SignedByteWordAt(s);
+    b += SignedByteWordAt(s + 4);
+    c += SignedByteWordAt(s + 8);
+    Mix(a, b, c);
+  }
+  a_ = a;
+  b_ = b;
+  c_ = c;
+  if (len > 0) memcpy(buffer_, s, len);
+  used_ = len;
+}
+
+uint32 Hasher32::Result() {
+  if (!done_) {
+    c_ += total_;
+    AddTail(buffer_, used_, a_, b_, c_);
+    Mix(a_, b_, c_);
+    done_ = true;
+  }
+  return c_;
 }
 
 uint64 FingerprintReferenceImplementation(const char* s, size_t len) {

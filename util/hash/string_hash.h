@@ -13,6 +13,43 @@
 // Hash of the len bytes at s under seed; s may be null when len is 0.
 uint32 Hash32StringWithSeed(const char* s, size_t len, uint32 seed);
 
+// Hash32StringWithSeed computed over bytes added in pieces: for any split
+// of a byte string into successive AddString calls, Result() equals the
+// one-shot hash of the whole string under the same seed.
+//
+//   Hasher32 h(seed);
+//   for (StringPiece piece : pieces) h.AddString(piece.data(), piece.size());
+//   uint32 hash = h.Result();
+//
+// Adding after Result() is fatal. One thread at a time.
+class Hasher32 {
+ public:
+  explicit Hasher32(uint32 seed) { Reset(seed); }
+
+  // Starts over with seed, as a new hasher.
+  void Reset(uint32 seed);
+
+  void AddString(const char* s, uint32 len);
+
+  // The hash of everything added; may be called again, giving the same.
+  uint32 Result();
+
+  // Result(), with the reserved value 0xffffffff given as 0xfffffffe.
+  uint32 ResultNonReserved() {
+    const uint32 h = Result();
+    return h == 0xffffffffu ? 0xfffffffeu : h;
+  }
+
+ private:
+  uint32 a_;
+  uint32 b_;
+  uint32 c_;
+  char buffer_[12];  // pending bytes, short of a whole 12-byte group
+  uint32 used_;      // bytes in buffer_, 0..11
+  uint32 total_;     // bytes added, modulo 2^32
+  bool done_;        // Result() has folded in the tail
+};
+
 // (hi << 32) | lo, except that the results 0 and 1, which fingerprints
 // never take, are XORed with 0x130f9bef94a0a928.
 inline uint64 CombineFingerprintHalves(uint64 hi, uint32 lo) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "testing/death.h"
 #include "testing/test.h"
 
 namespace {
@@ -91,6 +92,67 @@ TEST_CASE("CombineFingerprintHalves never gives 0 or 1") {
     CAPTURE(c.lo);
     EXPECT_EQ(CombineFingerprintHalves(c.hi, c.lo), c.fp);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_CASE("Hasher32 fed in pieces gives the one-shot hash") {
+  {
+    Hasher32 h(0);
+    h.AddString("ab", 2);
+    h.AddString("c", 1);
+    EXPECT_EQ(h.Result(), 0x251e4793u);
+  }
+  std::string data;
+  for (int i = 0; i < 40; ++i) data.push_back(static_cast<char>(i * 53 + 7));
+  const uint32 seeds[] = {0, 102072, 314159265};
+  for (uint32 seed : seeds) {
+    // Every two-cut split of every prefix: tails of every size land in the
+    // buffer, groups straddle pieces, and empty pieces change nothing.
+    for (size_t len = 0; len <= data.size(); ++len) {
+      const uint32 want = Hash32StringWithSeed(data.data(), len, seed);
+      for (size_t i = 0; i <= len; ++i) {
+        for (size_t j = i; j <= len; j += 3) {
+          Hasher32 h(seed);
+          h.AddString(data.data(), static_cast<uint32>(i));
+          h.AddString(data.data() + i, static_cast<uint32>(j - i));
+          h.AddString(data.data() + j, static_cast<uint32>(len - j));
+          const uint32 got = h.Result();
+          if (got != want) {
+            CAPTURE(seed);
+            CAPTURE(len);
+            CAPTURE(i);
+            CAPTURE(j);
+            EXPECT_EQ(got, want);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_CASE("Hasher32 gives the same result again, and Reset starts over") {
+  Hasher32 h(7);
+  h.AddString("hello world!!", 13);
+  const uint32 first = h.Result();
+  EXPECT_EQ(h.Result(), first);
+  EXPECT_EQ(h.ResultNonReserved(), first);  // not the reserved value
+  EXPECT_EQ(first, Hash32StringWithSeed("hello world!!", 13, 7));
+  h.Reset(0);
+  h.AddString("abc", 3);
+  EXPECT_EQ(h.Result(), 0x251e4793u);
+}
+
+TEST_CASE("Hasher32 refuses bytes after its result") {
+  EXPECT_DEATH(
+      {
+        Hasher32 h(0);
+        h.Result();
+        h.AddString("x", 1);
+      },
+      "Check failed: !done_ ");
 }
 
 }  // namespace
