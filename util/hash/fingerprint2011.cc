@@ -1,5 +1,7 @@
 #include "util/hash/fingerprint2011.h"
 
+#include "strings/cord.h"
+#include "strings/cord_reader.h"
 #include "util/coding/endian.h"
 #include "util/hash/murmur.h"
 #include "util/hash/shift_mix.h"
@@ -70,28 +72,62 @@ uint64 HashMedium(const char* s, size_t n) {
   return ShiftMix(r * k0 + vs) * k2;
 }
 
-// More than 64 bytes: the last 64 bytes seed the state, then every 64-byte
-// block from the start up to the one holding byte n - 2 is folded in.
-uint64 HashLong(const char* s, size_t n) {
-  Pair v = W(s + n - 64, n, F64(s + n - 16) ^ k1);
-  uint64 y = (F64(s + n - 56) ^ k0) + ShiftMix(v.second) * k1;
-  Pair w = W(s + n - 32, n * k1, k0);
-  uint64 x = Rol(y + F64(s), 25) * k1;
-  uint64 z = Rol(F64(s + n - 16) ^ k1, 31) * k1;
+// The running state of the long hash (more than 64 bytes).
+struct LongState {
+  Pair v;
+  Pair w;
+  uint64 x;
+  uint64 y;
+  uint64 z;
+};
 
-  const char* const end = s + ((n - 1) & ~size_t{63});
-  for (const char* p = s; p != end; p += 64) {
-    const uint64 t = (Rol(x + z + v.first + F64(p + 16), 27) * k1) ^ w.second;
-    const uint64 z2 = (Rol(z + v.second + F64(p + 48), 22) * k1) ^ v.first;
-    const Pair v2 = W(p, v.second * k1, w.first + t);
-    const uint64 x2 = Rol(w.first ^ y, 31);
-    w = W(p + 32, w.second + x2, z2);
-    v = v2;
-    x = x2;
-    y = t;
-    z = z2;
-  }
-  return H(x + H(w.second, v.second), y + ShiftMix(z) * k1 + H(w.first, v.first));
+// The state before the first block: seeded by the last 64 bytes of the
+// input (at last64), its length n and its first 8 bytes (first8).
+inline LongState LongInit(const char* last64, uint64 n, uint64 first8) {
+  LongState s;
+  s.v = W(last64, n, F64(last64 + 48) ^ k1);
+  s.y = (F64(last64 + 8) ^ k0) + ShiftMix(s.v.second) * k1;
+  s.w = W(last64 + 32, n * k1, k0);
+  s.x = Rol(s.y + first8, 25) * k1;
+  s.z = Rol(F64(last64 + 48) ^ k1, 31) * k1;
+  return s;
+}
+
+// Folds in the 64-byte block at p.
+inline void LongBlock(LongState& s, const char* p) {
+  const uint64 t = (Rol(s.x + s.z + s.v.first + F64(p + 16), 27) * k1) ^ s.w.second;
+  const uint64 z2 = (Rol(s.z + s.v.second + F64(p + 48), 22) * k1) ^ s.v.first;
+  const Pair v2 = W(p, s.v.second * k1, s.w.first + t);
+  const uint64 x2 = Rol(s.w.first ^ s.y, 31);
+  s.w = W(p + 32, s.w.second + x2, z2);
+  s.v = v2;
+  s.x = x2;
+  s.y = t;
+  s.z = z2;
+}
+
+inline uint64 LongFinish(const LongState& s) {
+  return H(s.x + H(s.w.second, s.v.second),
+           s.y + ShiftMix(s.z) * k1 + H(s.w.first, s.v.first));
+}
+
+// The number of 64-byte blocks folded in: those from the start up to the
+// one holding byte n - 2 (the last 64 bytes were folded in by LongInit).
+inline size_t LongBlocks(size_t n) { return (n - 1) / 64; }
+
+// More than 64 bytes.
+uint64 HashLong(const char* s, size_t n) {
+  LongState state = LongInit(s + n - 64, n, F64(s));
+  const char* const end = s + 64 * LongBlocks(n);
+  for (const char* p = s; p != end; p += 64) LongBlock(state, p);
+  return LongFinish(state);
+}
+
+// The final step over the first and last 8 bytes and the chosen hash.
+inline uint64 Finish(uint64 e, uint64 a, uint64 b) {
+  const uint64 f = H(e, a + b);
+  // 0 and 1 are reserved: they become 2^64 - 2 and 2^64 - 1.
+  return f > 1 ? f : f - 2;
 }
 
 }  // namespace
@@ -107,7 +143,40 @@ uint64 Fingerprint2011(const char* s, size_t n) {
   } else {
     a = HashLong(s, n);
   }
-  const uint64 f = H(e, a + b);
-  // 0 and 1 are reserved: they become 2^64 - 2 and 2^64 - 1.
-  return f > 1 ? f : f - 2;
+  return Finish(e, a, b);
+}
+
+uint64 Fingerprint2011(const Cord& c) {
+  const size_t n = c.size();
+  if (n <= 64) {
+    const FlattenedCord flat(c);
+    return Fingerprint2011(flat.get());
+  }
+  // A larger Cord is streamed: its first and last 8 bytes, its last 64,
+  // then every 64-byte block in order, in place where a fragment holds the
+  // whole block.
+  CordReader ends(c);
+  uint64 e;
+  uint64 b;
+  ends.Read64(&e);
+  ends.Skip(n - 16);
+  ends.Read64(&b);
+
+  CordReader reader(c);
+  char block[64];
+  reader.Skip(n - 64);
+  reader.ReadN(sizeof block, block);
+  LongState state = LongInit(block, n, e);
+  reader.Reset(c);
+  for (size_t i = LongBlocks(n); i > 0; --i) {
+    const StringPiece piece = reader.Peek();
+    if (piece.size() >= 64) {
+      LongBlock(state, piece.data());
+      reader.Skip(64);
+    } else {
+      reader.ReadN(sizeof block, block);
+      LongBlock(state, block);
+    }
+  }
+  return Finish(e, LongFinish(state), b);
 }

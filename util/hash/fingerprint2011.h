@@ -11,12 +11,18 @@
 #include "base/integral_types.h"
 #include "strings/stringpiece.h"
 
+class Cord;
+
 // Fingerprint of the n bytes at s; s may be null when n is 0.
 uint64 Fingerprint2011(const char* s, size_t n);
 
 inline uint64 Fingerprint2011(StringPiece s) {
   return Fingerprint2011(s.data(), s.size());
 }
+
+// Fingerprint2011 of the Cord's bytes; a large Cord is read in place, at
+// most 64 bytes being copied at a time.
+uint64 Fingerprint2011(const Cord& c);
 
 inline uint64 FingerprintCat2011(uint64 fp1, uint64 fp2) {
   const uint64 x = fp1 * 0xC6A4A7935BD1E995ull + fp2 * 0x0228876A7198B743ull;

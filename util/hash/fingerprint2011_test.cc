@@ -1,7 +1,11 @@
 #include "util/hash/fingerprint2011.h"
 
+#include <random>
 #include <string>
+#include <vector>
 
+#include "strings/cord.h"
+#include "strings/cord_test_util.h"
 #include "testing/test.h"
 #include "util/hash/hash_test_util.h"
 
@@ -64,6 +68,42 @@ TEST_CASE("Fingerprint2011 differs between neighbouring lengths") {
 TEST_CASE("FingerprintCat2011 gives the fixed value and depends on order") {
   EXPECT_EQ(FingerprintCat2011(1, 2), 0xCAF5B6683F03C22Fu);
   EXPECT_NE(FingerprintCat2011(1, 2), FingerprintCat2011(2, 1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_CASE("Fingerprint2011 of a Cord equals that of its bytes in every shape") {
+  EXPECT_EQ(Fingerprint2011(Cord("abc")), 0x004F3187E3175983u);
+  EXPECT_EQ(Fingerprint2011(Cord()), 0x23AD7C904AA665E3u);
+  EXPECT_EQ(Fingerprint2011(cord_testing::MakeCord(Sequence(100), {7, 50},
+                                                   cord_testing::Shape::kLeftDeep)),
+            0xAF31A5BE59D90E75u);
+  // Inline values, the flattening path up to 64 bytes, the streaming path
+  // from 65, with fragments split inside and across 64-byte blocks.
+  for (size_t n : {0, 1, 8, 9, 15, 32, 33, 63, 64, 65, 127, 128, 129, 200, 1000, 9000}) {
+    CAPTURE(n);
+    const std::string bytes = cord_testing::Pattern(n);
+    const uint64 want = Fingerprint2011(bytes.data(), n);
+    for (const Cord& c : cord_testing::AllShapes(bytes)) {
+      EXPECT_EQ(Fingerprint2011(c), want);
+    }
+  }
+}
+
+TEST_CASE("Fingerprint2011 of a Cord at 64 and 65 bytes in many fragments") {
+  std::mt19937 rng(2011);
+  for (size_t n : {64, 65}) {
+    const std::string bytes = Sequence(static_cast<int>(n));
+    const uint64 want = Fingerprint2011(bytes.data(), n);
+    for (int round = 0; round < 50; ++round) {
+      std::vector<size_t> sizes;
+      for (int i = 0; i < 12; ++i) sizes.push_back(1 + rng() % 9);
+      const Cord c = cord_testing::MakeCord(bytes, sizes, cord_testing::Shape::kBalanced);
+      EXPECT_EQ(Fingerprint2011(c), want);
+    }
+  }
 }
 
 }  // namespace
