@@ -59,7 +59,6 @@ enum RegexpOp {
   kRegexpEndText,             // end of the text
   kRegexpCharClass,           // one character of a class
   kRegexpHaveMatch,           // a match has been found (many-match sets)
-  kMaxRegexpOp = kRegexpHaveMatch,
   kLeftParen = 22,            // parser stack: open group
   kVerticalBar = 23,          // parser stack: alternation bar
 };
@@ -132,7 +131,6 @@ class Regexp {
     Literal = 1 << 1,         // the whole pattern is a literal string
     ClassNL = 1 << 2,         // negated and named classes may match \n
     DotNL = 1 << 3,           // . matches \n
-    MatchNL = ClassNL | DotNL,
     OneLine = 1 << 4,         // ^ and $ only at the text's ends
     Latin1 = 1 << 5,          // pattern and text are Latin-1
     NonGreedy = 1 << 6,       // repetition prefers fewer repeats
