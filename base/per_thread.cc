@@ -7,7 +7,7 @@
 #include "base/low_level_alloc.h"
 #include "base/spinlock.h"
 
-thread_local void* PerThread::per_thread_data[PerThread::kPerThreadSlots];
+constinit thread_local void* PerThread::per_thread_data[PerThread::kPerThreadSlots] = {};
 
 namespace {
 

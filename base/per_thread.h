@@ -78,7 +78,8 @@ class PerThread {
 
   // The calling thread's slots; slot 0 holds the array's own address once
   // the array is registered for exit processing.
-  static thread_local void* per_thread_data[kPerThreadSlots];
+  // constinit: zero-filled, so readers need no thread-local init call.
+  static constinit thread_local void* per_thread_data[kPerThreadSlots];
 
  private:
   static void DataSlowPathTLS();
