@@ -5,12 +5,18 @@
 #include "base/per_thread.h"
 
 namespace base {
+namespace internal {
+
+// Allocated at load time.
+int context_key = PerThread::kInvalid;
+
+}  // namespace internal
+
 namespace {
 
-void DestroyContext(void* context) { delete static_cast<Context*>(context); }
+using internal::context_key;
 
-// The key of each thread's current context, allocated at load time.
-int context_key = PerThread::kInvalid;
+void DestroyContext(void* context) { delete static_cast<Context*>(context); }
 
 struct AllocateContextKey {
   AllocateContextKey() { PerThread::Allocate(&context_key, &DestroyContext); }
@@ -20,18 +26,6 @@ TavrelOnceType background_once = TAVREL_ONCE_INIT;
 Context* background_context = nullptr;
 
 }  // namespace
-
-Context::Context(Initializer initializer)
-    : trace_(TraceContext::DEFAULT),
-      security_(nullptr),
-      deadline_(base::InfiniteFuture()) {
-  if (initializer == THREAD) {
-    const Context* current = CurrentContext();
-    current->trace_.CopyTo(&trace_);
-    security_ = SecurityAccess::RefIfNotNull(current->security_);
-    deadline_ = current->deadline_;
-  }
-}
 
 Context::Context(const TraceContext* trace, RefcountedSecurity* security,
                  base::Time deadline)
@@ -49,20 +43,6 @@ Context& Context::operator=(const Context& other) {
   security_ = SecurityAccess::RefIfNotNull(other.security_);
   deadline_ = other.deadline_;
   return *this;
-}
-
-Context::~Context() { SecurityAccess::UnrefSecurity(security_); }
-
-void Context::Swap(Context* other) {
-  trace_.Swap(&other->trace_);
-  std::swap(security_, other->security_);
-  std::swap(deadline_, other->deadline_);
-}
-
-void Context::RestoreFrom(Context* other) {
-  trace_.RestoreFrom(&other->trace_);
-  std::swap(security_, other->security_);
-  deadline_ = other->deadline_;
 }
 
 void Context::SwapSecurity(RefcountedSecurity** security) {
@@ -87,7 +67,7 @@ security::context::SecurityContext* RefcountedSecurity::security() const {
 
 RefcountedSecurity::~RefcountedSecurity() { delete security_; }
 
-Context* CurrentContext() {
+Context* internal::CurrentContextSlow() {
   // A static initialiser may ask before ours has allocated the key.
   if (PREDICT_FALSE(context_key == PerThread::kInvalid)) {
     PerThread::Allocate(&context_key, &DestroyContext);
@@ -99,12 +79,6 @@ Context* CurrentContext() {
     *slot = new Context(Context::DEFAULT);
   }
   return static_cast<Context*>(*slot);
-}
-
-void SwapCurrentContext(Context* context) { CurrentContext()->Swap(context); }
-
-void RestoreCurrentContext(Context* context) {
-  CurrentContext()->RestoreFrom(context);
 }
 
 const Context* BackgroundContext() {

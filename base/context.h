@@ -17,9 +17,11 @@
 #define BASE_CONTEXT_H_
 
 #include <memory>
+#include <utility>
 
 #include "base/atomicops.h"
 #include "base/macros.h"
+#include "base/per_thread.h"
 #include "base/time/time.h"
 #include "base/tracecontext.h"
 
@@ -46,20 +48,28 @@ class Context {
     virtual security::context::SecurityContext* AsSecurityContext() = 0;
   };
 
-  explicit Context(Initializer initializer);
+  explicit Context(Initializer initializer);  // inline, below
   // Copies the trace, adopts security's reference (no new one is taken),
   // takes the deadline.
   Context(const TraceContext* trace, RefcountedSecurity* security,
           base::Time deadline);
   Context(const Context& other);
   Context& operator=(const Context& other);
-  ~Context();
+  ~Context();  // inline, below
 
   // Exchanges traces, security holders and deadlines.
-  void Swap(Context* other);
+  void Swap(Context* other) {
+    trace_.Swap(&other->trace_);
+    std::swap(security_, other->security_);
+    std::swap(deadline_, other->deadline_);
+  }
   // Undoes a Swap with the same object: takes back the trace and deadline
   // from *other and exchanges the security holders again.
-  void RestoreFrom(Context* other);
+  void RestoreFrom(Context* other) {
+    trace_.RestoreFrom(&other->trace_);
+    std::swap(security_, other->security_);
+    deadline_ = other->deadline_;
+  }
   // Exchanges this context's security holder with *security.
   void SwapSecurity(RefcountedSecurity** security);
 
@@ -100,13 +110,36 @@ class RefcountedSecurity {
   AtomicWord refcount_;  // atomic increments and decrements
 };
 
+namespace internal {
+
+// The per-thread key of each thread's current context.
+extern int context_key;
+// CurrentContext when the thread has no context yet (or the key is not
+// allocated yet): makes them.
+Context* CurrentContextSlow();
+
+}  // namespace internal
+
 // The calling thread's current context, created on first use; never null.
-Context* CurrentContext();
+// Inline: every one-shot callback looks it up when made and when run.
+inline Context* CurrentContext() {
+  const int key = internal::context_key;
+  if (PREDICT_TRUE(key != PerThread::kInvalid &&
+                   PerThread::per_thread_data[0] != nullptr)) {
+    void* context = PerThread::GetData(key);
+    if (PREDICT_TRUE(context != nullptr)) return static_cast<Context*>(context);
+  }
+  return internal::CurrentContextSlow();
+}
 
 // Makes *context current; *context receives the previous current context.
-void SwapCurrentContext(Context* context);
+inline void SwapCurrentContext(Context* context) {
+  CurrentContext()->Swap(context);
+}
 // Undoes SwapCurrentContext(context).
-void RestoreCurrentContext(Context* context);
+inline void RestoreCurrentContext(Context* context) {
+  CurrentContext()->RestoreFrom(context);
+}
 
 // The shared context of work that belongs to no request.
 const Context* BackgroundContext();
@@ -198,6 +231,23 @@ class WithDeadline {
   std::unique_ptr<Context> context_;
   WithContext with_context_;
 };
+
+inline Context::Context(Initializer initializer)
+    : trace_(TraceContext::DEFAULT),
+      security_(nullptr),
+      deadline_(base::InfiniteFuture()) {
+  if (initializer == THREAD) {
+    const Context* current = CurrentContext();
+    current->trace_.CopyTo(&trace_);
+    security_ = current->security_;
+    if (security_ != nullptr) security_->Ref();
+    deadline_ = current->deadline_;
+  }
+}
+
+inline Context::~Context() {
+  if (security_ != nullptr) security_->Unref();
+}
 
 }  // namespace base
 

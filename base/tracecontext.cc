@@ -8,30 +8,16 @@
 #include "base/logging.h"
 #include "base/tracecontext_ktrace.h"
 
-namespace {
-
-// Emits mark code with value when marks are on, receiver is the thread's
-// current context and the incoming id differs from its own.
-void MaybeMark(int code, const TraceContext* receiver, uint64 incoming_rpc_id, uint64 value) {
+void TraceContext::MaybeMark(int code, const TraceContext* receiver,
+                             uint64 incoming_rpc_id, uint64 value) {
   if (!FLAGS_rpc_add_ktrace_annotations) return;
   if (receiver != TraceContext::CurrentNoAlloc()) return;
   if (incoming_rpc_id == receiver->rpc_id()) return;
   base::ktrace::EmitMark(code, {base::ktrace::PackRpcidTo16(value)});
 }
 
-}  // namespace
-
-TraceContext::TraceContext(Initializer initializer) {
-  ZeroFields();
-  if (initializer == THREAD) {
-    CopyFieldsFrom(*Current());
-    if (tracer_ != nullptr) tracer_->Ref();
-  }
-}
-
-TraceContext::TraceContext(const TraceContext* other) {
-  ZeroFields();
-  CopyFieldsFrom(*other);
+void TraceContext::CopyFromThread() {
+  CopyFieldsFrom(*Current());
   if (tracer_ != nullptr) tracer_->Ref();
 }
 
@@ -42,29 +28,6 @@ TraceContext::TraceContext(uint64 rpc_id, uint64 parent_rpc_id, uint64 global_id
       thread_status_(nullptr),
       mask_(mask),
       tracer_(nullptr) {}
-
-TraceContext::~TraceContext() { AbandonTracer(); }
-
-void TraceContext::ZeroFields() {
-  rpc_id_ = 0;
-  parent_rpc_id_ = 0;
-  global_id_ = 0;
-  thread_status_ = nullptr;
-  mask_ = 0;
-  tracer_ = nullptr;
-  ravlin_handle_ = RavlinHandle();
-}
-
-void TraceContext::CopyFieldsFrom(const TraceContext& src) {
-  MaybeMark(5552, this, src.rpc_id_, src.rpc_id_);
-  rpc_id_ = src.rpc_id_;
-  parent_rpc_id_ = src.parent_rpc_id_;
-  global_id_ = src.global_id_;
-  thread_status_ = src.thread_status_;
-  mask_ = src.mask_;
-  tracer_ = src.tracer_;
-  ravlin_handle_ = src.ravlin_handle_;
-}
 
 TraceContext::TraceLevel TraceContext::GetTraceLevel() const {
   const uint32 m = mask();
@@ -140,47 +103,17 @@ void TraceContext::AbandonTracer() {
   tracer->Unref();
 }
 
-void TraceContext::CopyTo(TraceContext* dest) const {
-  MaybeMark(5553, dest, rpc_id_, rpc_id_);
-  dest->ReplaceTracer(tracer_);
-  dest->rpc_id_ = rpc_id_;
-  dest->parent_rpc_id_ = parent_rpc_id_;
-  dest->global_id_ = global_id_;
-  dest->thread_status_ = thread_status_;
-  dest->mask_ = mask_;
-  dest->ravlin_handle_ = ravlin_handle_;
-}
-
 void TraceContext::FromThread() { Current()->CopyTo(this); }
 
-void TraceContext::Swap(TraceContext* other) {
-  if (FLAGS_rpc_add_ktrace_annotations && rpc_id_ != other->rpc_id_) {
-    const TraceContext* current = CurrentNoAlloc();
-    if (this == current) {
-      base::ktrace::EmitMark(5554, {base::ktrace::PackRpcidTo16(other->rpc_id_)});
-    }
-    if (other == current) {
-      base::ktrace::EmitMark(5554, {base::ktrace::PackRpcidTo16(rpc_id_)});
-    }
+void TraceContext::MarkSwap(const TraceContext* other) const {
+  if (rpc_id_ == other->rpc_id_) return;
+  const TraceContext* current = CurrentNoAlloc();
+  if (this == current) {
+    base::ktrace::EmitMark(5554, {base::ktrace::PackRpcidTo16(other->rpc_id_)});
   }
-  std::swap(rpc_id_, other->rpc_id_);
-  std::swap(parent_rpc_id_, other->parent_rpc_id_);
-  std::swap(global_id_, other->global_id_);
-  std::swap(thread_status_, other->thread_status_);
-  std::swap(mask_, other->mask_);
-  std::swap(tracer_, other->tracer_);
-  std::swap(ravlin_handle_, other->ravlin_handle_);
-}
-
-void TraceContext::RestoreFrom(TraceContext* saved) {
-  if (tracer_ != nullptr || saved->tracer_ != nullptr) std::swap(tracer_, saved->tracer_);
-  MaybeMark(5557, this, saved->rpc_id_, saved->rpc_id_);
-  rpc_id_ = saved->rpc_id_;
-  parent_rpc_id_ = saved->parent_rpc_id_;
-  global_id_ = saved->global_id_;
-  thread_status_ = saved->thread_status_;
-  mask_ = saved->mask_;
-  ravlin_handle_ = saved->ravlin_handle_;
+  if (other == current) {
+    base::ktrace::EmitMark(5554, {base::ktrace::PackRpcidTo16(rpc_id_)});
+  }
 }
 
 int TraceContext::SignalSafeDebugString(char* buffer, size_t size) const {

@@ -24,8 +24,11 @@
 #include <stddef.h>
 
 #include <string>
+#include <utility>
 
 #include "base/integral_types.h"
+#include "base/macros.h"
+#include "base/tracecontext_ktrace.h"
 #include "base/tracer.h"
 
 // The stats-context handle carried by a trace context: an opaque word, 0
@@ -70,16 +73,24 @@ class TraceContext {
   static constexpr int kTraceMaskTagWidth = 8;
 
   // THREAD copies the calling thread's current context; DEFAULT is empty.
-  explicit TraceContext(Initializer initializer);
+  explicit TraceContext(Initializer initializer) {
+    ZeroFields();
+    if (initializer == THREAD) CopyFromThread();
+  }
   // A copy of *other, which must not be null, with one more reference on
   // its tracer.
-  explicit TraceContext(const TraceContext* other);
+  explicit TraceContext(const TraceContext* other) {
+    CopyFieldsFrom(*other);
+    if (tracer_ != nullptr) tracer_->Ref();
+  }
   TraceContext(uint64 rpc_id, uint64 parent_rpc_id, uint64 global_id,
                uint32 mask);
   TraceContext(const TraceContext&) = delete;
   TraceContext& operator=(const TraceContext&) = delete;
   // Releases the tracer reference.
-  ~TraceContext();
+  ~TraceContext() {
+    if (tracer_ != nullptr) AbandonTracer();
+  }
 
   uint64 rpc_id() const { return rpc_id_; }
   uint64 parent_rpc_id() const { return parent_rpc_id_; }
@@ -146,8 +157,35 @@ class TraceContext {
 
  private:
   // Copies all seven fields, the tracer pointer without a reference.
-  void CopyFieldsFrom(const TraceContext& src);
-  void ZeroFields();
+  void CopyFieldsFrom(const TraceContext& src) {
+    if (PREDICT_FALSE(FLAGS_rpc_add_ktrace_annotations)) {
+      MaybeMark(5552, this, src.rpc_id_, src.rpc_id_);
+    }
+    rpc_id_ = src.rpc_id_;
+    parent_rpc_id_ = src.parent_rpc_id_;
+    global_id_ = src.global_id_;
+    thread_status_ = src.thread_status_;
+    mask_ = src.mask_;
+    tracer_ = src.tracer_;
+    ravlin_handle_ = src.ravlin_handle_;
+  }
+  void ZeroFields() {
+    rpc_id_ = 0;
+    parent_rpc_id_ = 0;
+    global_id_ = 0;
+    thread_status_ = nullptr;
+    mask_ = 0;
+    tracer_ = nullptr;
+    ravlin_handle_ = RavlinHandle();
+  }
+  // The THREAD initialisation, out of line.
+  void CopyFromThread();
+  // With the mark flag on: emits mark code with value when receiver is the
+  // thread's current context and incoming_rpc_id differs from its id.
+  static void MaybeMark(int code, const TraceContext* receiver,
+                        uint64 incoming_rpc_id, uint64 value);
+  // With the mark flag on: the marks of Swap(other).
+  void MarkSwap(const TraceContext* other) const;
 
   uint64 rpc_id_;
   uint64 parent_rpc_id_;
@@ -157,6 +195,45 @@ class TraceContext {
   base::Tracer* tracer_;       // one reference, or null
   RavlinHandle ravlin_handle_;
 };
+
+// Copies, swaps and restores are on every callback's path: inline, with
+// the kernel trace marks out of line behind their flag.
+inline void TraceContext::CopyTo(TraceContext* dest) const {
+  if (PREDICT_FALSE(FLAGS_rpc_add_ktrace_annotations)) {
+    MaybeMark(5553, dest, rpc_id_, rpc_id_);
+  }
+  if (dest->tracer_ != tracer_) dest->ReplaceTracer(tracer_);
+  dest->rpc_id_ = rpc_id_;
+  dest->parent_rpc_id_ = parent_rpc_id_;
+  dest->global_id_ = global_id_;
+  dest->thread_status_ = thread_status_;
+  dest->mask_ = mask_;
+  dest->ravlin_handle_ = ravlin_handle_;
+}
+
+inline void TraceContext::Swap(TraceContext* other) {
+  if (PREDICT_FALSE(FLAGS_rpc_add_ktrace_annotations)) MarkSwap(other);
+  std::swap(rpc_id_, other->rpc_id_);
+  std::swap(parent_rpc_id_, other->parent_rpc_id_);
+  std::swap(global_id_, other->global_id_);
+  std::swap(thread_status_, other->thread_status_);
+  std::swap(mask_, other->mask_);
+  std::swap(tracer_, other->tracer_);
+  std::swap(ravlin_handle_, other->ravlin_handle_);
+}
+
+inline void TraceContext::RestoreFrom(TraceContext* saved) {
+  if (tracer_ != nullptr || saved->tracer_ != nullptr) std::swap(tracer_, saved->tracer_);
+  if (PREDICT_FALSE(FLAGS_rpc_add_ktrace_annotations)) {
+    MaybeMark(5557, this, saved->rpc_id_, saved->rpc_id_);
+  }
+  rpc_id_ = saved->rpc_id_;
+  parent_rpc_id_ = saved->parent_rpc_id_;
+  global_id_ = saved->global_id_;
+  thread_status_ = saved->thread_status_;
+  mask_ = saved->mask_;
+  ravlin_handle_ = saved->ravlin_handle_;
+}
 
 // The calling thread's current trace context, looked up once.
 class CurrentTraceContext {
