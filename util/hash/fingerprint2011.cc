@@ -168,15 +168,21 @@ uint64 Fingerprint2011(const Cord& c) {
   reader.ReadN(sizeof block, block);
   LongState state = LongInit(block, n, e);
   reader.Reset(c);
-  for (size_t i = LongBlocks(n); i > 0; --i) {
+  for (size_t blocks = LongBlocks(n); blocks > 0;) {
+    // The whole blocks the current fragment holds are read in place; a
+    // block that straddles fragments is gathered into the buffer.
     const StringPiece piece = reader.Peek();
-    if (piece.size() >= 64) {
-      LongBlock(state, piece.data());
-      reader.Skip(64);
-    } else {
+    size_t in_place = static_cast<size_t>(piece.size()) / 64;
+    if (in_place > blocks) in_place = blocks;
+    if (in_place == 0) {
       reader.ReadN(sizeof block, block);
       LongBlock(state, block);
+      --blocks;
+      continue;
     }
+    for (size_t i = 0; i < in_place; ++i) LongBlock(state, piece.data() + 64 * i);
+    reader.Skip(64 * in_place);
+    blocks -= in_place;
   }
   return Finish(e, LongFinish(state), b);
 }
