@@ -4,6 +4,7 @@
 
 #include "base/commandlineflags.h"
 #include "base/logging.h"
+#include "strings/memblock.h"
 #include "util/coding/endian.h"
 #include "util/coding/varint.h"
 

@@ -32,7 +32,6 @@
 #include "strings/bytestream.h"
 #include "strings/cord.h"
 #include "strings/cord_rep.h"
-#include "strings/memblock.h"
 #include "strings/stringpiece.h"
 #include "util/vorl/inlined_vector.h"
 
@@ -41,6 +40,7 @@
 DECLARE_int32(copy_sharing_threshold);
 
 class CordByteSink;
+class MemBlock;
 
 class CordReader : public strings::ByteSource {
  public:
