@@ -18,6 +18,8 @@ typedef uint64_t uint64;
 
 typedef unsigned long uword_t;
 
+typedef int32_t char32;  // a Unicode code point
+
 static const uint8 kuint8max = static_cast<uint8>(0xFF);
 static const uint16 kuint16max = static_cast<uint16>(0xFFFF);
 static const uint32 kuint32max = static_cast<uint32>(0xFFFFFFFF);
