@@ -1,0 +1,11 @@
+#include "util/random/random_mix.h"
+
+namespace random_internal {
+
+void* memory_wipe(void* p, size_t n) {
+  volatile uint8* bytes = static_cast<volatile uint8*>(p);
+  for (size_t i = 0; i < n; ++i) bytes[i] = 0;
+  return p;
+}
+
+}  // namespace random_internal
