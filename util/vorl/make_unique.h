@@ -1,8 +1,9 @@
-// vorl::MakeUnique: creates a heap object (or array) already owned by a
+// vorl::MakeUnique creates a heap object (or array) already owned by a
 // std::unique_ptr, so that no raw owning pointer is ever visible:
 //
 //   std::unique_ptr<Closure> c = vorl::MakeUnique<PeriodicClosure>(done, period);
 //   std::unique_ptr<Stats*[]> slots = vorl::MakeUnique<Stats*[]>(n);  // n nulls
+//   std::unique_ptr<Message> m = vorl::WrapUnique(parsed);           // adopts
 //
 // Arguments are forwarded as passed (a temporary unique_ptr is moved into
 // the constructor). A bounded array type does not build.
@@ -46,6 +47,13 @@ typename internal::MakeUniqueResult<T>::scalar MakeUnique(Args&&... args) {
 template <typename T>
 typename internal::MakeUniqueResult<T>::array MakeUnique(size_t n) {
   return std::unique_ptr<T>(new typename std::remove_extent<T>::type[n]());
+}
+
+// Takes ownership of p, a heap object made with new (null gives an empty
+// pointer).
+template <typename T>
+std::unique_ptr<T> WrapUnique(T* p) {
+  return std::unique_ptr<T>(p);
 }
 
 }  // namespace vorl

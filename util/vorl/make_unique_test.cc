@@ -68,4 +68,19 @@ TEST_CASE("the array form gives n value-initialised elements") {
   EXPECT(none != nullptr);
 }
 
+TEST_CASE("WrapUnique adopts the object it is given and deletes it once") {
+  int destroyed = 0;
+  struct Counted {
+    int* destroyed;
+    ~Counted() { ++*destroyed; }
+  };
+  Counted* raw = new Counted{&destroyed};
+  {
+    std::unique_ptr<Counted> owner = vorl::WrapUnique(raw);
+    EXPECT(owner.get() == raw);
+  }
+  EXPECT_EQ(destroyed, 1);
+  EXPECT(vorl::WrapUnique<Counted>(nullptr) == nullptr);
+}
+
 }  // namespace
