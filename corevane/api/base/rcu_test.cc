@@ -220,6 +220,8 @@ TEST_CASE("readers never see data freed under them") {
       delete d;
     }
   };
+  // Retire only once readers are inside, even on a loaded machine.
+  while (reads.load() == 0) std::this_thread::yield();
   for (int i = 0; i < 2000; ++i) {
     Data* fresh = new Data;
     fresh->value = i;
