@@ -379,8 +379,15 @@ int ReplaceRun(const typename K::Obj* st, StringPiece istr, StringPiece ostr,
     // Copy bytes until an exit code.
     int e = 0;
     bool stopped = false;
+    bool malformed = false;
     while (src < srclimit) {
       c = *src++;
+      // A 64-entry state holds only the continuation bytes: any other byte
+      // in the middle of a character would index past its row.
+      if (n != 256 && !IsContinuation(c) && !K::InRegion(st, tbl)) {
+        malformed = true;
+        break;
+      }
       e = tbl[c];
       *dst++ = c;
       if (e >= K::kFirstExit) {
@@ -388,6 +395,12 @@ int ReplaceRun(const typename K::Obj* st, StringPiece istr, StringPiece ostr,
         break;
       }
       tbl = &tbl0[e << eshift];
+    }
+    if (malformed) {
+      code = kExitIllegalStructure;
+      --src;
+      BackOverPartial(isrc, &src, &dst);
+      break;
     }
     if (!stopped) {
       if (K::InRegion(st, tbl)) {

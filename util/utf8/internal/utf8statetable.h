@@ -12,8 +12,10 @@
 //   // e == kExitOK and consumed == text.size(): the text is well formed
 //
 // Replace runs may log their edits into an OffsetMap so that offsets in the
-// output can be mapped back to the input. Replace tables define entries only
-// for well-formed text: run them over structurally valid input only.
+// output can be mapped back to the input. Replace tables are meant for
+// structurally valid text: they stop with kExitIllegalStructure at stray,
+// overlong, out-of-range or misplaced bytes and at a character cut short,
+// but copy encoded surrogates like other characters.
 //
 // Tables come in two kinds: 8-bit entries (UTF8StateMachineObj, next states
 // up to 239) and 16-bit entries (UTF8StateMachineObj_2, next states up to

@@ -270,6 +270,55 @@ TEST_CASE("replace ends a text cut short mid-character as illegal structure") {
   EXPECT_EQ(r.out, "AB");
 }
 
+TEST_CASE("replace stops at a byte that cannot continue the character") {
+  struct Case {
+    std::string in;
+    int consumed;
+  };
+  const Case cases[] = {
+      {"ab\xC3(xyz", 2},           // ASCII after a lead byte
+      {"ab\xEF\xBDxyz", 2},       // ASCII after two bytes of three
+      {"ab\xE2\x82\xC3\xA9", 2},  // a lead byte where a continuation belongs
+      {"ab\xF0\x9F\x98\xFF", 2},
+  };
+  const UTF8StateMachineObj* tables[] = {
+      &utf8cvtlower_obj, &utf8cvtlowerorigja_obj, &utf8cvtfolded_obj, &utf8cvtupper_obj,
+      &utf8cvttitle_obj, &utf8cvtfw_obj,          &utf8cvtfw_an_obj,  &utf8cvthwk_obj};
+  for (const Case& c : cases) {
+    for (const UTF8StateMachineObj* st : tables) {
+      CAPTURE(c.in);
+      const ReplaceResult r = Replace(*st, c.in);
+      EXPECT_EQ(r.code, kExitIllegalStructure);
+      EXPECT_EQ(r.consumed, c.consumed);
+    }
+  }
+}
+
+TEST_CASE("replace over arbitrary bytes stays inside its tables") {
+  // Mostly lead and continuation bytes, so that many characters break off
+  // in their middle; the sanitizer build checks every table read.
+  const UTF8StateMachineObj* tables[] = {
+      &utf8cvtlower_obj, &utf8cvtlowerorig_obj, &utf8cvtlowerorigja_obj,
+      &utf8cvtfolded_obj, &utf8cvtupper_obj,    &utf8cvttitle_obj,
+      &utf8cvtfw_obj,     &utf8cvtfw_an_obj,    &utf8cvthwk_obj};
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int iter = 0; iter < 20000; ++iter) {
+    std::string in;
+    const int n = static_cast<int>(next() % 12);
+    for (int i = 0; i < n; ++i) in += static_cast<char>(0x80 + next() % 128);
+    in += "xyz";
+    for (const UTF8StateMachineObj* st : tables) {
+      const ReplaceResult r = Replace(*st, in, (iter & 1) != 0);
+      EXPECT_LE(r.consumed, static_cast<int>(in.size()));
+      if (r.code == kExitOK) EXPECT_EQ(r.consumed, static_cast<int>(in.size()));
+    }
+  }
+}
+
 TEST_CASE("one replace run hands a run of unchanged ASCII back to the caller") {
   std::string buf(16, '#');
   int consumed, filled, changed;
