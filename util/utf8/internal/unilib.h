@@ -133,6 +133,61 @@ bool UTF8CharEqual(const char* a, const char* b);
 bool IsValidLatin1(const char* src, int len);
 bool IsValidLatin1(const std::string& src);
 
+// --- Case mapping and folding (Unicode 8.0) ---------------------------------
+//
+// Buffer forms convert src[0, len) into dst[0, dst_len) and report how far
+// they got; string forms return the whole converted text.
+
+// Simple lowercase mapping; the map form logs the edits into offsetmap.
+void ToLower(const char* src, int len, char* dst, int dst_len, int* bytes_consumed,
+             int* bytes_filled, OffsetMap* offsetmap);
+void ToLower(const char* src, int len, char* dst, int dst_len, int* bytes_consumed,
+             int* bytes_filled);
+std::string ToLower(const char* src, int len);
+std::string ToLower(const std::string& src);
+
+// Lowercase that also turns fullwidth digits and letters into ASCII
+// lowercase and, with is_katakana, halfwidth katakana into fullwidth.
+void ToLowerHack(const char* src, int len, bool is_katakana, char* dst, int dst_len,
+                 int* bytes_consumed, int* bytes_filled);
+std::string ToLowerHack(const char* src, int len, bool is_katakana);
+
+// Simple uppercase mapping ("ß" stays).
+void ToUpper(const char* src, int len, char* dst, int dst_len, int* bytes_consumed,
+             int* bytes_filled);
+std::string ToUpper(const char* src, int len);
+std::string ToUpper(const std::string& src);
+
+// Full case folding ("ß" becomes "ss").
+void ToFolded(const char* src, int len, char* dst, int dst_len, int* bytes_consumed,
+              int* bytes_filled);
+std::string ToFolded(const char* src, int len);
+std::string ToFolded(const std::string& src);
+
+// --- Width conversion --------------------------------------------------------
+//
+// Buffer forms convert nothing when dst_len < len. dst may be src only for
+// FullwidthAlphanumToHalfwidth, which never lengthens the text.
+
+// Fullwidth forms and the ideographic space to their narrow counterparts.
+// The five HTML-sensitive results (quotation mark, ampersand, apostrophe,
+// less-than, greater-than) are plain characters when is_plain_text, else
+// their HTML entities.
+void FullwidthToHalfwidth(const char* src, int len, char* dst, int dst_len,
+                          bool is_plain_text, int* bytes_consumed, int* bytes_filled);
+std::string FullwidthToHalfwidth(const char* src, int len, bool is_plain_text);
+
+// Fullwidth digits and letters to ASCII, case kept.
+void FullwidthAlphanumToHalfwidth(const char* src, int len, char* dst, int dst_len,
+                                  int* bytes_consumed, int* bytes_filled);
+std::string FullwidthAlphanumToHalfwidth(const char* src, int len);
+
+// Fullwidth katakana (and their punctuation) to halfwidth; a voiced
+// katakana becomes its base and a separate sound mark.
+void FullwidthKatakanaToHalfwidth(const char* src, int len, char* dst, int dst_len,
+                                  int* bytes_consumed, int* bytes_filled);
+std::string FullwidthKatakanaToHalfwidth(const char* src, int len);
+
 }  // namespace UniLib
 
 #endif  // UTIL_UTF8_INTERNAL_UNILIB_H_
