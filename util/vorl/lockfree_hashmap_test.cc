@@ -242,6 +242,9 @@ TEST_CASE("readers see a consistent table while one writer inserts, erases and r
       EXPECT_EQ(map.erase(k), 1);
     }
   }
+  // On a loaded machine the readers may not have run yet: let them look
+  // before stopping them.
+  while (lookups.load(std::memory_order_relaxed) == 0) std::this_thread::yield();
   done.store(true, std::memory_order_release);
   for (std::thread& t : readers) t.join();
   EXPECT_EQ(bad.load(), 0u);
