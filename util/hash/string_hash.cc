@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "base/logging.h"
+#include "util/hash/mix.h"
 
 namespace {
 
@@ -94,6 +95,50 @@ uint32 Hash32StringWithSeed(const char* s, size_t len, uint32 seed) {
   c += static_cast<uint32>(len);
   AddTail(s, left, a, b, c);
   Mix(a, b, c);
+  return c;
+}
+
+namespace {
+
+inline uint64 Word64At(const char* p) {
+  uint64 w;
+  memcpy(&w, p, sizeof w);
+  return w;  // the machine is little-endian
+}
+
+inline uint64 Byte64(const char* p, int i) { return static_cast<uint8>(p[i]); }
+
+}  // namespace
+
+uint64 Hash64StringWithSeed(const char* s, size_t len, uint64 seed) {
+  uint64 a = 0xe08c1d668b756f82ull;
+  uint64 b = 0xe08c1d668b756f82ull;
+  uint64 c = seed;
+  size_t left = len;
+  for (; left >= 24; left -= 24, s += 24) {
+    a += Word64At(s);
+    b += Word64At(s + 8);
+    c += Word64At(s + 16);
+    hash_internal::mix(a, b, c);
+  }
+  c += len;
+  const int r = static_cast<int>(left);
+  // The low byte of c is left to the length.
+  if (r >= 17) {
+    for (int i = 0; i <= r - 17; i++) c += Byte64(s, 16 + i) << (8 * (i + 1));
+  }
+  if (r >= 16) {
+    b += Word64At(s + 8);
+    a += Word64At(s);
+  } else if (r >= 9) {
+    for (int i = 0; i <= r - 9; i++) b += Byte64(s, 8 + i) << (8 * i);
+    a += Word64At(s);
+  } else if (r == 8) {
+    a += Word64At(s);
+  } else {
+    for (int i = 0; i < r; i++) a += Byte64(s, i) << (8 * i);
+  }
+  hash_internal::mix(a, b, c);
   return c;
 }
 

@@ -13,6 +13,10 @@
 // Hash of the len bytes at s under seed; s may be null when len is 0.
 uint32 Hash32StringWithSeed(const char* s, size_t len, uint32 seed);
 
+// The 64-bit hash of the len bytes at s under seed; s may be null when len
+// is 0.
+uint64 Hash64StringWithSeed(const char* s, size_t len, uint64 seed);
+
 // Hash32StringWithSeed computed over bytes added in pieces: for any split
 // of a byte string into successive AddString calls, Result() equals the
 // one-shot hash of the whole string under the same seed.

@@ -156,3 +156,24 @@ TEST_CASE("Hasher32 refuses bytes after its result") {
 }
 
 }  // namespace
+
+TEST_CASE("Hash64StringWithSeed gives the fixed values, and every tail length counts") {
+  EXPECT_EQ(Hash64StringWithSeed("", 0, 0), 0x089fb68f96649407ull);
+  EXPECT_EQ(Hash64StringWithSeed("abc", 3, 0), 0x7fdd80629c57fd61ull);
+  EXPECT_EQ(Hash64StringWithSeed(nullptr, 0, 0), 0x089fb68f96649407ull);
+
+  // Every length up to two whole groups and a tail reads exactly its own
+  // bytes: a copy at another alignment, followed by other bytes, hashes
+  // the same, and lengths differing by one byte differ.
+  const std::string text = "The quick brown fox jumps over the lazy dog 0123456789";
+  uint64 previous = 0;
+  for (size_t n = 0; n <= 50; n++) {
+    CAPTURE(n);
+    const uint64 h = Hash64StringWithSeed(text.data(), n, 7);
+    std::string shifted = "x" + text.substr(0, n) + "yyyyyyyyyyyyyyyyyyyyyyyy";
+    EXPECT_EQ(Hash64StringWithSeed(shifted.data() + 1, n, 7), h);
+    EXPECT_NE(h, previous);
+    EXPECT_NE(Hash64StringWithSeed(text.data(), n, 8), h);
+    previous = h;
+  }
+}
