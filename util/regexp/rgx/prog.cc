@@ -90,9 +90,20 @@ Prog::Prog()
       bytemap_range_(0),
       flags_(0),
       dfa_mem_(0),
-      bytemap_() {}
+      bytemap_(),
+      dfa_first_(nullptr),
+      dfa_longest_(nullptr),
+      dfa_deleter_(nullptr),
+      did_onepass_(false),
+      onepass_start_(nullptr),
+      onepass_statesize_(0) {}
 
-Prog::~Prog() = default;
+Prog::~Prog() {
+  if (dfa_deleter_ != nullptr) {
+    dfa_deleter_(&dfa_first_);
+    dfa_deleter_(&dfa_longest_);
+  }
+}
 
 void Prog::set_instructions(std::unique_ptr<Inst[]> inst, int size) {
   inst_ = std::move(inst);

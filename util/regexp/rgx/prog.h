@@ -12,16 +12,19 @@
 #ifndef UTIL_REGEXP_RGX_PROG_H_
 #define UTIL_REGEXP_RGX_PROG_H_
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/integral_types.h"
 #include "base/logging.h"
+#include "base/mutex.h"
 #include "strings/stringpiece.h"
 
 namespace rgx {
 
+class DFA;
 class SparseSet;
 template <typename Value>
 class SparseArray;
@@ -73,6 +76,14 @@ class Prog {
 
   Prog(const Prog&) = delete;
   Prog& operator=(const Prog&) = delete;
+
+  // Whether a search must start at the text's start.
+  enum Anchor { kUnanchored, kAnchored };
+
+  // What a search looks for: the leftmost match preferring earlier
+  // alternatives (kFirstMatch), the leftmost-longest match, a match of the
+  // whole text, or (DFA only) every pattern of a set that matches.
+  enum MatchKind { kFirstMatch, kLongestMatch, kFullMatch, kManyMatch };
 
   // One instruction: two 32-bit words, copied as a plain value. Word 1
   // holds the opcode (bits 0-2), the last flag of flattened lists (bit 3)
@@ -239,6 +250,46 @@ class Prog {
   std::string Dump();
   std::string DumpUnanchored();
 
+  // DFA search (dfa_search.cc). Whether text (inside context, whose bytes
+  // beyond the text decide the assertions at its edges) has a match; match,
+  // when not null, gets [text start, match end) for a forward program and
+  // [match start, text end) for a reversed one. *failed is set, and the
+  // result is false, when the DFA ran out of memory: the caller must fall
+  // back to another engine. matches gets a many-match search's pattern
+  // ids. Any number of threads may search at once.
+  bool SearchDFA(StringPiece text, StringPiece context, Anchor anchor,
+                 MatchKind kind, StringPiece* match, bool* failed,
+                 std::vector<int>* matches);
+  // The DFA of a kind, built on first use.
+  DFA* GetDFA(MatchKind kind);
+  // Builds every reachable state of a DFA; their number.
+  int BuildEntireDFA(MatchKind kind);
+  // Strings min <= max bounding every match's first maxlen bytes; false
+  // when none can be given.
+  bool PossibleMatchRange(std::string* min, std::string* max, int maxlen);
+
+  // NFA search with submatches (nfa.cc): match[i] gets group i for
+  // i < nmatch; groups that did not take part are null views.
+  bool SearchNFA(StringPiece text, StringPiece context, Anchor anchor,
+                 MatchKind kind, StringPiece* match, int nmatch);
+  // For each instruction that starts a byte step, the number of byte
+  // ranges reachable from it without reading; fanout->max_size() must be
+  // size().
+  void Fanout(SparseArray<int>* fanout);
+
+  // Backtracking search bounded by a visited bitmap of size() x
+  // (text size + 1) bits (bitstate.cc).
+  bool SearchBitState(StringPiece text, StringPiece context, Anchor anchor,
+                      MatchKind kind, StringPiece* match, int nmatch);
+
+  // Whether every anchored match can be followed by reading each byte once
+  // with one set of registers; builds the tables the first time (before
+  // the program is shared). SearchOnePass needs an anchored search and
+  // nmatch <= 5 (onepass.cc).
+  bool IsOnePass();
+  bool SearchOnePass(StringPiece text, StringPiece context, Anchor anchor,
+                     MatchKind kind, StringPiece* match, int nmatch);
+
   // Word bytes: A-Z, a-z, 0-9 and _.
   static bool IsWordChar(uint8 c) {
     return ('A' <= c && c <= 'Z') || ('a' <= c && c <= 'z') ||
@@ -274,6 +325,20 @@ class Prog {
   Bitmap<256> byterange_;
   uint8 bytemap_[256];
   std::unique_ptr<uint8[]> unbytemap_;
+
+  // The two DFAs, built on first use under dfa_mutex_; deleted through
+  // dfa_deleter_ (set once a DFA exists).
+  Mutex dfa_mutex_;
+  std::atomic<DFA*> dfa_first_;    // kFirstMatch and kManyMatch
+  std::atomic<DFA*> dfa_longest_;  // kLongestMatch and kFullMatch
+  void (*dfa_deleter_)(std::atomic<DFA*>*);
+
+  // One-pass tables: nodes of onepass_statesize_ bytes; onepass_start_ is
+  // null when the program is not one-pass.
+  bool did_onepass_;
+  std::unique_ptr<uint8[]> onepass_nodes_;
+  uint8* onepass_start_;
+  int onepass_statesize_;
 };
 
 }  // namespace rgx

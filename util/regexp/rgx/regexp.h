@@ -121,6 +121,7 @@ class RegexpStatus {
 
 class CharClass;
 class CharClassBuilder;
+class Prog;
 
 class Regexp {
  public:
@@ -184,6 +185,12 @@ class Regexp {
   // a parse or simplification failure.
   static bool SimplifyRegexp(StringPiece src, ParseFlags flags,
                              std::string* dst, RegexpStatus* status);
+
+  // A new program for this tree, forward or reading the text backwards,
+  // or null when it would not fit in max_mem bytes (0 or less: 100000
+  // instructions and 2^20 bytes for the DFAs).
+  Prog* CompileToProg(int64 max_mem);
+  Prog* CompileToReverseProg(int64 max_mem);
 
   // The tree as pattern text (at most 100,000 nodes' worth, then
   // " [truncated]").
