@@ -66,4 +66,19 @@ TEST_CASE("memmatch finds the first occurrence") {
   EXPECT(memmatch(aaab, 4, "aab", 3) == aaab + 1);
 }
 
+TEST_CASE("memcpy_inlined copies every length from 0 to 40 exactly") {
+  char src[48];
+  for (int i = 0; i < 48; ++i) src[i] = static_cast<char>('a' + i % 26);
+  for (size_t n = 0; n <= 40; ++n) {
+    CAPTURE(n);
+    char dst[48];
+    memset(dst, '#', sizeof dst);
+    EXPECT(strings::memcpy_inlined(dst + 1, src + 3, n) == dst + 1);
+    EXPECT(memcmp(dst + 1, src + 3, n) == 0);
+    // Nothing around the destination range is written.
+    EXPECT_EQ(dst[0], '#');
+    EXPECT_EQ(dst[n + 1], '#');
+  }
+}
+
 }  // namespace
