@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "testing/death.h"
 #include "testing/test.h"
@@ -106,6 +107,86 @@ TEST_CASE("InsertOrDie inserts a new key and stops the process on a duplicate, n
   InsertOrDie(&s, 5);
   EXPECT_DEATH(InsertOrDie(&s, 5),
                "Check failed: InsertIfNotPresent(collection, value) duplicate value: 5");
+}
+
+TEST_CASE("FindOrDie gives the stored value and stops the process on a missing key") {
+  std::unordered_map<std::string, int> m = {{"a", 1}};
+  FindOrDie(m, "a") = 2;
+  EXPECT_EQ(m["a"], 2);
+  EXPECT_DEATH(FindOrDie(m, "zz"), "Check failed: it != collection.end() Map key not found: zz");
+}
+
+TEST_CASE("InsertOrUpdate and UpdateReturnCopy answer in opposite senses") {
+  std::map<int, std::string> m;
+  EXPECT(InsertOrUpdate(&m, 1, "one"));
+  EXPECT_FALSE(InsertOrUpdate(&m, 1, "uno"));
+  EXPECT_EQ(m[1], "uno");
+  EXPECT_FALSE(InsertOrUpdate(&m, std::make_pair(1, std::string("eins"))));
+  EXPECT_EQ(m[1], "eins");
+
+  std::string previous = "untouched";
+  EXPECT_FALSE(UpdateReturnCopy(&m, 2, "two", &previous));
+  EXPECT_EQ(previous, "untouched");
+  EXPECT(UpdateReturnCopy(&m, 2, "zwei", &previous));
+  EXPECT_EQ(previous, "two");
+  EXPECT_EQ(m[2], "zwei");
+  EXPECT(UpdateReturnCopy(&m, 2, "deux", nullptr));
+  EXPECT_FALSE(UpdateReturnCopy(&m, 3, "drei", nullptr));
+  EXPECT_EQ(m[2], "deux");
+}
+
+struct Owned {
+  explicit Owned(int* d) : destroyed(d) {}
+  ~Owned() { ++*destroyed; }
+  int* destroyed;
+};
+
+TEST_CASE("InsertAndDeleteExisting deletes the replaced object once and never the new one") {
+  int destroyed = 0;
+  std::map<int, Owned*> m;
+  EXPECT(InsertAndDeleteExisting(&m, 1, static_cast<Owned*>(nullptr)));
+  Owned* first = new Owned(&destroyed);
+  EXPECT_FALSE(InsertAndDeleteExisting(&m, 1, first));  // replaces a null pointer
+  EXPECT_EQ(destroyed, 0);
+  Owned* second = new Owned(&destroyed);
+  EXPECT_FALSE(InsertAndDeleteExisting(&m, 1, second));
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(m[1], second);
+  delete second;
+}
+
+TEST_CASE("LookupOrInsertNew builds one object per key") {
+  std::unordered_map<int, std::string*> m;
+  std::string*& a = LookupOrInsertNew(&m, 7, "seven");
+  EXPECT_EQ(*a, "seven");
+  std::string*& again = LookupOrInsertNew(&m, 7, "other");
+  EXPECT_EQ(&again, &a);
+  EXPECT_EQ(*again, "seven");
+  delete a;
+}
+
+TEST_CASE("EraseKeyReturnValuePtr hands the pointer over without deleting it") {
+  int destroyed = 0;
+  std::map<int, Owned*> m = {{1, new Owned(&destroyed)}, {2, nullptr}};
+  Owned* taken = EraseKeyReturnValuePtr(&m, 1);
+  EXPECT_EQ(m.size(), 1u);
+  EXPECT_EQ(destroyed, 0);
+  EXPECT(EraseKeyReturnValuePtr(&m, 5) == nullptr);
+  EXPECT_EQ(m.size(), 1u);
+  delete taken;
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST_CASE("AppendKeysFromMap appends in map order after what is there") {
+  const std::map<std::string, int> m = {{"b", 2}, {"a", 1}};
+  std::vector<std::string> keys = {"first"};
+  AppendKeysFromMap(m, &keys);
+  EXPECT_EQ(keys, (std::vector<std::string>{"first", "a", "b"}));
+  std::vector<std::string> none;
+  AppendKeysFromMap(std::map<std::string, int>(), &none);
+  EXPECT(none.empty());
+  EXPECT_DEATH(AppendKeysFromMap(m, static_cast<std::vector<std::string>*>(nullptr)),
+               "Check failed: key_container != NULL ");
 }
 
 }  // namespace
