@@ -1,10 +1,12 @@
 // Small helpers around the standard containers that the whole tree shares:
-// emptying containers that own the objects their pointers point to, and
-// growing a string whose new tail the caller is about to fill, with the
-// assign/append forms built on it.
+// emptying containers that own the objects their pointers point to (at
+// once or at the end of a scope), intersecting sorted sets, and growing,
+// clearing or exposing strings and vectors.
 //
 //   STLDeleteElements(&children);      // deletes each pointee, then clears
 //   STLDeleteValues(&by_name);         // the same for the mapped pointers
+//   ValueDeleter d(&temp);             // STLDeleteValues(&temp) at scope end
+//   std::set<int> both = STLSetIntersection(a, b);
 //
 //   STLStringResizeUninitialized(&s, old_size + n);
 //   memcpy(&s[old_size], data, n);
@@ -14,9 +16,16 @@
 #ifndef UTIL_VORL_STL_UTIL_H_
 #define UTIL_VORL_STL_UTIL_H_
 
+#include <assert.h>
 #include <stddef.h>
+#include <string.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
+
+#include "util/vorl/iterator_view.h"
 
 // Deletes every object pointed to in [begin, end), skipping nulls; the
 // container is left as it is. Each iterator is advanced before its pointee
@@ -108,6 +117,163 @@ template <typename String>
 inline void STLAppendToString(String* s, const char* data, size_t n) {
   if (n == 0) return;
   s->append(data, n);
+}
+
+// Guards that empty a container of owning pointers when they are destroyed.
+// The container must outlive the guard.
+class BaseDeleter {
+ public:
+  virtual ~BaseDeleter() {}
+  BaseDeleter(const BaseDeleter&) = delete;
+  BaseDeleter& operator=(const BaseDeleter&) = delete;
+
+ protected:
+  BaseDeleter() {}
+};
+
+template <typename Container>
+class TemplatedElementDeleter : public BaseDeleter {
+ public:
+  explicit TemplatedElementDeleter(Container* c) : container_(c) {}
+  ~TemplatedElementDeleter() override { STLDeleteElements(container_); }
+
+ private:
+  Container* container_;
+};
+
+template <typename Container>
+class TemplatedValueDeleter : public BaseDeleter {
+ public:
+  explicit TemplatedValueDeleter(Container* c) : container_(c) {}
+  ~TemplatedValueDeleter() override { STLDeleteValues(container_); }
+
+ private:
+  Container* container_;
+};
+
+// STLDeleteElements on the container at the end of the scope.
+class ElementDeleter {
+ public:
+  template <typename Container>
+  explicit ElementDeleter(Container* c) : deleter_(new TemplatedElementDeleter<Container>(c)) {}
+  ElementDeleter(const ElementDeleter&) = delete;
+  ElementDeleter& operator=(const ElementDeleter&) = delete;
+  ~ElementDeleter() { delete deleter_; }
+
+ private:
+  BaseDeleter* deleter_;
+};
+
+// STLDeleteValues on the container at the end of the scope.
+class ValueDeleter {
+ public:
+  template <typename Container>
+  explicit ValueDeleter(Container* c) : deleter_(new TemplatedValueDeleter<Container>(c)) {}
+  ValueDeleter(const ValueDeleter&) = delete;
+  ValueDeleter& operator=(const ValueDeleter&) = delete;
+  ~ValueDeleter() { delete deleter_; }
+
+ private:
+  BaseDeleter* deleter_;
+};
+
+// Calls release on every element of the vector, in order, at the end of
+// the scope; the vector itself is left as it is.
+template <typename T>
+class AutoFreeVectorElements {
+ public:
+  AutoFreeVectorElements(std::vector<T>* v, void (*release)(T)) : v_(v), release_(release) {}
+  AutoFreeVectorElements(const AutoFreeVectorElements&) = delete;
+  AutoFreeVectorElements& operator=(const AutoFreeVectorElements&) = delete;
+  ~AutoFreeVectorElements() {
+    for (T& element : *v_) release_(element);
+  }
+
+ private:
+  std::vector<T>* v_;
+  void (*release_)(T);
+};
+
+namespace vorl {
+namespace stl_util_internal {
+
+// a < b for two values of one type.
+struct TransparentLess {
+  template <typename T>
+  bool operator()(const T& a, const T& b) const {
+    return a < b;
+  }
+};
+
+}  // namespace stl_util_internal
+}  // namespace vorl
+
+// Inserts into *out, at its end, every element of a that is also in b. Both
+// inputs must be sorted under compare and neither may be the output; a
+// broken precondition fails an assertion.
+template <typename In1, typename In2, typename Out, typename Compare>
+void STLSetIntersection(const In1& a, const In2& b, Out* out, Compare compare) {
+  if (!vorl::is_sorted(a.begin(), a.end(), compare)) {
+    __assert_fail("util::vorl::is_sorted(a.begin(), a.end(), compare)", "util/vorl/stl_util",
+                  __LINE__, __PRETTY_FUNCTION__);
+  }
+  if (!vorl::is_sorted(b.begin(), b.end(), compare)) {
+    __assert_fail("util::vorl::is_sorted(b.begin(), b.end(), compare)", "util/vorl/stl_util",
+                  __LINE__, __PRETTY_FUNCTION__);
+  }
+  if (static_cast<const void*>(&a) == static_cast<const void*>(out)) {
+    __assert_fail("static_cast<const void*>(&a) != static_cast<const void*>(out)",
+                  "util/vorl/stl_util", __LINE__, __PRETTY_FUNCTION__);
+  }
+  if (static_cast<const void*>(&b) == static_cast<const void*>(out)) {
+    __assert_fail("static_cast<const void*>(&b) != static_cast<const void*>(out)",
+                  "util/vorl/stl_util", __LINE__, __PRETTY_FUNCTION__);
+  }
+  std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::inserter(*out, out->end()),
+                        compare);
+}
+template <typename In1, typename In2, typename Out>
+void STLSetIntersection(const In1& a, const In2& b, Out* out) {
+  STLSetIntersection(a, b, out, vorl::stl_util_internal::TransparentLess());
+}
+template <typename Out, typename In1, typename In2, typename Compare>
+Out STLSetIntersectionAs(const In1& a, const In2& b, Compare compare) {
+  Out out;
+  STLSetIntersection(a, b, &out, compare);
+  return out;
+}
+template <typename Out, typename In1, typename In2>
+Out STLSetIntersectionAs(const In1& a, const In2& b) {
+  return STLSetIntersectionAs<Out>(a, b, vorl::stl_util_internal::TransparentLess());
+}
+template <typename In1, typename In2>
+In1 STLSetIntersection(const In1& a, const In2& b) {
+  return STLSetIntersectionAs<In1>(a, b);
+}
+
+// A writable pointer to the first character; null for an empty string.
+inline char* string_as_array(std::string* s) { return s->empty() ? nullptr : &*s->begin(); }
+
+template <typename T, typename Allocator>
+T* vector_as_array(std::vector<T, Allocator>* v) {
+  return v->data();
+}
+
+// Empties *s and gives its heap buffer back.
+inline void STLClearObject(std::string* s) {
+  std::string empty;
+  s->swap(empty);
+  s->reserve(0);
+}
+
+// Empties *s, giving its buffer back only when its capacity is at least
+// limit; a smaller buffer is kept for reuse.
+inline void STLClearIfBig(std::string* s, size_t limit) {
+  if (s->capacity() >= limit) {
+    STLClearObject(s);
+  } else {
+    s->clear();
+  }
 }
 
 #endif  // UTIL_VORL_STL_UTIL_H_

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "testing/death.h"
 #include "testing/test.h"
 
 namespace {
@@ -142,5 +143,134 @@ TEST_CASE("the range forms delete pointees of part of a container and leave the 
 }
 
 }  // namespace deletion
+
+struct Noted {
+  explicit Noted(int* d) : destroyed(d) {}
+  ~Noted() { ++*destroyed; }
+  int* destroyed;
+};
+
+TEST_CASE("ElementDeleter and ValueDeleter empty their containers at the end of the scope") {
+  int destroyed = 0;
+  std::vector<Noted*> elements = {new Noted(&destroyed), nullptr, new Noted(&destroyed)};
+  std::map<int, Noted*> values = {{1, new Noted(&destroyed)}};
+  std::vector<Noted*> already_empty;
+  {
+    ElementDeleter e(&elements);
+    ValueDeleter v(&values);
+    ElementDeleter nothing(&already_empty);
+    EXPECT_EQ(destroyed, 0);
+  }
+  EXPECT_EQ(destroyed, 3);
+  EXPECT(elements.empty());
+  EXPECT(values.empty());
+  EXPECT(already_empty.empty());
+}
+
+std::vector<int> g_released;
+void Release(int v) { g_released.push_back(v); }
+
+TEST_CASE("AutoFreeVectorElements releases every element in order and keeps the vector") {
+  g_released.clear();
+  std::vector<int> none;
+  { AutoFreeVectorElements<int> guard(&none, &Release); }
+  EXPECT(g_released.empty());
+  std::vector<int> three = {3, 1, 2};
+  { AutoFreeVectorElements<int> guard(&three, &Release); }
+  EXPECT_EQ(g_released, (std::vector<int>{3, 1, 2}));
+  EXPECT_EQ(three.size(), 3u);
+}
+
+TEST_CASE("STLSetIntersection inserts the common elements after what the output holds") {
+  const std::set<int> a = {1, 2, 3};
+  const std::set<int> b = {2, 3, 4};
+  std::set<int> out = {10};
+  STLSetIntersection(a, b, &out);
+  EXPECT_EQ(out, (std::set<int>{2, 3, 10}));
+  EXPECT_EQ(STLSetIntersection(a, b), (std::set<int>{2, 3}));
+  const std::set<std::string> x = {"a", "b"};
+  const std::set<std::string> y = {"b", "c"};
+  EXPECT_EQ(STLSetIntersectionAs<std::vector<std::string>>(x, y), std::vector<std::string>{"b"});
+}
+
+TEST_CASE("STLSetIntersection asserts its four preconditions in order") {
+  struct Case {
+    const char* name;
+    void (*body)();
+    const char* condition;
+  };
+  const Case cases[] = {
+      {"a unsorted",
+       [] {
+         std::vector<int> out;
+         STLSetIntersection(std::vector<int>{2, 1}, std::vector<int>{3, 1}, &out);
+       },
+       ": util::vorl::is_sorted(a.begin(), a.end(), compare)"},
+      {"b unsorted",
+       [] {
+         std::vector<int> out;
+         STLSetIntersection(std::vector<int>{1, 2}, std::vector<int>{3, 1}, &out);
+       },
+       ": util::vorl::is_sorted(b.begin(), b.end(), compare)"},
+      {"output is a",
+       [] {
+         std::set<int> a = {1, 2};
+         STLSetIntersection(a, std::set<int>{2}, &a);
+       },
+       ": static_cast<const void*>(&a) != static_cast<const void*>(out)"},
+      {"output is b",
+       [] {
+         std::set<int> b = {1, 2};
+         STLSetIntersection(std::set<int>{2}, b, &b);
+       },
+       ": static_cast<const void*>(&b) != static_cast<const void*>(out)"},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.name);
+    const testing::ChildResult r = testing::RunInChild(c.body);
+    EXPECT_MESSAGE(testing::DiedWith(r, c.condition), r.Describe());
+    EXPECT_MESSAGE(testing::DiedWith(r, "util/vorl/stl_util:"), r.Describe());
+  }
+}
+
+TEST_CASE("string_as_array and vector_as_array expose the storage") {
+  std::string empty;
+  empty.reserve(100);
+  EXPECT(string_as_array(&empty) == nullptr);
+  std::string s = "abc";
+  string_as_array(&s)[1] = 'X';
+  EXPECT_EQ(s, "aXc");
+  std::vector<int> v = {1, 2};
+  EXPECT_EQ(vector_as_array(&v), v.data());
+}
+
+TEST_CASE("STLClearIfBig gives the buffer back from the limit on") {
+  struct Case {
+    long limit_minus_capacity;
+    bool released;
+  };
+  const Case cases[] = {{-1, true}, {0, true}, {1, false}};
+  for (const Case& c : cases) {
+    CAPTURE(c.limit_minus_capacity);
+    std::string s(200, 'x');
+    const size_t capacity = s.capacity();
+    STLClearIfBig(&s, capacity + c.limit_minus_capacity);
+    EXPECT(s.empty());
+    EXPECT_EQ(s.capacity() != capacity, c.released);
+  }
+
+  std::string cleared(300, 'y');
+  STLClearObject(&cleared);
+  EXPECT(cleared.empty());
+  EXPECT_LT(cleared.capacity(), 300u);
+}
+
+TEST_CASE("STLAppendToString of nothing leaves even the capacity alone") {
+  std::string s = "abc";
+  const size_t capacity = s.capacity();
+  STLAppendToString(&s, "zzz", 0);
+  EXPECT_EQ(s, "abc");
+  EXPECT_EQ(s.capacity(), capacity);
+}
 
 }  // namespace
