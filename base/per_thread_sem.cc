@@ -3,6 +3,8 @@
 #include <errno.h>
 
 #include "base/raw_logging.h"
+#include "base/scheduling/downcalls.h"
+#include "base/spinlock.h"
 #include "corevane/api/base/futex.h"
 
 namespace base {
@@ -81,6 +83,17 @@ void PerThreadSem::Init(subtle::ThreadIdentity* identity) {
 }
 
 void PerThreadSem::Post(subtle::ThreadIdentity* identity) {
+  subtle::ThreadIdentity::SchedulerState* state = &identity->scheduler_state;
+  if (state->get_bound_schedulable() != nullptr) {
+    // A cooperatively scheduled thread is woken through its scheduler; the
+    // binding is looked at again under the lock that guards its changes.
+    SpinLockHolder holder(state->association_lock());
+    scheduling::Schedulable* bound = state->get_bound_schedulable();
+    if (bound != nullptr) {
+      scheduling::Downcalls::Post(bound);
+      return;
+    }
+  }
   Waiter::Post(&identity->per_thread_sem_data);
 }
 
@@ -94,7 +107,9 @@ bool PerThreadSem::Wait(KernelTimeout t) {
   if (blocked_counter != nullptr) {
     subtle::NoBarrier_AtomicIncrement(blocked_counter, 1);
   }
-  const bool posted = Waiter::Wait(t, data);
+  const bool posted = identity->scheduler_state.get_bound_schedulable() != nullptr
+                          ? scheduling::Downcalls::Wait(t)
+                          : Waiter::Wait(t, data);
   if (blocked_counter != nullptr) {
     subtle::NoBarrier_AtomicIncrement(blocked_counter, -1);
   }
