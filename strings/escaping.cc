@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include "base/logging.h"
-#include "strings/charset.h"
 #include "util/utf/utf.h"
 #include "util/vorl/stl_util.h"
 
@@ -535,16 +534,6 @@ bool CUnescapeForNullTerminatedString(StringPiece source, char* dest,
 bool CUnescapeForNullTerminatedString(StringPiece source, std::string* dest,
                                       std::string* error) {
   return CUnescapeInternal(source, kLeaveNullsEscaped, dest, error);
-}
-
-std::string BackslashEscape(StringPiece src, const CharSet& chars) {
-  std::string dest;
-  dest.reserve(src.size());
-  for (char c : src) {
-    if (chars.Test(c)) dest.push_back('\\');
-    dest.push_back(c);
-  }
-  return dest;
 }
 
 }  // namespace strings

@@ -122,8 +122,18 @@ bool CUnescapeInternal(StringPiece source, bool leave_nulls_escaped,
 bool CUnescapeInternal(StringPiece source, bool leave_nulls_escaped,
                        std::string* dest, std::string* error);
 
-// The text with a backslash before every byte that is in chars.
-std::string BackslashEscape(StringPiece src, const CharSet& chars);
+// Appends src with a backslash before every byte that is in to_escape.
+void BackslashEscape(StringPiece src, const CharSet& to_escape, std::string* dest);
+std::string BackslashEscape(StringPiece src, const CharSet& to_escape);
+// Removes the backslashes that escape a byte of to_unescape; a backslash
+// before any other byte stays, as does a trailing one. The first form
+// appends.
+void BackslashUnescape(StringPiece src, const CharSet& to_unescape, std::string* dest);
+std::string BackslashUnescape(StringPiece src, const CharSet& to_unescape);
+// The first byte of set that no backslash escapes: its offset or -1, or
+// the pointer or end.
+ptrdiff_t BackslashUnescapedFind(StringPiece src, const CharSet& set);
+const char* BackslashUnescapedFindIter(const char* begin, const char* end, const CharSet& set);
 
 }  // namespace strings
 
