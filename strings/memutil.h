@@ -19,4 +19,28 @@ int memcasecmp(const char* s1, const char* s2, size_t len);
 const char* memmatch(const char* haystack, size_t haylen, const char* needle,
                      size_t neelen);
 
+// A malloc'ed copy of the len bytes (release with free), or null when
+// allocation fails.
+char* memdup(const char* s, size_t len);
+// The last byte equal to c (0 to 255), or null.
+const char* memrchr(const char* s, int c, size_t len);
+// Length of the leading run of bytes that occur in accept.
+size_t memspn(const char* s, size_t len, const char* accept);
+// Length of the leading run of bytes that do not occur in reject.
+size_t memcspn(const char* s, size_t len, const char* reject);
+// The first byte that occurs in accept, or null.
+const char* mempbrk(const char* s, size_t len, const char* accept);
+
+// The first occurrence of the needle by a simple restarting scan; the
+// false form compares after ASCII lower-casing.
+template <bool case_sensitive>
+const char* int_memmatch(const char* haystack, size_t haylen,
+                         const char* needle, size_t neelen);
+extern template const char* int_memmatch<true>(const char*, size_t, const char*, size_t);
+extern template const char* int_memmatch<false>(const char*, size_t, const char*, size_t);
+
+// int_memmatch with a NUL-terminated needle.
+const char* memstr(const char* haystack, size_t haylen, const char* needle);
+const char* memcasestr(const char* haystack, size_t haylen, const char* needle);
+
 #endif  // STRINGS_MEMUTIL_H_

@@ -1,5 +1,6 @@
 #include "strings/memutil.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -79,6 +80,50 @@ TEST_CASE("memcpy_inlined copies every length from 0 to 40 exactly") {
     EXPECT_EQ(dst[0], '#');
     EXPECT_EQ(dst[n + 1], '#');
   }
+}
+
+TEST_CASE("memcasecmp compares lower-cased bytes as unsigned values") {
+  EXPECT_LT(memcasecmp("ABC", "abd", 3), 0);
+  EXPECT_EQ(memcasecmp("ABC", "abd", 2), 0);
+  EXPECT_GT(memcasecmp("\xe0", "a", 1), 0);
+}
+
+TEST_CASE("memdup, memrchr, memspn, memcspn and mempbrk over counted ranges") {
+  const char data[] = "ab\0cab";
+  char* copy = memdup(data, 6);
+  REQUIRE(copy != nullptr);
+  EXPECT_EQ(memcmp(copy, data, 6), 0);
+  free(copy);
+  copy = memdup(data, 0);
+  EXPECT(copy != nullptr);
+  free(copy);
+
+  EXPECT(memrchr(data, 'a', 6) == data + 4);
+  EXPECT(memrchr(data, 'a', 4) == data);
+  EXPECT(memrchr(data, 0, 6) == data + 2);
+  EXPECT(memrchr(data, 'z', 6) == nullptr);
+  EXPECT(memrchr("\xff", 0xFF, 1) != nullptr);
+
+  EXPECT_EQ(memspn("aabxa", 5, "ab"), 3u);
+  EXPECT_EQ(memspn("aab", 2, "ab"), 2u);
+  EXPECT_EQ(memcspn(data, 6, "c"), 3u);
+  EXPECT_EQ(memcspn(data, 6, "z"), 6u);
+  EXPECT(mempbrk(data, 6, "cb") == data + 1);
+  EXPECT(mempbrk(data, 1, "cb") == nullptr);
+}
+
+TEST_CASE("int_memmatch restarts one byte after a failed start") {
+  const char* aaab = "aaab";
+  EXPECT(int_memmatch<true>(aaab, 4, "aab", 3) == aaab + 1);
+  EXPECT(int_memmatch<true>(aaab, 3, "aab", 3) == nullptr);
+  EXPECT(int_memmatch<true>(aaab, 4, "", 0) == aaab);
+  EXPECT(int_memmatch<false>("xAaC", 4, "aab", 3) == nullptr);
+  const char* mixed = "xxAaB";
+  EXPECT(int_memmatch<false>(mixed, 5, "aAb", 3) == mixed + 2);
+  EXPECT(memstr(mixed, 5, "aB") == mixed + 3);
+  EXPECT(memstr(mixed, 5, "ab") == nullptr);
+  EXPECT(memcasestr(mixed, 5, "ab") == mixed + 3);
+  EXPECT(memmatch("", 0, "", 0) != nullptr);
 }
 
 }  // namespace
