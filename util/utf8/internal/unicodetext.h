@@ -84,6 +84,7 @@ class UnicodeText {
 
    private:
     friend class UnicodeText;
+    friend class UTF8StateTableProperty;  // builds the ends of table spans
     explicit const_iterator(const char* it) : it_(it) {}
 
     const char* it_;

@@ -188,6 +188,18 @@ void FullwidthKatakanaToHalfwidth(const char* src, int len, char* dst, int dst_l
                                   int* bytes_consumed, int* bytes_filled);
 std::string FullwidthKatakanaToHalfwidth(const char* src, int len);
 
+// --- Escaping ----------------------------------------------------------------
+
+// Writes src as printable ASCII: newline, carriage return, tab, quotation
+// mark, apostrophe and backslash as \n \r \t \" \' \\, 0x20-0x7E as
+// themselves, every other character as \u and four uppercase hex digits,
+// or \U and eight beyond U+FFFF. The buffer form stops before a character
+// whose escape does not fit.
+void UTF8EscapeString(const char* src, int len, char* dst, int dst_len, int* bytes_consumed,
+                      int* bytes_filled);
+std::string UTF8EscapeString(StringPiece src);
+std::string UTF8EscapeString(const char* src, int len);
+
 }  // namespace UniLib
 
 #endif  // UTIL_UTF8_INTERNAL_UNILIB_H_
