@@ -1,8 +1,10 @@
 #include "base/log_email.h"
 
 #include <errno.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <time.h>
 
 #include <string>
 
@@ -22,6 +24,37 @@ DEFINE_int32(logemaillevel, 999,
              "Email log messages logged at this level or higher (0 means "
              "email all; 3 means email FATAL only; ...) (deprecated)");
 DEFINE_string(logmailer, "/bin/mail", "Mailer used to send logging email");
+
+namespace {
+
+// Blocks SIGPIPE in the calling thread for its lifetime, so that a mail
+// program that exits before reading the body cannot end the process; a
+// SIGPIPE raised meanwhile is taken off the thread before the old mask
+// returns. Other threads and the signal's disposition are left alone.
+class ScopedSigpipeBlock {
+ public:
+  ScopedSigpipeBlock() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+  }
+  ~ScopedSigpipeBlock() {
+    if (!sigismember(&old_, SIGPIPE)) {
+      const struct timespec zero = {0, 0};
+      while (sigtimedwait(&pipe_, nullptr, &zero) == SIGPIPE) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  ScopedSigpipeBlock(const ScopedSigpipeBlock&) = delete;
+  ScopedSigpipeBlock& operator=(const ScopedSigpipeBlock&) = delete;
+
+ private:
+  sigset_t pipe_;
+  sigset_t old_;
+};
+
+}  // namespace
 
 bool SendEmail(const char* dest, const char* subject, const char* body) {
   return SendEmailInternal(dest, subject, body, true);
@@ -52,8 +85,12 @@ bool SendEmailInternal(const char* dest, const char* subject, const char* body,
     }
     return false;
   }
-  if (body != nullptr) fwrite(body, 1, strlen(body), pipe);
-  const bool ok = pclose(pipe) != -1;
+  bool ok;
+  {
+    ScopedSigpipeBlock no_sigpipe;
+    if (body != nullptr) fwrite(body, 1, strlen(body), pipe);
+    ok = pclose(pipe) != -1;
+  }
   if (!ok) {
     const std::string error = StrError(errno);
     if (use_logging) {

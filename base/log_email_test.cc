@@ -105,4 +105,15 @@ TEST_CASE("only a failed wait makes a mail fail; the mail program's status is it
   EXPECT_EQ(r.err.find("Problems sending mail"), std::string::npos);
 }
 
+TEST_CASE("a mail program that exits without reading the body does not end the sender") {
+  testing::ChildResult r = testing::RunInChild([] {
+    FLAGS_logmailer = "true";
+    // Larger than a pipe's buffer: the writer meets the closed pipe.
+    const std::string body(1 << 20, 'b');
+    printf("%d", SendEmail("x@example.com", "s", body.c_str()));
+  });
+  REQUIRE_MESSAGE(r.exited, r.Describe());
+  EXPECT_EQ(r.out, "1");
+}
+
 }  // namespace
