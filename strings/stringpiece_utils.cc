@@ -54,6 +54,18 @@ bool ConsumeLeadingDigits(StringPiece* s, uint64* value) {
   return true;
 }
 
+bool ConsumePrefix(StringPiece* s, StringPiece prefix) {
+  if (!s->starts_with(prefix)) return false;
+  s->remove_prefix(prefix.size());
+  return true;
+}
+
+bool ConsumeCasePrefix(StringPiece* s, StringPiece prefix) {
+  if (!StartsWithIgnoreCase(*s, prefix)) return false;
+  s->remove_prefix(prefix.size());
+  return true;
+}
+
 bool EqualIgnoreCase(StringPiece a, StringPiece b) {
   return a.size() == b.size() &&
          memcasecmp(a.data(), b.data(), static_cast<size_t>(a.size())) == 0;

@@ -31,6 +31,11 @@ stringpiece_ssize_type RemoveUntil(StringPiece* s, char c);
 // otherwise drops the digits, stores the value and returns true.
 bool ConsumeLeadingDigits(StringPiece* s, uint64* value);
 
+// When *s starts with prefix (ignoring ASCII case for the second), drops it
+// and returns true; otherwise returns false with *s unchanged.
+bool ConsumePrefix(StringPiece* s, StringPiece prefix);
+bool ConsumeCasePrefix(StringPiece* s, StringPiece prefix);
+
 bool EqualIgnoreCase(StringPiece a, StringPiece b);
 bool StartsWithIgnoreCase(StringPiece text, StringPiece prefix);
 bool EndsWithIgnoreCase(StringPiece text, StringPiece suffix);
@@ -56,5 +61,10 @@ struct StringPieceCaseHash {
 };
 
 }  // namespace strings
+
+// True when str ends with suffix (always for an empty suffix).
+inline bool HasSuffixString(StringPiece str, StringPiece suffix) {
+  return str.ends_with(suffix);
+}
 
 #endif  // STRINGS_STRINGPIECE_UTILS_H_

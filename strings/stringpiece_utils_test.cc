@@ -112,4 +112,22 @@ TEST_CASE("StringPieceCaseHash agrees with EqualIgnoreCase") {
   EXPECT_NE(hash("ab"), hash("ba"));
 }
 
+TEST_CASE("Consuming prefixes and testing suffixes") {
+  StringPiece s = "abc";
+  EXPECT(strings::ConsumePrefix(&s, "ab"));
+  EXPECT_EQ(s, "c");
+  s = "abc";
+  EXPECT_FALSE(strings::ConsumePrefix(&s, "AB"));
+  EXPECT_EQ(s, "abc");
+  EXPECT(strings::ConsumePrefix(&s, ""));
+  EXPECT_EQ(s, "abc");
+  EXPECT(strings::ConsumeCasePrefix(&s, "AB"));
+  EXPECT_EQ(s, "c");
+  EXPECT_FALSE(strings::ConsumeCasePrefix(&s, "cd"));
+  EXPECT_EQ(s, "c");
+  EXPECT(HasSuffixString("abc", "bc"));
+  EXPECT_FALSE(HasSuffixString("bc", "abc"));
+  EXPECT(HasSuffixString("abc", ""));
+}
+
 }  // namespace

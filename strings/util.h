@@ -84,6 +84,7 @@ char* strcasesuffix(char* str, const char* suffix);
 // ---- Tests and positions over views ---------------------------------------
 
 bool IsAscii(const char* str, int64 len);
+inline bool IsAscii(StringPiece str) { return IsAscii(str.data(), str.size()); }
 // True when every byte is whitespace (so for the empty view too).
 bool OnlyWhitespace(StringPiece str);
 // True when the whole C string is one identifier.

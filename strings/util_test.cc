@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "strings/case.h"
 #include "testing/death.h"
 #include "testing/test.h"
 
@@ -138,6 +139,10 @@ TEST_CASE("Prefix and suffix tests return positions") {
 TEST_CASE("Byte classes over views") {
   EXPECT(IsAscii("abc\x7f", 4));
   EXPECT_FALSE(IsAscii("ab\x80", 3));
+  EXPECT(IsAscii(StringPiece()));
+  EXPECT_FALSE(IsAscii(StringPiece("\x80")));
+  EXPECT_EQ(strings::ToLower("MiXeD 9\xc3"), "mixed 9\xc3");
+  EXPECT_EQ(strings::ToUpper("MiXeD 9\xe9"), "MIXED 9\xe9");
   EXPECT(strings::IsPrint("a b~"));
   EXPECT_FALSE(strings::IsPrint("a\tb"));
   EXPECT_FALSE(strings::IsPrint("\x7f"));
