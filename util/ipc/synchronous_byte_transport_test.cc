@@ -301,11 +301,13 @@ TEST_CASE("Close from another thread ends a pending Exchange on both sides") {
   SharedRegion region;
   SynchronousByteTransport client(SynchronousByteTransport::kClient, region.Block());
   SynchronousByteTransport server(SynchronousByteTransport::kServer, region.Block());
+  std::atomic<bool> request_received(false);
   std::thread server_thread([&] {
     REQUIRE(server.Accept().ok());
     char* data;
     int length;
     REQUIRE(server.Exchange(&data, &length).ok());  // the request; no reply
+    request_received = true;
     region.WaitForState(Header::kClosed);
     Send(&server, "late reply");
     EXPECT_EQ(server.Exchange(&data, &length).ToString(),
@@ -314,8 +316,10 @@ TEST_CASE("Close from another thread ends a pending Exchange on both sides") {
   });
   REQUIRE(client.Connect().ok());
   std::thread closer([&] {
-    region.WaitForState(Header::kServerOwned);
-    usleep(2000);
+    // Only once the server holds the request: a Close before that would
+    // end the server's own wait too.
+    while (!request_received) usleep(100);
+    usleep(2000);  // the client is then blocked in its Exchange
     client.Close();
   });
   Send(&client, "request");
