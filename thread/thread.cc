@@ -82,9 +82,11 @@ bool IsValidThreadNamePrefix(const std::string& name_prefix) {
 }
 
 void SetThreadName(const char* name) {
+  // At most 15 characters and the terminator reach the kernel.
   char buffer[16];
-  strncpy(buffer, name, sizeof buffer);
-  buffer[15] = '\0';
+  const size_t length = strnlen(name, sizeof buffer - 1);
+  memcpy(buffer, name, length);
+  buffer[length] = '\0';
   const int error = pthread_setname_np(pthread_self(), buffer);
   if (error != 0) {
     static std::atomic<bool> reported{false};
