@@ -169,11 +169,13 @@ struct Counter {
 }  // namespace
 
 TEST_CASE("RunAt runs once; RunPeriodic keeps running") {
-  Counter once, periodic;
+  Counter once;
+  // Runs for the rest of the process: its counter must outlive the test.
+  static Counter* const periodic = new Counter;
   TimedCall::RunAt(WallNow(), &Counter::Bump, &once);
-  TimedCall::RunPeriodic(0.01, &Counter::Bump, &periodic);
-  periodic.mu.LockWhen(Condition(&periodic, &Counter::AtLeastThree));
-  periodic.mu.Unlock();
+  TimedCall::RunPeriodic(0.01, &Counter::Bump, periodic);
+  periodic->mu.LockWhen(Condition(periodic, &Counter::AtLeastThree));
+  periodic->mu.Unlock();
   MutexLock l(&once.mu);
   EXPECT_EQ(once.n, 1);
 }
