@@ -60,6 +60,8 @@ TEST_CASE("timed calls run in deadline order on the timedcall thread") {
   EXPECT_EQ(order[0], 0);
   EXPECT_EQ(order[3], 3);
   EXPECT_EQ(name, "timedcall");
+  // The run has recorded itself; the timer settles the state right after.
+  for (int i = 0; i < 1000 && late.deadline() != -1; ++i) usleep(1000);
   EXPECT_EQ(late.deadline(), -1);
   EXPECT_EQ(past.deadline(), -1);
 }
