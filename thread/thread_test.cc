@@ -195,12 +195,16 @@ TEST_CASE("an invalid prefix given to the constructor is logged and kept") {
                     "digit.") != std::string::npos);
 }
 
-// Waits for a process-wide release; touches nothing of its object.
-Notification unjoined_release;
+// Waits for a process-wide release; touches nothing of its object, which
+// may go once Run has begun.
+Notification unjoined_running, unjoined_release;
 class WaitingThread : public Thread {
  public:
   WaitingThread() : Thread(thread::Options().set_joinable(true), "unjoined") {}
-  void Run() override { unjoined_release.WaitForNotification(); }
+  void Run() override {
+    unjoined_running.Notify();
+    unjoined_release.WaitForNotification();
+  }
 };
 
 TEST_CASE("destroying an unjoined joinable thread logs and does not block") {
@@ -208,6 +212,7 @@ TEST_CASE("destroying an unjoined joinable thread logs and does not block") {
       [] {
         auto* t = new WaitingThread;
         t->Start();
+        unjoined_running.WaitForNotification();
         delete t;
         unjoined_release.Notify();
       },
