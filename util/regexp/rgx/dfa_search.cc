@@ -198,6 +198,18 @@ inline bool DFA::InlinedSearchLoop(SearchParams* params) {
       return true;
     }
 
+    if (ns == s && !(want_earliest_match && s->IsMatch())) {
+      // A state that stays where it is on this byte: read on while it
+      // does, testing bytes against its own slots instead of following a
+      // pointer per byte.
+      std::atomic<State*>* next = s->next();
+      if (run_forward) {
+        while (p != ep && next[bytemap[*p]].load(std::memory_order_relaxed) == s) p++;
+      } else {
+        while (p != ep && next[bytemap[p[-1]]].load(std::memory_order_relaxed) == s) p--;
+      }
+    }
+
     s = ns;
     if (s->IsMatch()) {
       // The match ended just before the byte last read.
