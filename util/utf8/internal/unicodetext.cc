@@ -105,10 +105,10 @@ void UnicodeText::Repr::TakeOwnershipOf(char* data, int size, int capacity) {
 
 void UnicodeText::Repr::PointTo(const char* data, int size) {
   CHECK_GE(size, 0);
-  if (InOwnBuffer(data, size) || (data == data_ && owned_ && data_ != nullptr)) {
+  if (InOwnBuffer(data, size) || (owned_ && data != nullptr && data == data_ && size == 0)) {
     // Pointing into the buffer this object owns would free what it points
     // to: keep those bytes, owned, instead.
-    if (size > 0 && data != data_) memmove(data_, data, static_cast<size_t>(size));
+    if (data != data_) memmove(data_, data, static_cast<size_t>(size));
     size_ = size;
     return;
   }

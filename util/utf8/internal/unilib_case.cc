@@ -2,8 +2,8 @@
 #include <string>
 
 #include "base/logging.h"
-#include "strings/escaping.h"
 #include "util/utf8/internal/unilib.h"
+#include "util/utf8/internal/unilib_repair.h"
 #include "util/utf8/internal/utf8case.h"
 #include "util/utf8/internal/utf8statetable.h"
 
@@ -42,21 +42,14 @@ int InitialCapacity(CaseOp op, int len) {
   }
 }
 
-void ReportInvalid(const char* src, int len) {
-  LOG(ERROR) << "Invalid UTF-8: " << strings::CHexEscape(StringPiece(src, len));
-}
-
 std::string ConvertString(CaseOp op, const char* src, int len) {
   CHECK_GE(len, 0);
-  if (!UniLib::IsStructurallyValid(src, len)) {
-    ReportInvalid(src, len);
-    const std::string repaired = UniLib::CoerceToStructurallyValid(src, len, ' ');
-    return ConvertString(op, repaired.data(), len);
-  }
+  std::string repaired;
+  StringPiece in = unilib_internal::ValidOrRepaired(StringPiece(src, static_cast<size_t>(len)),
+                                                    &repaired);
   std::string result;
   std::string scratch;
   int capacity = InitialCapacity(op, len);
-  StringPiece in(src, static_cast<size_t>(len));
   for (;;) {
     scratch.resize(static_cast<size_t>(capacity));
     int consumed, filled;
@@ -73,15 +66,10 @@ void ConvertBuffer(CaseOp op, const char* src, int len, char* dst, int dst_len,
                    int* bytes_consumed, int* bytes_filled, OffsetMap* offsetmap) {
   CHECK_GE(len, 0);
   CHECK_GE(dst_len, 0);
-  if (!UniLib::IsStructurallyValid(src, len)) {
-    ReportInvalid(src, len);
-    std::string repaired(static_cast<size_t>(len), '\0');
-    UniLib::CoerceToStructurallyValid(src, len, ' ', repaired.data(), len);
-    ConvertBuffer(op, repaired.data(), len, dst, dst_len, bytes_consumed, bytes_filled,
-                  offsetmap);
-    return;
-  }
-  RunDriver(op, StringPiece(src, static_cast<size_t>(len)),
+  std::string repaired;
+  RunDriver(op,
+            unilib_internal::ValidOrRepaired(StringPiece(src, static_cast<size_t>(len)),
+                                             &repaired),
             StringPiece(dst, static_cast<size_t>(dst_len)), bytes_consumed, bytes_filled,
             offsetmap);
 }

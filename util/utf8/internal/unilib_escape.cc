@@ -5,9 +5,9 @@
 #include <string>
 
 #include "base/logging.h"
-#include "strings/escaping.h"
 #include "util/utf/utf.h"
 #include "util/utf8/internal/unilib.h"
+#include "util/utf8/internal/unilib_repair.h"
 
 namespace {
 
@@ -50,10 +50,6 @@ int EscapeOne(Rune c, char* out) {
   return 2 + digits;
 }
 
-void ReportInvalid(StringPiece src) {
-  LOG(ERROR) << "Invalid UTF-8: " << strings::CHexEscape(src);
-}
-
 }  // namespace
 
 namespace UniLib {
@@ -62,13 +58,9 @@ void UTF8EscapeString(const char* src, int len, char* dst, int dst_len, int* byt
                       int* bytes_filled) {
   CHECK_GE(len, 0);
   CHECK_GE(dst_len, 0);
-  if (!IsStructurallyValid(src, len)) {
-    ReportInvalid(StringPiece(src, static_cast<size_t>(len)));
-    std::string repaired(static_cast<size_t>(len), '\0');
-    CoerceToStructurallyValid(src, len, ' ', repaired.data(), len);
-    UTF8EscapeString(repaired.data(), len, dst, dst_len, bytes_consumed, bytes_filled);
-    return;
-  }
+  std::string repaired;
+  src = unilib_internal::ValidOrRepaired(StringPiece(src, static_cast<size_t>(len)), &repaired)
+            .data();
   int in = 0, out = 0;
   while (in < len && out < dst_len) {
     Rune c;
@@ -85,13 +77,9 @@ void UTF8EscapeString(const char* src, int len, char* dst, int dst_len, int* byt
 }
 
 std::string UTF8EscapeString(StringPiece src) {
+  std::string repaired;
+  src = unilib_internal::ValidOrRepaired(src, &repaired);
   const int len = static_cast<int>(src.size());
-  if (!IsStructurallyValid(src.data(), len)) {
-    ReportInvalid(src);
-    std::string repaired(src.size(), '\0');
-    CoerceToStructurallyValid(src.data(), len, ' ', repaired.data(), len);
-    return UTF8EscapeString(repaired);
-  }
   std::string result;
   result.reserve(src.size());
   for (int in = 0; in < len;) {

@@ -6,16 +6,12 @@
 #include <string>
 
 #include "base/logging.h"
-#include "strings/escaping.h"
 #include "util/utf8/internal/unilib.h"
+#include "util/utf8/internal/unilib_repair.h"
 #include "util/utf8/internal/utf8statetable.h"
 #include "util/utf8/internal/utf8tables.h"
 
 namespace {
-
-void ReportInvalid(const char* src, int len) {
-  LOG(ERROR) << "Invalid UTF-8: " << strings::CHexEscape(StringPiece(src, len));
-}
 
 // Converts valid text; returns the replace run's exit code (kExitOK when
 // nothing needed converting, kExitDstSpaceFull also when dst_len < len).
@@ -47,26 +43,18 @@ void ApplyWideCompatibility(const char* src, int len, char* dst, int dst_len,
                             const UTF8StateMachineObj* replace) {
   CHECK_GE(len, 0);
   CHECK_GE(dst_len, 0);
-  if (!UniLib::IsStructurallyValid(src, len)) {
-    ReportInvalid(src, len);
-    std::string repaired(static_cast<size_t>(len), '\0');
-    UniLib::CoerceToStructurallyValid(src, len, ' ', repaired.data(), len);
-    ConvertValid(repaired.data(), len, dst, dst_len, is_plain_text, bytes_consumed,
-                 bytes_filled, scan, replace);
-    return;
-  }
-  ConvertValid(src, len, dst, dst_len, is_plain_text, bytes_consumed, bytes_filled, scan,
-               replace);
+  std::string repaired;
+  const StringPiece text =
+      unilib_internal::ValidOrRepaired(StringPiece(src, static_cast<size_t>(len)), &repaired);
+  ConvertValid(text.data(), len, dst, dst_len, is_plain_text, bytes_consumed, bytes_filled,
+               scan, replace);
 }
 
 // The text to convert: src itself when valid, else a repaired copy kept in
 // *repaired, after one report.
 StringPiece ValidText(const char* src, int len, std::string* repaired) {
   CHECK_GE(len, 0);
-  if (UniLib::IsStructurallyValid(src, len)) return StringPiece(src, static_cast<size_t>(len));
-  ReportInvalid(src, len);
-  *repaired = UniLib::CoerceToStructurallyValid(src, len, ' ');
-  return *repaired;
+  return unilib_internal::ValidOrRepaired(StringPiece(src, static_cast<size_t>(len)), repaired);
 }
 
 // The string form of a conversion whose result may be longer than its
