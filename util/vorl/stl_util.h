@@ -7,6 +7,7 @@
 //   STLDeleteValues(&by_name);         // the same for the mapped pointers
 //   ValueDeleter d(&temp);             // STLDeleteValues(&temp) at scope end
 //   std::set<int> both = STLSetIntersection(a, b);
+//   std::vector<int, STLCountingAllocator<int>> v{STLCountingAllocator<int>(&bytes)};
 //
 //   STLStringResizeUninitialized(&s, old_size + n);
 //   memcpy(&s[old_size], data, n);
@@ -18,10 +19,12 @@
 
 #include <assert.h>
 #include <stddef.h>
+#include <stdint.h>
 #include <string.h>
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -192,6 +195,53 @@ class AutoFreeVectorElements {
  private:
   std::vector<T>* v_;
   void (*release_)(T);
+};
+
+// A standard allocator that adds the bytes of every allocation to a
+// counter the caller owns and subtracts them on deallocation. Copies and
+// the allocators a container derives for its nodes and buckets share the
+// counter, which is not atomic: its containers belong to one thread at a
+// time.
+template <typename T, typename Alloc = std::allocator<T>>
+class STLCountingAllocator : public Alloc {
+ public:
+  using value_type = T;
+  using size_type = size_t;
+  template <typename U>
+  struct rebind {
+    using other =
+        STLCountingAllocator<U, typename std::allocator_traits<Alloc>::template rebind_alloc<U>>;
+  };
+
+  explicit STLCountingAllocator(int64_t* bytes_used) : bytes_used_(bytes_used) {}
+  template <typename U, typename A>
+  STLCountingAllocator(const STLCountingAllocator<U, A>& other)  // NOLINT
+      : Alloc(other), bytes_used_(other.bytes_used()) {}
+
+  T* allocate(size_type n, const void* /*hint*/ = nullptr) {
+    if (bytes_used_ == nullptr) {
+      __assert_fail("bytes_used_ != __null", "util/vorl/stl_util", __LINE__, __PRETTY_FUNCTION__);
+    }
+    *bytes_used_ += static_cast<int64_t>(n * sizeof(T));
+    return Alloc::allocate(n);
+  }
+  void deallocate(T* p, size_type n) {
+    Alloc::deallocate(p, n);
+    if (bytes_used_ == nullptr) {
+      __assert_fail("bytes_used_ != __null", "util/vorl/stl_util", __LINE__, __PRETTY_FUNCTION__);
+    }
+    *bytes_used_ -= static_cast<int64_t>(n * sizeof(T));
+  }
+
+  int64_t* bytes_used() const { return bytes_used_; }
+
+  template <typename U, typename A>
+  bool operator==(const STLCountingAllocator<U, A>& other) const {
+    return bytes_used_ == other.bytes_used();
+  }
+
+ private:
+  int64_t* bytes_used_;  // not owned
 };
 
 namespace vorl {

@@ -273,4 +273,29 @@ TEST_CASE("STLAppendToString of nothing leaves even the capacity alone") {
   EXPECT_EQ(s.capacity(), capacity);
 }
 
+TEST_CASE("STLCountingAllocator counts what its containers hold, nodes and buckets alike") {
+  int64_t bytes = 0;
+  {
+    std::vector<int64_t, STLCountingAllocator<int64_t>> v{STLCountingAllocator<int64_t>(&bytes)};
+    for (int i = 0; i < 100; ++i) v.push_back(i);
+    EXPECT_EQ(bytes, static_cast<int64_t>(v.capacity() * sizeof(int64_t)));
+  }
+  EXPECT_EQ(bytes, 0);
+
+  using Alloc = STLCountingAllocator<std::pair<const int, int>>;
+  {
+    std::unordered_map<int, int, std::hash<int>, std::equal_to<int>, Alloc> m(
+        0, std::hash<int>(), std::equal_to<int>(), Alloc(&bytes));
+    for (int i = 0; i < 50; ++i) m[i] = i;
+    // Fifty nodes of at least the pair's size, and the bucket array.
+    EXPECT_GT(bytes, static_cast<int64_t>(50 * sizeof(std::pair<const int, int>) +
+                                          m.bucket_count() * sizeof(void*)) - 1);
+  }
+  EXPECT_EQ(bytes, 0);
+}
+
+TEST_CASE("STLCountingAllocator without a counter fails at its first allocation") {
+  EXPECT_DEATH(STLCountingAllocator<int>(nullptr).allocate(1), "bytes_used_ != __null");
+}
+
 }  // namespace
