@@ -28,20 +28,21 @@
 namespace small_map_internal {
 
 template <typename M, typename = void>
-struct is_ordered : std::false_type {};
+struct has_key_equal : std::false_type {};
 template <typename M>
-struct is_ordered<M, std::void_t<typename M::key_compare>> : std::true_type {};
+struct has_key_equal<M, std::void_t<typename M::key_equal>> : std::true_type {};
 
 }  // namespace small_map_internal
 
-// The key equality of array mode: the key type's == for a hash map; for an
-// ordered map, two keys neither of which orders before the other.
-template <typename M, bool kOrdered = small_map_internal::is_ordered<M>::value>
+// The key equality of array mode: the key type's == for a map with an
+// equality of its own (a hash map); for an ordered map, two keys neither
+// of which orders before the other.
+template <typename M, bool kHasKeyEqual = small_map_internal::has_key_equal<M>::value>
 struct select_equal_key {
   using equal_key = std::equal_to<typename M::key_type>;
 };
 template <typename M>
-struct select_equal_key<M, true> {
+struct select_equal_key<M, false> {
   struct equal_key {
     bool operator()(const typename M::key_type& a, const typename M::key_type& b) const {
       typename M::key_compare less;
@@ -131,7 +132,7 @@ class small_map {
   // The key's value, inserted value-initialised when absent.
   data_type& operator[](const key_type& key) {
     if (!using_full_map()) {
-      for (int i = 0; i < size_; ++i) {
+      for (int i = size_ - 1; i >= 0; --i) {
         if (equal_(array_[i]->first, key)) return array_[i]->second;
       }
       if (size_ < kArraySize) {
@@ -169,7 +170,7 @@ class small_map {
     array_[i].Destroy();
     --size_;
     if (i != size_) {
-      array_[i].Init(std::move(*array_[size_]));
+      array_[i].Init(*array_[size_]);
       array_[size_].Destroy();
     }
   }
@@ -180,7 +181,7 @@ class small_map {
     size_ = 0;
   }
 
-  size_type size() const { return using_full_map() ? map_->size() : static_cast<size_type>(size_); }
+  int size() const { return using_full_map() ? static_cast<int>(map_->size()) : size_; }
   bool empty() const { return using_full_map() ? map_->empty() : size_ == 0; }
 
   iterator begin() { return using_full_map() ? iterator(map_->begin()) : iterator(&array_[0]); }

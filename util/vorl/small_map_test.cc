@@ -8,6 +8,7 @@
 #include "testing/allocation_counter.h"
 #include "testing/death.h"
 #include "testing/test.h"
+#include "util/vorl/map_util.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ std::vector<int> Keys(const HashSmall& m) {
 TEST_CASE("a new small_map is empty and in array mode") {
   HashSmall m;
   EXPECT(m.empty());
-  EXPECT_EQ(m.size(), 0u);
+  EXPECT_EQ(m.size(), 0);
   EXPECT(m.begin() == m.end());
   EXPECT_FALSE(m.using_full_map());
 }
@@ -49,7 +50,7 @@ TEST_CASE("the array holds four keys without allocating; the fifth distinct key 
 
   EXPECT(m.insert(std::make_pair(4, std::move(values[4]))).second);
   EXPECT(m.using_full_map());
-  EXPECT_EQ(m.size(), 5u);
+  EXPECT_EQ(m.size(), 5);
   EXPECT_EQ(m.map()->size(), 5u);
   EXPECT_FALSE(m.insert(std::make_pair(0, std::string("x"))).second);
   EXPECT_EQ(m[0], "a");
@@ -60,14 +61,14 @@ TEST_CASE("the array holds four keys without allocating; the fifth distinct key 
 TEST_CASE("operator[] inserts value-initialised values and converts a full array") {
   OrderedSmall m;
   for (long long k = 0; k < 4; ++k) EXPECT(m[k] == nullptr);
-  EXPECT_EQ(m.size(), 4u);
+  EXPECT_EQ(m.size(), 4);
   EXPECT_FALSE(m.using_full_map());
   int x = 0;
   m[2] = &x;
   EXPECT_EQ(m.find(2)->second, &x);
   m[10] = &x;
   EXPECT(m.using_full_map());
-  EXPECT_EQ(m.size(), 5u);
+  EXPECT_EQ(m.size(), 5);
   EXPECT_EQ(m[2], &x);
 }
 
@@ -77,7 +78,7 @@ TEST_CASE("erasing from the array moves the last entry into the hole") {
   m[2] = "two";
   m[3] = "three";
   m.erase(m.find(1));
-  EXPECT_EQ(m.size(), 2u);
+  EXPECT_EQ(m.size(), 2);
   EXPECT_EQ(Keys(m), (std::vector<int>{3, 2}));
   EXPECT_EQ(m.find(3)->second, "three");
   m.erase(m.find(2));  // the last slot: nothing moves
@@ -109,7 +110,7 @@ TEST_CASE("array-mode equality of an ordered map is neither-less-than") {
   m["ab"] = 1;
   EXPECT_FALSE(m.insert(std::make_pair(std::string("xy"), 2)).second);
   EXPECT_EQ(m["cd"], 1);
-  EXPECT_EQ(m.size(), 1u);
+  EXPECT_EQ(m.size(), 1);
   EXPECT_EQ(m.count("abc"), 0u);
 }
 
@@ -143,6 +144,55 @@ TEST_CASE("map() on an array-mode map fails its assertion") {
         m.map();
       },
       ": using_full_map()");
+}
+
+TEST_CASE("an inline erase fills the hole with the last entry; the others keep their slots") {
+  HashSmall m;
+  for (int k : {1, 2, 3, 4}) m[k] = "v";  // A, B, C, D
+  m.erase(m.find(2));
+  EXPECT_EQ(Keys(m), (std::vector<int>{1, 4, 3}));
+  EXPECT_FALSE(m.using_full_map());
+}
+
+TEST_CASE("an empty map's find is end() and begin() is end() in both modes") {
+  HashSmall m;
+  EXPECT(m.find(1) == m.end());
+  m[1] = "x";
+  m.erase(m.begin());
+  EXPECT(m.begin() == m.end());
+  for (int k = 0; k < 5; ++k) m[k] = "v";
+  while (!m.empty()) m.erase(m.begin());
+  EXPECT(m.using_full_map());
+  EXPECT(m.begin() == m.end());
+  EXPECT(m.find(1) == m.end());
+}
+
+TEST_CASE("operator[] on a present key of a full array does not convert") {
+  HashSmall m;
+  for (int k = 0; k < 4; ++k) m[k] = std::to_string(k);
+  EXPECT_EQ(m[3], "3");
+  EXPECT_EQ(m[0], "0");
+  EXPECT_FALSE(m.using_full_map());
+  EXPECT_EQ(m[4], "");
+  EXPECT(m.using_full_map());
+}
+
+TEST_CASE("a full-mode copy of a map with one entry stays in full mode") {
+  HashSmall m;
+  for (int k = 0; k < 5; ++k) m[k] = "v";
+  for (int k = 1; k < 5; ++k) m.erase(m.find(k));
+  const HashSmall copy(m);
+  EXPECT(copy.using_full_map());
+  EXPECT_EQ(copy.size(), 1);
+}
+
+TEST_CASE("EraseKeyReturnValuePtr on a small_map hands the pointer over once") {
+  small_map<std::unordered_map<unsigned, int*>, 8> m;
+  int x = 0;
+  m[7] = &x;
+  EXPECT_EQ(EraseKeyReturnValuePtr(&m, 7u), &x);
+  EXPECT(EraseKeyReturnValuePtr(&m, 7u) == nullptr);
+  EXPECT(m.empty());
 }
 
 }  // namespace

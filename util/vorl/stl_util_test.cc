@@ -298,4 +298,13 @@ TEST_CASE("STLCountingAllocator without a counter fails at its first allocation"
   EXPECT_DEATH(STLCountingAllocator<int>(nullptr).allocate(1), "bytes_used_ != __null");
 }
 
+TEST_CASE("a TemplatedElementDeleter over a null container does nothing") {
+  { TemplatedElementDeleter<std::vector<int*>> d(nullptr); }
+  int destroyed = 0;
+  std::vector<Noted*> v = {nullptr, new Noted(&destroyed)};
+  { TemplatedElementDeleter<std::vector<Noted*>> d(&v); }
+  EXPECT_EQ(destroyed, 1);
+  EXPECT(v.empty());
+}
+
 }  // namespace
