@@ -9,6 +9,8 @@
 
 #include "base/auxiliary/synchronization_profiling.h"
 #include "base/cycleclock.h"
+#include "base/deadlock_detection.h"
+#include "base/init_tavrel.h"
 #include "base/log_severity.h"
 #include "base/logging.h"
 #include "base/per_thread.h"
@@ -80,11 +82,20 @@ MutexGlobals mutex_globals;
 // The main thread's id, 0 until InitMainThreadID runs.
 int main_thread_id = 0;
 
-// Lock-order checking keeps held-lock lists and a lock graph; it is not
-// built yet, so its hooks, called where it needs them, do nothing.
-inline void DebugOnlyDeadlockCheck(Mutex*) {}
-inline void DebugOnlyLockEnter(Mutex*, bool /*exclusive*/) {}
-inline void DebugOnlyLockLeave(Mutex*, bool /*exclusive*/) {}
+// Lock-order checking: the held-lock list of the calling thread, and the
+// lock graph before a blocking acquisition while other locks are held.
+using base::synchronization_internal::DeadlockDetectionOn;
+using base::synchronization_internal::Synch_GetAllLocks;
+
+inline void DebugOnlyDeadlockCheck(Mutex* mu) {
+  if (DeadlockDetectionOn() && Synch_GetAllLocks()->n != 0) mu->DeadlockCheck();
+}
+inline void DebugOnlyLockEnter(Mutex* mu, bool /*exclusive*/) {
+  if (DeadlockDetectionOn()) base::synchronization_internal::LockEnter(mu, Synch_GetAllLocks());
+}
+inline void DebugOnlyLockLeave(Mutex* mu, bool /*exclusive*/) {
+  if (DeadlockDetectionOn()) base::synchronization_internal::LockLeave(mu, Synch_GetAllLocks());
+}
 
 PerThreadSynch* GetPerThreadSynch(intptr_t v) {
   return reinterpret_cast<PerThreadSynch*>(v & kMuHighBits);
@@ -324,13 +335,29 @@ base::Time DeadlineFromTimeout(base::Duration timeout) {
   return base::TimeFromTimeval(now) + timeout;
 }
 
-Mutex::Mutex() { base::subtle::NoBarrier_Store(&mu_, 0); }
+Mutex::Mutex() {
+  base::subtle::NoBarrier_Store(&mu_, 0);
+  ForgetDeadlockInfo();
+}
+
+Mutex::~Mutex() {
+  const intptr_t v = base::subtle::NoBarrier_Load(&mu_);
+  if ((v & kMuHasEvent) != 0 && DebugOnlyMainHasNotFinished()) {
+    base::synchronization_internal::ForgetSynchEvent(&mu_, this, kMuHasEvent, kMuQueueSpin);
+  }
+  if (DeadlockDetectionOn() && (v & (kMuWriter | kMuReader)) != 0) {
+    base::synchronization_internal::LockLeaveOnDestruction(this, Synch_GetAllLocks());
+  }
+}
 
 void Mutex::InternalAttemptToUseMutexInFatalSignalHandler() {
   // Only a thread that has waited has a record; none is created here.
   PerThreadSynch* s =
       base::synchronization_internal::Synch_GetPerThreadIfPresent();
   if (s != nullptr) s->suppress_fatal_errors = true;
+  // Lock order is not checked any more: the crashing thread must get its
+  // locks.
+  FLAGS_synch_deadlock_detection = 0;
 }
 
 // Writers spin before queueing; readers and event-tracked locks do not.
@@ -376,19 +403,39 @@ bool Mutex::TryLock() {
     DebugOnlyLockEnter(this, true);
     return true;
   }
+  // A lock with a debug event record never passes the fast test: try once
+  // under the slow path's mask.
+  if ((v & kMuHasEvent) != 0 && (v & kExclusive->slow_clear_mask) == 0 &&
+      base::subtle::Acquire_CompareAndSwap(
+          &mu_, v, (v | kExclusive->fast_set) + kExclusive->fast_add) == v) {
+    DebugOnlyLockEnter(this, true);
+    return true;
+  }
   return false;
 }
 
 bool Mutex::ReaderTryLock() {
   intptr_t v = base::subtle::NoBarrier_Load(&mu_);
-  for (int attempts = 5;
-       (v & kShared->fast_clear_mask) == 0 && attempts != 0; --attempts) {
+  int attempts = 5;
+  for (; (v & kShared->fast_clear_mask) == 0 && attempts != 0; --attempts) {
     if (base::subtle::Acquire_CompareAndSwap(
             &mu_, v, (v | kMuReader) + kMuReaderUnit) == v) {
       DebugOnlyLockEnter(this, false);
       return true;
     }
     v = base::subtle::NoBarrier_Load(&mu_);
+  }
+  if ((v & kMuHasEvent) != 0) {
+    // The same attempts under the slow path's mask, which lets the event
+    // bit through.
+    for (attempts = 5; (v & kShared->slow_clear_mask) == 0 && attempts != 0; --attempts) {
+      if (base::subtle::Acquire_CompareAndSwap(
+              &mu_, v, (v | kMuReader) + kMuReaderUnit) == v) {
+        DebugOnlyLockEnter(this, false);
+        return true;
+      }
+      v = base::subtle::NoBarrier_Load(&mu_);
+    }
   }
   return false;
 }

@@ -59,6 +59,9 @@ class Mutex {
   Mutex();
   // For globals: writes nothing, relying on the zero-filled word.
   explicit Mutex(base::LinkerInitialized) {}
+  // Forgets the lock's debug event record and drops it from the calling
+  // thread's held-lock list.
+  ~Mutex();
   Mutex(const Mutex&) = delete;
   Mutex& operator=(const Mutex&) = delete;
 
@@ -100,6 +103,12 @@ class Mutex {
   // For a failure signal handler: this thread's lock waits stop reporting
   // recursion errors, so a crashing thread can still take locks.
   static void InternalAttemptToUseMutexInFatalSignalHandler();
+
+  // Lock-order checking (base/deadlock_detection.h). DeadlockCheck runs
+  // before each blocking acquisition; ForgetDeadlockInfo drops the lock's
+  // graph node, so that a new mutex at a reused address inherits no order.
+  void DeadlockCheck();
+  void ForgetDeadlockInfo();
 
  private:
   friend class CondVar;

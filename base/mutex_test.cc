@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/deadlock_detection.h"
 #include "base/synchronization_internal.h"
 #include "base/time/duration.h"
 #include "testing/death.h"
@@ -66,7 +67,10 @@ TEST_CASE("the word counts readers in units of 0x100 while nobody waits") {
   } cases[] = {{1, 0x180}, {2, 0x280}, {3, 0x380}, {17, 0x1180}};
   for (const Case& c : cases) {
     CAPTURE(c.readers);
-    for (int i = 0; i < c.readers; ++i) mu.ReaderLock();
+    // Further holds by one thread are try-locks: a blocking ReaderLock of a
+    // lock the thread holds is a potential deadlock to lock-order checking.
+    mu.ReaderLock();
+    for (int i = 1; i < c.readers; ++i) REQUIRE(mu.ReaderTryLock());
     EXPECT_EQ(Word(mu), c.word);
     for (int i = 0; i < c.readers; ++i) mu.ReaderUnlock();
     // The last reader's release clears the reader bit too.
@@ -94,7 +98,14 @@ TEST_CASE("releasing a lock not held the right way is fatal") {
     void (*run)();
     const char* text;
   } cases[] = {
-      {[] { Mutex mu; mu.Unlock(); },
+      // With lock-order checking off the word's check speaks; with it on,
+      // the held-lock list does first ("thread releasing lock it does not
+      // hold", base/deadlock_detection_test.cc).
+      {[] {
+         FLAGS_synch_deadlock_detection = 0;
+         Mutex mu;
+         mu.Unlock();
+       },
        "Mutex unlocked when destroyed or not locked: v=0x0"},
       {[] {
          Mutex mu;
@@ -102,7 +113,11 @@ TEST_CASE("releasing a lock not held the right way is fatal") {
          mu.Unlock();
        },
        "Mutex unlocked when destroyed or not locked: v=0x180"},
-      {[] { Mutex mu; mu.ReaderUnlock(); },
+      {[] {
+         FLAGS_synch_deadlock_detection = 0;
+         Mutex mu;
+         mu.ReaderUnlock();
+       },
        "in void Mutex::ReaderUnlock(): (v & (kMuWriter|kMuReader)) == "
        "kMuReader"},
       {[] { Mutex mu; mu.AssertHeld(); },
@@ -162,7 +177,7 @@ TEST_CASE("a writer waiting behind readers holds back later readers") {
 TEST_CASE("readers move their count into the queue and the last one wakes") {
   Mutex mu;
   mu.ReaderLock();
-  mu.ReaderLock();
+  REQUIRE(mu.ReaderTryLock());  // a second hold; see the reader-count test
   std::atomic<bool> writer_in{false};
   std::thread writer([&] {
     mu.Lock();

@@ -3,6 +3,7 @@
 // free list at thread exit and never freed.
 #include <stdint.h>
 
+#include "base/deadlock_detection.h"
 #include "base/low_level_alloc.h"
 #include "base/per_thread.h"
 #include "base/per_thread_sem.h"
@@ -18,11 +19,14 @@ int per_thread_synch_key = PerThread::kInvalid;
 SpinLock freelist_mu(base::LINKER_INITIALIZED);
 PerThreadSynch* freelist = nullptr;  // guarded by freelist_mu; linked by next
 
-// The exit destructor of the slot: the record goes back on the free list.
-// (The held-lock list, which lock-order checking would keep, does not exist
-// yet.)
+// The exit destructor of the slot: the held-lock list is freed and the
+// record goes back on the free list.
 void PerThreadSynchFree(void* v) {
   PerThreadSynch* s = static_cast<PerThreadSynch*>(v);
+  if (s->held_locks != nullptr) {
+    Synch_FreeAllLocks(s->held_locks);
+    s->held_locks = nullptr;
+  }
   SpinLockHolder h(&freelist_mu);
   s->set_next(freelist);
   freelist = s;

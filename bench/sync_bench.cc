@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/condvar.h"
+#include "base/deadlock_detection.h"
 #include "base/mutex.h"
 #include "base/once.h"
 #include "base/spinlock.h"
@@ -98,7 +99,9 @@ void Uncontended() {
   pthread_mutex_t pmu = PTHREAD_MUTEX_INITIALIZER;
   int64_t counter = 0;
   Compare(
-      "Mutex Lock/Unlock, uncontended", 0,
+      "Mutex Lock/Unlock, uncontended, deadlock detection level " +
+          std::to_string(FLAGS_synch_deadlock_detection),
+      0,
       [&](int64_t n) {
         for (int64_t i = 0; i < n; ++i) {
           mu.Lock();
