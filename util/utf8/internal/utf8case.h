@@ -9,9 +9,9 @@
 //                              &filled, &changed);
 //   // e == kExitOK: all of text became out[0, filled)
 //
-// The input must be structurally valid UTF-8 (UniLib's string and buffer
-// forms repair it first); malformed text ends the run with
-// kExitIllegalStructure. An output smaller than the input gives
+// The input should be structurally valid UTF-8 (UniLib's string and buffer
+// forms repair it first): malformed bytes end the run with
+// kExitIllegalStructure, while encoded surrogates are copied. An output smaller than the input gives
 // kExitDstSpaceFull at once; a full output stops before the character that
 // does not fit. Mappings follow Unicode 8.0. Pure functions; any thread.
 #ifndef UTIL_UTF8_INTERNAL_UTF8CASE_H_
