@@ -1,0 +1,88 @@
+// EpochGC, epoch-based reclamation: readers bracket their reads of a
+// shared structure with Enter and Leave, writers that unlink an object
+// hand it to Delete with a function that frees it, and GC() runs that
+// function once no reader that could have seen the object is left. Three
+// epochs rotate; each GC waits for the readers of the oldest epoch, makes
+// it current and runs the deletions recorded while it was last current:
+//
+//   EpochGC gc;
+//   long e = gc.Enter();  const Key* k = current_key.load();  ...  gc.Leave(e);
+//   EGC<Key>::Delete(&gc, old_key);   // deleted by a later GC
+//   gc.GCIfNecessary(1000, 100);
+//
+// Thread-safe. Deletion functions run on the thread calling GC(), with no
+// lock of the collector's held but the one that orders deletions; they may
+// call Delete but not GC() on the same collector. A reader that never
+// leaves makes every later GC wait for ever.
+#ifndef THREAD_EPOCH_GC_H_
+#define THREAD_EPOCH_GC_H_
+
+#include <stdint.h>
+
+#include "base/condvar.h"
+#include "base/mutex.h"
+#include "util/vorl/circular_list.h"
+
+class EpochGC {
+ public:
+  EpochGC();
+  EpochGC(const EpochGC&) = delete;
+  EpochGC& operator=(const EpochGC&) = delete;
+  // Runs every pending deletion (three GCs) first.
+  ~EpochGC();
+
+  // A locked read section: Enter returns the epoch to pass to Leave.
+  long Enter();
+  void Leave(long epoch);
+
+  // Records that fn is to run on arg once every current reader has left.
+  // A null arg is ignored.
+  void Delete(void (*fn)(const void*), const void* arg);
+
+  // Advances the epoch and runs the deletions that became safe.
+  void GC();
+  // GC() when more than max_pending deletions are pending, or (unless
+  // max_age_ms is 2147483647) when the last GC began max_age_ms or more
+  // milliseconds ago.
+  void GCIfNecessary(int max_age_ms, int max_pending);
+  // Runs GC() three times: every deletion recorded before the call runs.
+  void WaitForReadersToLeave();
+
+ private:
+  // A block of deferred deletions.
+  struct FreeList {
+    static constexpr int kEntries = 60;
+    FreeList* next;
+    int size;
+    struct Entry {
+      void (*fn)(const void*);
+      const void* arg;
+    } entries[kEntries];
+  };
+  using GarbageList = CircularList<FreeList, &FreeList::next>;
+
+  struct Epoch {
+    GarbageList garbage;  // recorded while this epoch was current
+    int num_pending = 0;
+    int num_readers = 0;  // inside this epoch through Enter
+  };
+
+  Mutex gc_mu_;      // serialises GC runs; taken before mu_
+  Mutex mu_;         // guards epochs_, epoch_'s changes, last_gc_ms_
+  Mutex delete_mu_;  // serialises the running of deletions
+  CondVar cv_;       // with mu_: a GC waits here for readers
+  int epoch_;        // 0, 1 or 2; written only by GC() under mu_
+  int64_t last_gc_ms_;  // guarded by mu_
+  Epoch epochs_[3];     // guarded by mu_
+};
+
+// The typed form of EpochGC::Delete: the object is deleted as a T later.
+template <typename T>
+class EGC {
+ public:
+  static void Delete(EpochGC* gc, const T* object) { gc->Delete(&FreeFunc, object); }
+  // Deletes the object as a T; null is ignored.
+  static void FreeFunc(const void* object) { delete static_cast<const T*>(object); }
+};
+
+#endif  // THREAD_EPOCH_GC_H_
