@@ -59,7 +59,9 @@ struct Pcre {
 
 }  // namespace
 
-int main() {
+// With an argument, only the cases whose name contains it.
+int main(int argc, char** argv) {
+  const char* only = argc > 1 ? argv[1] : nullptr;
   const std::string text = Text();
   struct Case {
     const char* name;
@@ -81,6 +83,7 @@ int main() {
   };
 
   for (const Case& c : cases) {
+    if (only != nullptr && strstr(c.name, only) == nullptr) continue;
     RGX re(c.pattern);
     Pcre pcre(c.pattern);
     std::vector<StringPiece> views(c.groups > 0 ? c.groups : 1);
@@ -109,6 +112,8 @@ int main() {
           }
         });
   }
+
+  if (only != nullptr && strstr("nested quantifier", only) == nullptr) return 0;
 
   // A nested quantifier over n equal bytes; the c it asks for is in the
   // text, so a backtracker cannot reject early, and tries every way of
