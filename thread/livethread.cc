@@ -1,5 +1,6 @@
 #include "thread/livethread.h"
 
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -41,6 +42,12 @@ LiveThread::~LiveThread() {
   free(name_prefix_);
   free(name_);
   if (alt_signal_stack_addr_ != nullptr) {
+    // No signal may land on the stack once it is gone.
+    if (pthread_equal(pthread_self(), pthread_tid)) {
+      stack_t disable = {};
+      disable.ss_flags = SS_DISABLE;
+      sigaltstack(&disable, nullptr);
+    }
     PCHECK(munmap(alt_signal_stack_addr_, alt_signal_stack_size_) == 0)
         << "munmap(alt_signal_stack_addr_, alt_signal_stack_size_)";
   }

@@ -4,7 +4,9 @@
 #include <errno.h>
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,12 +18,15 @@
 #include "base/logging.h"
 #include "base/per_thread_sem.h"
 #include "base/raw_logging.h"
+#include "base/once.h"
 #include "base/scheduling/domain.h"
+#include "base/signal_handler_switch.h"
 #include "base/stack_dump.h"
 #include "base/stacktrace.h"
 #include "base/sysinfo.h"
 #include "base/vlog_is_on.h"
 #include "thread/livethread.h"
+#include "thread/run_in_thread.h"
 #include "util/priority/io_priority.h"
 
 namespace {
@@ -63,6 +68,24 @@ class DetachedThread : public Thread {
  private:
   Closure* closure_;  // not owned
 };
+
+TavrelOnceType run_in_thread_once = TAVREL_ONCE_INIT;
+
+void CreateRunInThread() { RunInThread::Instance(); }
+
+// Gives the calling thread its own signal stack, which its live-thread
+// record unmaps when the thread ends.
+void InstallAlternateSignalStack(LiveThread* live_thread) {
+  const size_t size = static_cast<size_t>(GetRequiredAlternateSignalStackSize());
+  void* stack = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (stack == MAP_FAILED) RAW_LOG(FATAL, "mmap for alternate signal stack: %s", strerror(errno));
+  stack_t sigstk = {};
+  sigstk.ss_sp = stack;
+  sigstk.ss_size = size;
+  if (sigaltstack(&sigstk, nullptr) != 0) RAW_LOG(FATAL, "sigaltstack: %s", strerror(errno));
+  live_thread->SetAltSignalStack(stack, size);
+}
 
 void WriteToStderrAndString(const char* text, void* arg) {
   DebugWriteToStderr(text, nullptr);
@@ -140,6 +163,8 @@ void Thread::Start() {
   CHECK(!created_) << "Thread is not restartable! Do not call Start() more than once.";
   created_ = true;
   join_pending_ = options_.joinable();
+  // The signal through which other code runs in this thread.
+  TavrelOnceInit(&run_in_thread_once, &CreateRunInThread);
 
   pthread_attr_t attr;
   CHECK(pthread_attr_init(&attr) == 0);
@@ -231,6 +256,7 @@ void* Thread::ThreadBody(void* arg) {
   }
 
   LiveThread* live_thread = new LiveThread(this_thread->name_prefix_);
+  if (UseAlternateSignalHandlerStack()) InstallAlternateSignalStack(live_thread);
   live_thread->SetCreatorStack(this_thread->creator_stack_, this_thread->creator_stack_depth_);
   SetThreadName(LiveThread_NamePrefix(live_thread));
   live_thread->MakeLive();
