@@ -13,6 +13,7 @@
 #include "base/notification.h"
 #include "base/sysinfo.h"
 #include "testing/death.h"
+#include "testing/fresh_process.h"
 #include "testing/test.h"
 #include "thread/livethread.h"
 #include "thread/thread_options.h"
@@ -236,22 +237,26 @@ TEST_CASE("ClosureThread runs its closure once; StartDetachedThread fires and fo
 }
 
 TEST_CASE("a FIFO thread started without root falls back to normal scheduling") {
-  const testing::ChildResult r = testing::RunInChild([] {
-    if (geteuid() == 0 && setuid(65534) != 0) _exit(5);
-    std::atomic<int> policy{-1};
-    ClosureThread t(thread::Options().set_joinable(true), "fifo",
-                    util::functional::ToPermanentCallback([&policy] {
-                      int p;
-                      sched_param param;
-                      pthread_getschedparam(pthread_self(), &p, &param);
-                      policy = p;
-                    }));
-    t.SetFIFOScheduling();
-    t.Start();
-    t.Join();
-    if (policy != SCHED_OTHER) _exit(6);
-  });
-  EXPECT_MESSAGE((r.exited && r.exit_code == 0), r.Describe());
-  EXPECT(r.err.find("###### Warning: not running as root -- can't use high-priority threads") !=
-         std::string::npos);
+  // A new process rather than a fork: the test drops root for good.
+  if (!testing::InFreshProcess()) {
+    const testing::ChildResult r = testing::RunTestCaseInFreshProcess(
+        "a FIFO thread started without root falls back to normal scheduling");
+    EXPECT_MESSAGE((r.exited && r.exit_code == 0), r.Describe() << r.out);
+    EXPECT(r.err.find("###### Warning: not running as root -- can't use high-priority "
+                      "threads") != std::string::npos);
+    return;
+  }
+  if (geteuid() == 0) REQUIRE_EQ(setuid(65534), 0);
+  std::atomic<int> policy{-1};
+  ClosureThread t(thread::Options().set_joinable(true), "fifo",
+                  util::functional::ToPermanentCallback([&policy] {
+                    int p;
+                    sched_param param;
+                    pthread_getschedparam(pthread_self(), &p, &param);
+                    policy = p;
+                  }));
+  t.SetFIFOScheduling();
+  t.Start();
+  t.Join();
+  EXPECT_EQ(policy.load(), SCHED_OTHER);
 }
