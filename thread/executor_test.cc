@@ -43,10 +43,20 @@ class RecordingExecutor : public thread::Executor {
 TEST_CASE("ScheduleAt turns a time into a delay that never runs early") {
   RecordingExecutor e;
   e.ScheduleAt(base::Now() - base::Seconds(3), [] {});
-  e.ScheduleAt(base::Now() + base::Microseconds(1500), [] {});
+  REQUIRE_EQ(e.delays, std::vector<int>{0});
+  // 1.5 ms ahead rounds up to 2 ms; time passing meanwhile can only lower
+  // the distance, so the delay lies between the ceilings at both ends.
+  const base::Time before = base::Now();
+  const base::Time when = before + base::Microseconds(1500);
+  e.ScheduleAt(when, [] {});
+  const base::Time after = base::Now();
   REQUIRE_EQ(e.delays.size(), 2u);
-  EXPECT_EQ(e.delays[0], 0);
-  EXPECT_EQ(e.delays[1], 2);
+  base::Duration rem;
+  const int64 low = base::IDivDuration(when - after, base::Milliseconds(1), &rem) +
+                    (rem > base::ZeroDuration() ? 1 : 0);
+  EXPECT_LE(e.delays[1], 2);
+  EXPECT_GE(e.delays[1], std::max<int64>(low, 0));
+  if (after - before < base::Microseconds(500)) EXPECT_EQ(e.delays[1], 2);
 }
 
 TEST_CASE("ScheduleAt 30 days ahead waits the largest delay and schedules itself again") {
