@@ -4,10 +4,18 @@
 
 #include <algorithm>
 
+#include "util/vorl/stl_util.h"
 #include "util/coding/varint.h"
 #include "util/vrisk/vrisk_codec_internal.h"
+#include "util/vrisk/vrisk_iovec_writer.h"
+#include "util/vrisk/vrisk_scattered_writer.h"
 
 namespace vrisk {
+
+using internal::Copy64;
+using internal::IncrementalCopy;
+using internal::IncrementalCopyFastPath;
+
 namespace {
 
 // Bytes before the block end where the match search stops.
@@ -25,40 +33,11 @@ inline uint64_t Load64(const char* p) {
   return v;
 }
 
-inline void Copy64(char* dst, const char* src) {
-  uint64_t v;
-  memcpy(&v, src, 8);
-  memcpy(dst, &v, 8);
-}
-
 inline uint32_t HashBytes(uint32_t bytes, int shift) {
   return (bytes * 0x1e35a7bdu) >> shift;
 }
 
 inline int Log2Floor(uint32_t n) { return 31 - __builtin_clz(n); }
-
-// Copies len (> 0) bytes forward one at a time, so that an overlapping
-// copy repeats its pattern.
-void IncrementalCopy(const char* src, char* op, ptrdiff_t len) {
-  do {
-    *op++ = *src++;
-  } while (--len > 0);
-}
-
-// The same with 8-byte moves; writes up to 10 bytes past op + len.
-void IncrementalCopyFastPath(const char* src, char* op, ptrdiff_t len) {
-  while (op - src < 8) {
-    Copy64(op, src);
-    len -= op - src;
-    op += op - src;
-  }
-  while (len > 0) {
-    Copy64(op, src);
-    src += 8;
-    op += 8;
-    len -= 8;
-  }
-}
 
 char* EmitCopyLessThan64(char* op, size_t offset, int len) {
   if (len < 12 && offset < 2048) {
@@ -376,6 +355,12 @@ void VriskDecompressor::DecompressAllTags(Writer* writer) {
 
 template void VriskDecompressor::DecompressAllTags<VriskArrayWriter>(
     VriskArrayWriter* writer);
+template void VriskDecompressor::DecompressAllTags<VriskDecompressionValidator>(
+    VriskDecompressionValidator* writer);
+template void VriskDecompressor::DecompressAllTags<VriskIOVecWriter>(
+    VriskIOVecWriter* writer);
+template void VriskDecompressor::DecompressAllTags<
+    VriskScatteredWriter<VriskSinkAllocator>>(VriskScatteredWriter<VriskSinkAllocator>* writer);
 
 size_t MaxCompressedLength(size_t n) { return 32 + n + n / 6; }
 
@@ -450,6 +435,82 @@ bool RawUncompress(const char* compressed, size_t n, char* uncompressed) {
   ByteArraySource reader(compressed, n);
   VriskArrayWriter output(uncompressed);
   return InternalUncompress(&reader, &output);
+}
+
+size_t Compress(const char* input, size_t n, std::string* compressed) {
+  compressed->resize(MaxCompressedLength(n));
+  size_t compressed_length;
+  RawCompress(input, n, &(*compressed)[0], &compressed_length);
+  compressed->resize(compressed_length);
+  return compressed_length;
+}
+
+bool GetUncompressedLength(Source* source, uint32_t* result) {
+  VriskDecompressor decompressor(source);
+  return decompressor.ReadUncompressedLength(result);
+}
+
+bool RawUncompress(Source* compressed, char* uncompressed) {
+  VriskArrayWriter output(uncompressed);
+  return InternalUncompress(compressed, &output);
+}
+
+bool Uncompress(const char* compressed, size_t n, std::string* uncompressed) {
+  size_t ulength;
+  if (!GetUncompressedLength(compressed, n, &ulength)) return false;
+  if (ulength > uncompressed->max_size()) return false;
+  STLStringResizeUninitialized(uncompressed, ulength);
+  return RawUncompress(compressed, n, uncompressed->empty() ? nullptr : &(*uncompressed)[0]);
+}
+
+bool IsValidCompressedBuffer(const char* compressed, size_t n) {
+  ByteArraySource reader(compressed, n);
+  return IsValidCompressed(&reader);
+}
+
+bool IsValidCompressed(Source* compressed) {
+  VriskDecompressionValidator writer;
+  return InternalUncompress(compressed, &writer);
+}
+
+bool RawUncompressToIOVec(const char* compressed, size_t n, const struct iovec* iov,
+                          size_t iov_count) {
+  ByteArraySource reader(compressed, n);
+  return RawUncompressToIOVec(&reader, iov, iov_count);
+}
+
+bool RawUncompressToIOVec(Source* compressed, const struct iovec* iov, size_t iov_count) {
+  VriskIOVecWriter output(iov, iov_count);
+  return InternalUncompress(compressed, &output);
+}
+
+bool Uncompress(Source* compressed, Sink* uncompressed) {
+  VriskDecompressor decompressor(compressed);
+  uint32_t ulength = 0;
+  if (!decompressor.ReadUncompressedLength(&ulength)) return false;
+  char c;
+  size_t allocated_size;
+  char* buf = uncompressed->GetAppendBufferVariable(1, ulength, &c, 1, &allocated_size);
+  if (allocated_size >= ulength) {
+    VriskArrayWriter writer(buf);
+    writer.SetExpectedLength(ulength);
+    decompressor.DecompressAllTags(&writer);
+    const bool result = decompressor.eof() && writer.CheckLength();
+    // Also after a failure, so that the sink holds the right prefix.
+    uncompressed->Append(buf, writer.Produced());
+    return result;
+  }
+  VriskScatteredWriter<VriskSinkAllocator> writer((VriskSinkAllocator(uncompressed)));
+  writer.SetExpectedLength(ulength);
+  decompressor.DecompressAllTags(&writer);
+  writer.Flush();
+  return decompressor.eof() && writer.CheckLength();
+}
+
+size_t UncompressAsMuchAsPossible(Source* compressed, Sink* uncompressed) {
+  VriskScatteredWriter<VriskSinkAllocator> writer((VriskSinkAllocator(uncompressed)));
+  InternalUncompress(compressed, &writer);
+  return writer.Produced();
 }
 
 }  // namespace vrisk

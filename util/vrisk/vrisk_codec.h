@@ -19,6 +19,10 @@
 #define UTIL_VRISK_VRISK_CODEC_H_
 
 #include <stddef.h>
+#include <stdint.h>
+#include <sys/uio.h>
+
+#include <string>
 
 #include "util/vrisk/vrisk_sinksource.h"
 
@@ -40,9 +44,39 @@ void RawCompress(const char* input, size_t n, char* compressed,
 // false when the length prefix is malformed or runs past them.
 bool GetUncompressedLength(const char* compressed, size_t n, size_t* result);
 
+// Compresses n bytes into *compressed (replacing it); returns its size.
+size_t Compress(const char* input, size_t n, std::string* compressed);
+
+// Reads the length prefix from the source, consuming it.
+bool GetUncompressedLength(Source* source, uint32_t* result);
+
 // Decompresses into uncompressed, which holds the announced length; false
 // on malformed input (uncompressed then holds what was produced).
 bool RawUncompress(const char* compressed, size_t n, char* uncompressed);
+bool RawUncompress(Source* compressed, char* uncompressed);
+
+// Decompresses into *uncompressed (replacing it); false on malformed input
+// or a length the string cannot hold.
+bool Uncompress(const char* compressed, size_t n, std::string* uncompressed);
+
+// Whether the data would decompress successfully; writes nothing.
+bool IsValidCompressedBuffer(const char* compressed, size_t n);
+bool IsValidCompressed(Source* compressed);
+
+// Decompresses into the iovec buffers in order; together they must hold
+// the announced length.
+bool RawUncompressToIOVec(const char* compressed, size_t n, const struct iovec* iov,
+                          size_t iov_count);
+bool RawUncompressToIOVec(Source* compressed, const struct iovec* iov, size_t iov_count);
+
+// Decompresses into any sink. A sink that cannot lend one buffer of the
+// whole output receives it as owned blocks of at most 64 KiB. On failure
+// the sink has received the bytes produced before the error.
+bool Uncompress(Source* compressed, Sink* uncompressed);
+
+// Decompresses until the data ends or the first error, delivers all that
+// was produced to the sink and returns its size.
+size_t UncompressAsMuchAsPossible(Source* compressed, Sink* uncompressed);
 
 }  // namespace vrisk
 

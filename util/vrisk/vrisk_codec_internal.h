@@ -26,6 +26,35 @@ constexpr int kMaximumTagLength = 5;
 
 namespace internal {
 
+inline void Copy64(char* dst, const char* src) {
+  uint64_t v;
+  memcpy(&v, src, 8);
+  memcpy(dst, &v, 8);
+}
+
+// Copies len (> 0) bytes forward one at a time, so that an overlapping
+// copy repeats its pattern.
+inline void IncrementalCopy(const char* src, char* op, ptrdiff_t len) {
+  do {
+    *op++ = *src++;
+  } while (--len > 0);
+}
+
+// The same with 8-byte moves; writes up to 10 bytes past op + len.
+inline void IncrementalCopyFastPath(const char* src, char* op, ptrdiff_t len) {
+  while (op - src < 8) {
+    Copy64(op, src);
+    len -= op - src;
+    op += op - src;
+  }
+  while (len > 0) {
+    Copy64(op, src);
+    src += 8;
+    op += 8;
+    len -= 8;
+  }
+}
+
 // The compressor's hash tables: a small one inside the object, and a large
 // one made on first need.
 class WorkingMemory {
@@ -123,6 +152,33 @@ class VriskArrayWriter {
   char* const base_;
   char* op_;        // next byte to write
   char* op_limit_;  // end of the promised output
+};
+
+// Writes nothing: counts what the data would produce, to validate it.
+class VriskDecompressionValidator {
+ public:
+  VriskDecompressionValidator() = default;
+
+  void SetExpectedLength(size_t len) { expected_ = len; }
+  bool CheckLength() const { return expected_ == produced_; }
+  size_t Produced() const { return produced_; }
+  void Flush() {}
+
+  bool Append(const char*, size_t len) {
+    produced_ += len;
+    return produced_ <= expected_;
+  }
+  bool TryFastAppend(const char*, size_t, size_t) { return false; }
+  bool AppendFromSelf(size_t offset, size_t len) {
+    // Unsigned: offset 0 fails as well.
+    if (produced_ <= offset - 1u) return false;
+    produced_ += len;
+    return produced_ <= expected_;
+  }
+
+ private:
+  size_t expected_ = 0;
+  size_t produced_ = 0;
 };
 
 // Decodes the elements read from a Source. Destroying it consumes from the
