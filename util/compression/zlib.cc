@@ -1,6 +1,9 @@
 #include "util/compression/zlib.h"
 
 #include <assert.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -23,6 +26,8 @@ const Bytef kGzipHeader[10] = {0x1f, 0x8b, 0x08, 0, 0, 0, 0, 0, 0x02, 0xff};
 
 // The version and stream size passed to zlib's init calls.
 const char kZlibVersion[] = "1.2.8";
+
+const Bytef* B(const std::string& s) { return reinterpret_cast<const Bytef*>(s.data()); }
 
 bool Fits32(uint64 n) { return n <= std::numeric_limits<uInt>::max(); }
 
@@ -54,7 +59,7 @@ ZLib::ZLib()
   memset(&uncomp_stream_, 0, sizeof uncomp_stream_);
   Reinit();
   comp_settings_ = settings_;
-  uncomp_no_header_mode_ = settings_.no_header_mode;
+  uncomp_settings_ = settings_;
 }
 
 ZLib::~ZLib() {
@@ -73,14 +78,13 @@ void ZLib::EndUncompressStream() {
 }
 
 void ZLib::Reinit() {
-  settings_ = {-1, MAX_WBITS, 8, false};
-  gzip_header_mode_ = false;
+  settings_ = {nullptr, 0, -1, MAX_WBITS, 8, false, false, false};
   if (comp_init_ && deflateReset(&comp_stream_) != Z_OK) EndCompressStream();
   if (uncomp_init_) {
     if (inflateReset2(&uncomp_stream_, MAX_WBITS) != Z_OK) {
       EndUncompressStream();
     } else {
-      uncomp_no_header_mode_ = false;
+      uncomp_settings_.no_header_mode = false;
     }
   }
   crc_ = 0;
@@ -97,25 +101,42 @@ void ZLib::Reset() {
 
 void ZLib::SetNoHeaderMode(bool no_header_mode) {
   settings_.no_header_mode = no_header_mode;
-  // Streams made for the other framing are rebuilt on next use.
-  if (comp_init_ && comp_settings_.no_header_mode != no_header_mode) {
+  if ((comp_init_ && comp_settings_.no_header_mode != no_header_mode) ||
+      (uncomp_init_ && uncomp_settings_.no_header_mode != no_header_mode)) {
+    // Streams made for the other framing are rebuilt on next use.
     EndCompressStream();
-  }
-  if (uncomp_init_ && uncomp_no_header_mode_ != no_header_mode) {
     EndUncompressStream();
+  } else {
+    Reset();
   }
-  Reset();
+  CheckValidParams();
 }
 
 void ZLib::SetGzipHeaderMode() {
-  gzip_header_mode_ = true;
+  settings_.gzip_header_mode = true;
   SetNoHeaderMode(true);
+  CheckValidParams();
+}
+
+void ZLib::SetDictionary(const char* dict, uint32 length) {
+  settings_.dictionary = dict;
+  settings_.dict_len = length;
+  CheckValidParams();
+}
+
+void ZLib::CheckValidParams() const {
+  if (settings_.dictionary != nullptr &&
+      (settings_.no_header_mode || settings_.gzip_header_mode)) {
+    LOG(FATAL) << "Incompatible params: require zlib headers with preset dictionary";
+  }
 }
 
 int ZLib::CompressInit(Bytef* dest, uLongf dest_length, const Bytef* source,
                        uLong source_length) {
   if (first_chunk_ && comp_init_) {
-    if (comp_settings_.window_bits != settings_.window_bits ||
+    if (comp_settings_.dictionary != settings_.dictionary ||
+        comp_settings_.dict_len != settings_.dict_len ||
+        comp_settings_.window_bits != settings_.window_bits ||
         comp_settings_.mem_level != settings_.mem_level ||
         comp_settings_.no_header_mode != settings_.no_header_mode) {
       EndCompressStream();
@@ -157,12 +178,20 @@ int ZLib::CompressAtMostOrAll(Bytef* dest, uLongf* dest_length,
   int err = CompressInit(dest, *dest_length, source, *source_length);
   if (err != Z_OK) return err;
   if (first_chunk_) {
-    if (gzip_header_mode_) {
+    if (settings_.gzip_header_mode) {
       if (comp_stream_.avail_out < sizeof kGzipHeader + 1) return Z_BUF_ERROR;
       memcpy(comp_stream_.next_out, kGzipHeader, sizeof kGzipHeader);
       comp_stream_.next_out += sizeof kGzipHeader;
       comp_stream_.avail_out -= sizeof kGzipHeader;
       crc_ = crc32(0, Z_NULL, 0);
+    }
+    if (settings_.dictionary != nullptr) {
+      err = deflateSetDictionary(&comp_stream_,
+                                 reinterpret_cast<const Bytef*>(settings_.dictionary),
+                                 settings_.dict_len);
+      if (err != Z_OK) return err;
+      comp_settings_.dictionary = settings_.dictionary;
+      comp_settings_.dict_len = settings_.dict_len;
     }
     uncompressed_size_ = 0;
     first_chunk_ = false;
@@ -187,25 +216,73 @@ int ZLib::CompressAtMostOrAll(Bytef* dest, uLongf* dest_length,
 
   uncompressed_size_ += consumed;
   *dest_length = static_cast<uLongf>(comp_stream_.next_out - dest);
-  if (gzip_header_mode_) crc_ = crc32(crc_, source, static_cast<uInt>(consumed));
+  if (settings_.gzip_header_mode) crc_ = crc32(crc_, source, static_cast<uInt>(consumed));
   if (err == Z_STREAM_END) err = Z_OK;
   return err;
+}
+
+int ZLib::CompressChunkOrAll(Bytef* dest, uLongf* dest_length, const Bytef* source,
+                             uLong source_length, int flush_mode) {
+  uLong left = source_length;
+  const int err = CompressAtMostOrAll(dest, dest_length, source, &left, flush_mode);
+  if (err == Z_BUF_ERROR) {
+    // A whole-buffer or chunk call cannot continue: start over next time.
+    EndCompressStream();
+    Reset();
+  }
+  return err;
+}
+
+int ZLib::CompressChunk(Bytef* dest, uLongf* dest_length, const Bytef* source,
+                        uLong source_length) {
+  if (!Fits32(*dest_length) || !Fits32(source_length)) return Z_BUF_ERROR;
+  return CompressChunkOrAll(dest, dest_length, source, source_length, Z_SYNC_FLUSH);
+}
+
+int ZLib::CompressAtMost(Bytef* dest, uLongf* dest_length, const Bytef* source,
+                         uLong* source_length) {
+  if (!Fits32(*dest_length) || !Fits32(*source_length)) return Z_BUF_ERROR;
+  return CompressAtMostOrAll(dest, dest_length, source, source_length, Z_SYNC_FLUSH);
+}
+
+int ZLib::CompressChunkDone(Bytef* dest, uLongf* dest_length, const char* message_format) {
+  CHECK(!first_chunk_) << "CompressChunkDone without a stream in progress";
+  if (!Fits32(*dest_length)) return Z_BUF_ERROR;
+  const uLongf min_footer = settings_.gzip_header_mode ? 10 : 2;
+  if (*dest_length < min_footer) {
+    *dest_length = 0;
+    return Z_BUF_ERROR;
+  }
+  const uLongf room = *dest_length;
+  std::string message;
+  if (message_format != nullptr) {
+    const size_t size = 2 * strlen(message_format) + 64;
+    message.resize(size);
+    const int n = snprintf(&message[0], size, message_format,
+                           static_cast<unsigned long long>(uncompressed_size_),
+                           static_cast<unsigned long long>(comp_stream_.total_out));
+    message.resize(n < 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), size - 1));
+  }
+  const int err = CompressChunkOrAll(dest, dest_length, B(message), message.size(), Z_FINISH);
+  Reset();
+  if (err != Z_OK) return err;
+  if (settings_.gzip_header_mode) {
+    if (room - *dest_length < 8) return Z_BUF_ERROR;
+    StoreLittleEndian32(dest + *dest_length, static_cast<uint32>(crc_));
+    StoreLittleEndian32(dest + *dest_length + 4, static_cast<uint32>(uncompressed_size_));
+    *dest_length += 8;
+  }
+  return Z_OK;
 }
 
 int ZLib::Compress(Bytef* dest, uLongf* dest_length, const Bytef* source,
                    uLong source_length) {
   if (!Fits32(*dest_length) || !Fits32(source_length)) return Z_BUF_ERROR;
   const uLongf room = *dest_length;
-  uLong left = source_length;
-  int err = CompressAtMostOrAll(dest, dest_length, source, &left, Z_FINISH);
-  if (err == Z_BUF_ERROR) {
-    // A whole-buffer call cannot continue: start over next time.
-    EndCompressStream();
-    Reset();
-  }
+  int err = CompressChunkOrAll(dest, dest_length, source, source_length, Z_FINISH);
   if (err != Z_OK) return err;
   Reset();
-  if (gzip_header_mode_) {
+  if (settings_.gzip_header_mode) {
     if (room - *dest_length < 8) return Z_BUF_ERROR;
     StoreLittleEndian32(dest + *dest_length, static_cast<uint32>(crc_));
     StoreLittleEndian32(dest + *dest_length + 4, static_cast<uint32>(uncompressed_size_));
@@ -218,11 +295,14 @@ int ZLib::UncompressInit(Bytef* dest, uLongf dest_length, const Bytef* source,
                          uLong source_length) {
   const int window = settings_.no_header_mode ? -MAX_WBITS : MAX_WBITS;
   if (first_chunk_ && uncomp_init_) {
-    if (inflateReset2(&uncomp_stream_, window) != Z_OK) {
+    if (uncomp_settings_.dictionary != settings_.dictionary ||
+        uncomp_settings_.dict_len != settings_.dict_len) {
+      EndUncompressStream();
+    } else if (inflateReset2(&uncomp_stream_, window) != Z_OK) {
       EndUncompressStream();
       Reset();
     } else {
-      uncomp_no_header_mode_ = settings_.no_header_mode;
+      uncomp_settings_.no_header_mode = settings_.no_header_mode;
     }
   }
   if (!uncomp_init_) {
@@ -235,7 +315,7 @@ int ZLib::UncompressInit(Bytef* dest, uLongf dest_length, const Bytef* source,
                                   static_cast<int>(sizeof(z_stream)));
     if (err != Z_OK) return err;
     uncomp_init_ = true;
-    uncomp_no_header_mode_ = settings_.no_header_mode;
+    uncomp_settings_ = settings_;
   }
   uncomp_stream_.next_in = const_cast<Bytef*>(source);
   uncomp_stream_.avail_in = static_cast<uInt>(source_length);
@@ -249,7 +329,7 @@ int ZLib::UncompressAtMostOrAll(Bytef* dest, uLongf* dest_length,
                                 int flush_mode) {
   if (first_chunk_) {
     gzip_footer_bytes_ = -1;
-    if (gzip_header_mode_) {
+    if (settings_.gzip_header_mode) {
       const char* header_end = nullptr;
       const GZipHeader::Status status = gzip_header_->ReadMore(
           reinterpret_cast<const char*>(source), static_cast<int>(*source_length),
@@ -302,6 +382,20 @@ int ZLib::UncompressAtMostOrAll(Bytef* dest, uLongf* dest_length,
   }
 
   err = inflate(&uncomp_stream_, flush_mode);
+  if (err == Z_NEED_DICT && settings_.dictionary != nullptr) {
+    err = inflateSetDictionary(&uncomp_stream_,
+                               reinterpret_cast<const Bytef*>(settings_.dictionary),
+                               settings_.dict_len);
+    if (err != Z_OK) {
+      LOG(WARNING) << "UncompressChunkOrAll: failed in inflateSetDictionary : " << err;
+      EndUncompressStream();
+      Reset();
+      return err;
+    }
+    uncomp_settings_.dictionary = settings_.dictionary;
+    uncomp_settings_.dict_len = settings_.dict_len;
+    err = inflate(&uncomp_stream_, flush_mode);
+  }
   *source_length = uncomp_stream_.avail_in;
 
   const int stored = gzip_footer_bytes_ < 0 ? 0 : gzip_footer_bytes_;
@@ -328,26 +422,49 @@ int ZLib::UncompressAtMostOrAll(Bytef* dest, uLongf* dest_length,
     err = Z_BUF_ERROR;
   }
 
-  if (err == Z_STREAM_END) err = Z_OK;
+  if (err == Z_STREAM_END && !settings_.dont_hide_zstream_end) err = Z_OK;
   uncompressed_size_ = uncomp_stream_.total_out;
   *dest_length = static_cast<uLongf>(uncomp_stream_.next_out - dest);
-  if (gzip_header_mode_) crc_ = crc32(crc_, dest, static_cast<uInt>(*dest_length));
+  if (settings_.gzip_header_mode) crc_ = crc32(crc_, dest, static_cast<uInt>(*dest_length));
   return err;
 }
 
+int ZLib::UncompressChunkOrAll(Bytef* dest, uLongf* dest_length, const Bytef* source,
+                               uLong source_length, int flush_mode) {
+  uLong left = source_length;
+  const int err = UncompressAtMostOrAll(dest, dest_length, source, &left, flush_mode);
+  if (err == Z_BUF_ERROR) {
+    // The output is full: the stream cannot continue.
+    EndUncompressStream();
+    Reset();
+  }
+  return err;
+}
+
+int ZLib::UncompressChunk(Bytef* dest, uLongf* dest_length, const Bytef* source,
+                          uLong source_length) {
+  if (!Fits32(*dest_length) || !Fits32(source_length)) return Z_BUF_ERROR;
+  return UncompressChunkOrAll(dest, dest_length, source, source_length, Z_SYNC_FLUSH);
+}
+
+int ZLib::UncompressAtMost(Bytef* dest, uLongf* dest_length, const Bytef* source,
+                           uLong* source_length) {
+  if (!Fits32(*dest_length) || !Fits32(*source_length)) return Z_BUF_ERROR;
+  return UncompressAtMostOrAll(dest, dest_length, source, source_length, Z_SYNC_FLUSH);
+}
+
 bool ZLib::UncompressChunkDone() {
-  assert(!first_chunk_);
+  CHECK(!first_chunk_) << "UncompressChunkDone without a stream in progress";
   Bytef dummy = 0;
   uLongf dummy_length = 0;
   uLong no_input = 0;
-  if (UncompressAtMostOrAll(&dummy, &dummy_length, &dummy, &no_input, Z_FINISH) != Z_OK) {
-    return false;
-  }
+  const int err = UncompressAtMostOrAll(&dummy, &dummy_length, &dummy, &no_input, Z_FINISH);
+  if (err != Z_OK && err != Z_STREAM_END) return false;
   Reset();
   if (gzip_footer_bytes_ != -1 && gzip_footer_bytes_ != 0 && gzip_footer_bytes_ != 8) {
     return false;
   }
-  if (!gzip_header_mode_) return true;
+  if (!settings_.gzip_header_mode) return true;
   if (FLAGS_flexible_with_gzip_footer && gzip_footer_bytes_ <= 0) return true;
   return gzip_footer_bytes_ == 8 &&
          LoadLittleEndian32(gzip_footer_) == static_cast<uint32>(crc_) &&
@@ -357,10 +474,8 @@ bool ZLib::UncompressChunkDone() {
 int ZLib::Uncompress(Bytef* dest, uLongf* dest_length, const Bytef* source,
                      uLong source_length) {
   if (!Fits32(*dest_length) || !Fits32(source_length)) return Z_BUF_ERROR;
-  uLong left = source_length;
-  int err = UncompressAtMostOrAll(dest, dest_length, source, &left, Z_FINISH);
-  if (err == Z_BUF_ERROR) EndUncompressStream();
-  if (err != Z_OK) {
+  int err = UncompressChunkOrAll(dest, dest_length, source, source_length, Z_FINISH);
+  if (err != Z_OK && err != Z_STREAM_END) {
     Reset();
     return err;
   }
@@ -370,6 +485,33 @@ int ZLib::Uncompress(Bytef* dest, uLongf* dest_length, const Bytef* source,
     return Z_BUF_ERROR;
   }
   return UncompressChunkDone() ? Z_OK : Z_DATA_ERROR;
+}
+
+int ZLib::UncompressGzipAndAllocate(Bytef** dest, uLongf* dest_length,
+                                    const Bytef* source, uLong source_length) {
+  *dest = nullptr;
+  if (!settings_.gzip_header_mode) return Z_VERSION_ERROR;
+  if (source_length <= 4) return Z_DATA_ERROR;
+  const uLongf size = GzipUncompressedLength(source, source_length);
+  if (size > *dest_length) {
+    if (HasGzipHeader(reinterpret_cast<const char*>(source),
+                      static_cast<int>(std::min<uLong>(source_length, INT_MAX)))) {
+      VLOG(1) << "Uncompressed size " << size << " exceeds maximum expected size "
+              << *dest_length;
+      return Z_MEM_ERROR;
+    }
+    VLOG(1) << "Attempted to un-gzip data that is not gzipped.";
+    return Z_DATA_ERROR;
+  }
+  *dest_length = size;
+  *dest = static_cast<Bytef*>(malloc(size == 0 ? 1 : size));
+  if (*dest == nullptr) return Z_MEM_ERROR;
+  const int err = Uncompress(*dest, dest_length, source, source_length);
+  if (err != Z_OK) {
+    free(*dest);
+    *dest = nullptr;
+  }
+  return err;
 }
 
 bool ZLib::HasGzipHeader(const char* data, int length) {

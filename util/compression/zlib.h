@@ -8,6 +8,10 @@
 //   uLongf size = ZLib::MinCompressbufSize(n);
 //   ... zlib.Compress(out, &size, in, n) == Z_OK ...
 //
+// Streams that arrive or leave in pieces use the chunk calls:
+// CompressChunk ... CompressChunkDone, and UncompressChunk ...
+// UncompressChunkDone.
+//
 // Objects are reused: Reinit() restores the default settings, and the zlib
 // streams are reset rather than rebuilt while the settings allow it. One
 // object serves one thread and one data stream at a time. Results are
@@ -47,10 +51,39 @@ class ZLib {
   // stream on, until Reinit().
   void SetGzipHeaderMode();
 
+  // A preset dictionary (zlib format only; with raw or gzip mode fatal). The
+  // caller keeps dict alive while the object uses it.
+  void SetDictionary(const char* dict, uint32 length);
+
+  // From now on decompression calls return Z_STREAM_END instead of Z_OK once
+  // the deflate data has ended.
+  void SetDontHideStreamEnd() { settings_.dont_hide_zstream_end = true; }
+
+  // The level used from the next stream on (-1: zlib's default).
+  void SetCompressionLevel(int level) { settings_.compression_level = level; }
+
+  // True when no stream is in progress.
+  bool first_chunk() const { return first_chunk_; }
+
   // Deflates all of source into dest, whose room is *dest_length; stores
   // the output size. Z_BUF_ERROR when dest is too small.
   int Compress(Bytef* dest, uLongf* dest_length, const Bytef* source,
                uLong source_length);
+
+  // One piece of a longer stream, all of which must be consumed; a full
+  // output ends the stream (Z_BUF_ERROR).
+  int CompressChunk(Bytef* dest, uLongf* dest_length, const Bytef* source,
+                    uLong source_length);
+  // The same, but input may be left over: *source_length returns the
+  // unconsumed count, and Z_BUF_ERROR (output full) keeps the stream.
+  int CompressAtMost(Bytef* dest, uLongf* dest_length, const Bytef* source,
+                     uLong* source_length);
+  // Ends the stream begun by CompressChunk calls; with message_format not
+  // null, first compresses the text it formats with the uncompressed and
+  // compressed byte counts so far. Needs room for 2 bytes (10 in gzip mode),
+  // else Z_BUF_ERROR with *dest_length 0. Fatal without a stream.
+  int CompressChunkDone(Bytef* dest, uLongf* dest_length,
+                        const char* message_format = nullptr);
 
   // Inflates all of source into dest (room *dest_length) and stores the
   // output size: Z_OK; Z_BUF_ERROR when dest is too small or the input ends
@@ -59,9 +92,23 @@ class ZLib {
   int Uncompress(Bytef* dest, uLongf* dest_length, const Bytef* source,
                  uLong source_length);
 
+  // One piece of a stream; a full output ends the stream (Z_BUF_ERROR).
+  int UncompressChunk(Bytef* dest, uLongf* dest_length, const Bytef* source,
+                      uLong source_length);
+  // The same, leaving unconsumed input in *source_length.
+  int UncompressAtMost(Bytef* dest, uLongf* dest_length, const Bytef* source,
+                       uLong* source_length);
+
   // After the data of a stream: whether it ended properly (and, for gzip,
-  // with a footer matching the data).
+  // with a footer matching the data). Fatal without a stream.
   bool UncompressChunkDone();
+
+  // Gzip mode only (else Z_VERSION_ERROR): inflates into a new malloc'ed
+  // buffer of the size the footer announces, at most *dest_length (else
+  // Z_MEM_ERROR for gzip data, Z_DATA_ERROR for other data). The caller
+  // frees *dest; on failure it is null.
+  int UncompressGzipAndAllocate(Bytef** dest, uLongf* dest_length,
+                                const Bytef* source, uLong source_length);
 
   // Whether the bytes begin with a complete, valid gzip header.
   static bool HasGzipHeader(const char* data, int length);
@@ -76,10 +123,14 @@ class ZLib {
  private:
   // The settings a stream is made with.
   struct Settings {
+    const char* dictionary;  // null: none; not owned
+    uint32 dict_len;
     int compression_level;  // -1: zlib's default
     int window_bits;
     int mem_level;
     bool no_header_mode;
+    bool gzip_header_mode;
+    bool dont_hide_zstream_end;
   };
 
   int CompressInit(Bytef* dest, uLongf dest_length, const Bytef* source,
@@ -91,17 +142,21 @@ class ZLib {
   int UncompressAtMostOrAll(Bytef* dest, uLongf* dest_length,
                             const Bytef* source, uLong* source_length,
                             int flush_mode);
+  int CompressChunkOrAll(Bytef* dest, uLongf* dest_length, const Bytef* source,
+                        uLong source_length, int flush_mode);
+  int UncompressChunkOrAll(Bytef* dest, uLongf* dest_length, const Bytef* source,
+                          uLong source_length, int flush_mode);
   void EndCompressStream();
   void EndUncompressStream();
+  void CheckValidParams() const;
 
   Settings settings_;
-  bool gzip_header_mode_;
   z_stream comp_stream_;
   bool comp_init_;
   Settings comp_settings_;  // those the held deflate stream was made with
   z_stream uncomp_stream_;
   bool uncomp_init_;
-  bool uncomp_no_header_mode_;  // the framing of the held inflate stream
+  Settings uncomp_settings_;  // those the held inflate stream was made with
   uLong crc_;                // CRC-32 of the uncompressed data, gzip mode
   uint64 uncompressed_size_;
   std::unique_ptr<GZipHeader> gzip_header_;
