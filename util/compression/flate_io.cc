@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+#include "base/logging.h"
+#include "strings/bytestream.h"
+#include "util/hash/adler32.h"
+
 namespace util {
 namespace compression {
 
@@ -70,6 +74,54 @@ bool FlateStringOut::Write(const void* data, size_t n) {
   if (out_->size() + n > max_size_) return false;
   out_->append(static_cast<const char*>(data), n);
   return true;
+}
+
+FlateByteSourceIn::~FlateByteSourceIn() {}
+
+const char* FlateByteSourceIn::Read(size_t n, size_t* got) {
+  source_->Skip(static_cast<size_t>(last_chunk_));
+  last_chunk_ = 0;
+  const StringPiece piece = source_->Peek();
+  if (piece.empty()) return nullptr;
+  last_chunk_ = std::min<uint64_t>(n, static_cast<uint64_t>(piece.size()));
+  *got = static_cast<size_t>(last_chunk_);
+  return piece.data();
+}
+
+void FlateByteSourceIn::Finished(size_t n) {
+  CHECK(n <= last_chunk_);
+  source_->Skip(static_cast<size_t>(last_chunk_ - n));
+  last_chunk_ = 0;
+}
+
+FlateByteSinkOut::~FlateByteSinkOut() {}
+
+bool FlateByteSinkOut::Write(const void* data, size_t n) {
+  sink_->Append(static_cast<const char*>(data), n);
+  bytes_written_ += n;
+  return true;
+}
+
+FlateAdlerIn::~FlateAdlerIn() {}
+
+const char* FlateAdlerIn::Read(size_t n, size_t* got) {
+  const char* data = in_->Read(n, got);
+  if (data != nullptr) {
+    adler_ = FastAdler32(adler_, reinterpret_cast<const uint8*>(data), *got);
+  }
+  return data;
+}
+
+void FlateAdlerIn::Finished(size_t n) {
+  CHECK(n == 0);
+  in_->Finished(n);
+}
+
+FlateAdlerOut::~FlateAdlerOut() {}
+
+bool FlateAdlerOut::Write(const void* data, size_t n) {
+  adler_ = FastAdler32(adler_, static_cast<const uint8*>(data), n);
+  return out_->Write(data, n);
 }
 
 }  // namespace compression

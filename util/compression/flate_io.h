@@ -20,6 +20,11 @@
 
 #include "base/macros.h"
 
+namespace strings {
+class ByteSink;
+class ByteSource;
+}  // namespace strings
+
 namespace util {
 namespace compression {
 
@@ -137,6 +142,74 @@ class FlateStringOut : public FlateOut {
  private:
   std::string* out_;
   uint64_t max_size_;
+};
+
+// Input from a byte stream: each Read consumes what the previous one
+// handed out.
+class FlateByteSourceIn : public FlateIn {
+ public:
+  explicit FlateByteSourceIn(strings::ByteSource* source) : source_(source) {}
+  ~FlateByteSourceIn() override;
+
+  const char* Read(size_t n, size_t* got) override;
+  // Consumes all but the last n bytes of the latest Read (n larger than that
+  // is fatal).
+  void Finished(size_t n) override;
+  bool HasLinearMemory(size_t*, const void**) override { return false; }
+
+ private:
+  strings::ByteSource* const source_;
+  uint64_t last_chunk_ = 0;  // bytes of the latest Read, not yet skipped
+};
+
+// Output appended to a byte stream; never refuses.
+class FlateByteSinkOut : public FlateOut {
+ public:
+  explicit FlateByteSinkOut(strings::ByteSink* sink) : sink_(sink) {}
+  ~FlateByteSinkOut() override;
+
+  bool Write(const void* data, size_t n) override;
+  virtual uint64_t bytes_written() const { return bytes_written_; }
+
+ private:
+  strings::ByteSink* const sink_;
+  uint64_t bytes_written_ = 0;
+};
+
+// Input passed through from another FlateIn while its Adler-32 is taken.
+// Bytes once checksummed cannot be given back: Finished(n) needs n == 0.
+class FlateAdlerIn : public FlateIn {
+ public:
+  explicit FlateAdlerIn(FlateIn* in) : in_(in) {}
+  ~FlateAdlerIn() override;
+
+  const char* Read(size_t n, size_t* got) override;
+  void Finished(size_t n) override;
+  bool HasLinearMemory(size_t* size, const void** data) override {
+    return in_->HasLinearMemory(size, data);
+  }
+
+  uint32_t adler() const { return adler_; }
+
+ private:
+  uint32_t adler_ = 1;
+  FlateIn* const in_;
+};
+
+// Output passed on to another FlateOut while its Adler-32 is taken; the
+// checksum includes bytes the inner output refused.
+class FlateAdlerOut : public FlateOut {
+ public:
+  explicit FlateAdlerOut(FlateOut* out) : out_(out) {}
+  ~FlateAdlerOut() override;
+
+  bool Write(const void* data, size_t n) override;
+
+  uint32_t adler() const { return adler_; }
+
+ private:
+  uint32_t adler_ = 1;
+  FlateOut* const out_;
 };
 
 }  // namespace compression
