@@ -36,7 +36,8 @@ std::string StructuredText(size_t n) {
     snprintf(line, sizeof line,
              "time=%u host=%s method=GET path=%s status=%d bytes=%u latency_us=%u\n",
              1700000000u + static_cast<unsigned>(s.size() / 97), kHosts[rng() % 5],
-             kPaths[rng() % 5], rng() % 10 ? 200 : 404, rng() % 100000, rng() % 5000);
+             kPaths[rng() % 5], rng() % 10 ? 200 : 404,
+             static_cast<unsigned>(rng() % 100000), static_cast<unsigned>(rng() % 5000));
     s += line;
   }
   s.resize(n);
