@@ -1,6 +1,7 @@
 #include "thread/run_in_thread.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <string>
@@ -88,10 +89,14 @@ TEST_CASE("Run gives up after the timeout when the target blocks the signal") {
 TEST_CASE("Run on a thread that has exited fails at once") {
   LiveThread* record = nullptr;
   std::thread([&record] { record = new LiveThread("gone"); }).join();
+  // Kernel ids are reused: if a new thread of this process took the id
+  // meanwhile, the request goes to it and waits out its timeout instead.
+  const std::string task = "/proc/self/task/" + std::to_string(LiveThread_OS_TID(record));
+  const bool reused = access(task.c_str(), F_OK) == 0;
   std::atomic<int> runs{0};
   const base::Time start = base::Now();
-  EXPECT_FALSE(RunInThread::Instance()->Run(record, &Count, &runs, 10000));
-  EXPECT_LT(base::Now() - start, base::Seconds(5));
+  EXPECT_FALSE(RunInThread::Instance()->Run(record, &Count, &runs, reused ? 10 : 10000));
+  if (!reused) EXPECT_LT(base::Now() - start, base::Seconds(5));
   EXPECT_EQ(runs.load(), 0);
   delete record;
 }
