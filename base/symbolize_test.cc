@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -198,9 +199,10 @@ TEST_CASE("the fifth address of a cache line evicts the least recently used") {
 // symbolizes. A symbolizer that took the heap's lock would hang.
 std::atomic<bool> stop{false};
 char handler_name[256];
-std::atomic<int> handled{0};
+std::atomic<int> entered{0}, handled{0};
 
 void SymbolizingHandler(int) {
+  entered.fetch_add(1);
   if (Symbolize(Address(&symbolize_test::Target), handler_name, sizeof handler_name)) {
     handled.fetch_add(1);
   }
@@ -214,9 +216,12 @@ TEST_CASE("the symbolizer names functions inside a signal handler that interrupt
         sigaction(SIGUSR1, &action, nullptr);
         const pthread_t target = pthread_self();
         std::thread signaller([target] {
+          // Each signal is sent once the last one was taken: pending
+          // signals would merge on a loaded machine.
           for (int i = 0; i < 2000; ++i) {
+            const int before = entered.load();
             pthread_kill(target, SIGUSR1);
-            usleep(50);
+            while (entered.load() == before) sched_yield();
           }
           stop = true;
         });
@@ -226,7 +231,7 @@ TEST_CASE("the symbolizer names functions inside a signal handler that interrupt
           free(p);
         }
         signaller.join();
-        if (handled.load() < 1000 || strcmp(handler_name, "symbolize_test::Target()") != 0) {
+        if (handled.load() != 2000 || strcmp(handler_name, "symbolize_test::Target()") != 0) {
           _exit(3);
         }
       },

@@ -209,11 +209,13 @@ TEST_CASE("readers see a consistent table while one writer inserts, erases and r
   std::atomic<uint64_t> inserted{0};
   std::atomic<bool> done{false};
   std::atomic<uint64_t> bad{0}, missing{0}, lookups{0};
+  std::atomic<int> started{0};
 
   std::vector<std::thread> readers;
   for (int r = 0; r < 4; ++r) {
     readers.emplace_back([&, r] {
       uint64_t seed = 0x9E3779B97F4A7C15ull * (r + 1);
+      started.fetch_add(1, std::memory_order_release);
       while (!done.load(std::memory_order_acquire)) {
         const uint64_t frontier = inserted.load(std::memory_order_acquire);
         for (int i = 0; i < 64; ++i) {
@@ -235,6 +237,9 @@ TEST_CASE("readers see a consistent table while one writer inserts, erases and r
       }
     });
   }
+  // On a loaded machine the readers may start late: the writer waits for
+  // them so that its inserts, erases and resizes meet their reads.
+  while (started.load(std::memory_order_acquire) < 4) std::this_thread::yield();
   for (uint64_t k = 0; k < kKeys; ++k) {
     map.insert(std::make_pair(k, 3 * k + 1));
     inserted.store(k + 1, std::memory_order_release);
@@ -242,8 +247,6 @@ TEST_CASE("readers see a consistent table while one writer inserts, erases and r
       EXPECT_EQ(map.erase(k), 1);
     }
   }
-  // On a loaded machine the readers may not have run yet: let them look
-  // before stopping them.
   while (lookups.load(std::memory_order_relaxed) == 0) std::this_thread::yield();
   done.store(true, std::memory_order_release);
   for (std::thread& t : readers) t.join();
