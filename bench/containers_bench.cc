@@ -4,13 +4,16 @@
 //     against std::unordered_map from the key to the element pointer;
 //   - LockFreeHashMap: finds from reader threads while one writer inserts
 //     and erases, against std::unordered_map under std::shared_mutex;
-//   - FreeList: New/Delete of 64-byte objects, against new/delete.
+//   - FreeList: New/Delete of 64-byte objects, against new/delete;
+//   - chunked_queue<uint64, 64, 64>: steady push_back/pop_front, one at a
+//     time and in bursts of 32, against std::deque.
 // Each case also reports the heap allocations per operation of both sides.
 #include <stdint.h>
 #include <stdio.h>
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
@@ -21,6 +24,7 @@
 #include "bench/harness.h"
 #include "testing/allocation_counter.h"
 #include "util/freelist/freelist.h"
+#include "util/vorl/chunked_queue.h"
 #include "util/vorl/inlined_vector.h"
 #include "util/vorl/intrusive_hash_map.h"
 #include "util/vorl/lockfree_hashmap.h"
@@ -272,6 +276,60 @@ void FreeListNewDelete() {
       16000);
 }
 
+// ---- chunked_queue.
+
+void ChunkedQueueSteady() {
+  vorl::chunked_queue<uint64_t, 64, 64> queue;
+  std::deque<uint64_t> deque;
+  // The first block (and the deque's first node) exist before measuring.
+  queue.push_back(0);
+  queue.pop_front();
+  deque.push_back(0);
+  deque.pop_front();
+  CompareWithAllocations(
+      "chunked_queue<uint64, 64, 64> push_back + pop_front",
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; ++i) {
+          queue.push_back(static_cast<uint64_t>(i));
+          bench::DoNotOptimize(queue.front());
+          queue.pop_front();
+        }
+      },
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; ++i) {
+          deque.push_back(static_cast<uint64_t>(i));
+          bench::DoNotOptimize(deque.front());
+          deque.pop_front();
+        }
+      },
+      100000);
+  CompareWithAllocations(
+      "chunked_queue<uint64, 64, 64> 32 push_back, then 32 pop_front",
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i += 32) {
+          for (int k = 0; k < 32; ++k) queue.push_back(static_cast<uint64_t>(i + k));
+          uint64_t sum = 0;
+          for (int k = 0; k < 32; ++k) {
+            sum += queue.front();
+            queue.pop_front();
+          }
+          bench::DoNotOptimize(sum);
+        }
+      },
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i += 32) {
+          for (int k = 0; k < 32; ++k) deque.push_back(static_cast<uint64_t>(i + k));
+          uint64_t sum = 0;
+          for (int k = 0; k < 32; ++k) {
+            sum += deque.front();
+            deque.pop_front();
+          }
+          bench::DoNotOptimize(sum);
+        }
+      },
+      100000);
+}
+
 }  // namespace
 
 int main() {
@@ -279,5 +337,6 @@ int main() {
   IntrusiveMap();
   LockFreeMap();
   FreeListNewDelete();
+  ChunkedQueueSteady();
   return 0;
 }
