@@ -4,8 +4,19 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <sched.h>
+
+#include "base/commandlineflags.h"
+#include "base/cpuid/cpuid_decode.h"
+#include "base/dynamic_annotations.h"
 #include "base/logging.h"
 #include "base/once.h"
+#include "base/spinlock.h"
+#include "base/sysinfo.h"
+#include "base/tavrel_initializer.h"
+
+DEFINE_double(hyperthreading_factor, 1.2, "Assumed performance boost given by hyperthreading");
+DEFINE_bool(use_slow_cpuid, false, "Use slow CPUID instruction for valgrind compatibility.");
 
 namespace base {
 
@@ -70,77 +81,52 @@ const FeatureBit kFeatureBits[24] = {
     {&CPUIDInfo::leaf7_ebx, 3},  {&CPUIDInfo::leaf7_ebx, 8},
 };
 
-// The vendor identification strings, by CPUVendor (code 0 and 9 have none).
-const char* const kVendorIds[] = {
-    "",
-    "GenuineIntel",
-    "AuthenticAMD",
-    "CyrixInstead",
-    "CentaurHauls",
-    "NexGenDriven",
-    "GenuineTMx86",
-    "RISERISERISE",
-    "UMC UMC UMC ",
-};
-
-void AppendRegister(std::string* s, uint32 reg) {
-  s->append(reinterpret_cast<const char*>(&reg), 4);
-}
-
-// TODO: the model kinds, core and context counts and caches, decoded by
-// vendor (wait for the CPU-identification issue).
 void InitializeModule() {
   CHECK(cpuid == NULL) << "InitializeModule ran more than once";
   CPUIDInfo* info = new CPUIDInfo;
-  unsigned int eax, ebx, ecx, edx;
-
-  __cpuid(0, eax, ebx, ecx, edx);
-  info->highest_eax = static_cast<int32>(eax);
-  AppendRegister(&info->vendor_id, ebx);
-  AppendRegister(&info->vendor_id, edx);
-  AppendRegister(&info->vendor_id, ecx);
-  for (int v = 1; v < 9; ++v) {
-    if (info->vendor_id == kVendorIds[v]) info->vendor = v;
-  }
-  info->name = kVendorStrs[info->vendor];
-
-  if (info->highest_eax >= 1) {
-    __cpuid(1, eax, ebx, ecx, edx);
-    info->stepping = eax & 0xF;
-    info->model = (eax >> 4) & 0xF;
-    info->family = (eax >> 8) & 0xF;
-    info->ext_model = (eax >> 16) & 0xF;
-    info->ext_family = (eax >> 20) & 0xFF;
-    info->leaf1_ecx = ecx;
-    info->leaf1_edx = edx;
-  }
-
-  __cpuid(0x80000000, eax, ebx, ecx, edx);
-  const uint32 highest_extended = eax;
-  if (highest_extended >= 0x80000004) {
-    for (uint32 leaf = 0x80000002; leaf <= 0x80000004; ++leaf) {
-      __cpuid(leaf, eax, ebx, ecx, edx);
-      AppendRegister(&info->brand, eax);
-      AppendRegister(&info->brand, ebx);
-      AppendRegister(&info->brand, ecx);
-      AppendRegister(&info->brand, edx);
-    }
-  }
-  if (highest_extended >= 0x80000008) {
-    __cpuid(0x80000008, eax, ebx, ecx, edx);
-    info->physical_bits = eax & 0xFF;
-    info->virtual_bits = (eax >> 8) & 0xFF;
-  }
-  if (info->highest_eax >= 7) {
-    __cpuid_count(7, 0, eax, ebx, ecx, edx);
-    info->leaf7_ebx = ebx;
-    info->leaf7_ecx = ecx;
-  }
+  cpuid_internal::FillCPUIDInfo(&cpuid_internal::HardwareCPUID, NumCPUs(), info);
   if (const char* mask = getenv("CPU_FEATURE_MASK")) {
     test_feature_mask = strtoull(mask, nullptr, 16);
   }
   cpuid = info;
 }
+
+// Dense core ids by shifted APIC id: 0 unassigned, else id | 0x100.
+int sparse_to_dense[256];
+int next_dense_id = 0;  // guarded by dense_mu
+SpinLock dense_mu(base::LINKER_INITIALIZED);
+
+// The cached core id of each CPU (-1 unknown), or null when not used.
+class CPUIDMap {
+ public:
+  static void CreateMap() {
+    const int n = NumCPUs();
+    if (FLAGS_use_slow_cpuid || RunningOnValgrind()) {
+      if (n > 1) LOG(WARNING) << "Using compatibility CPUCoreId, which will run slowly.";
+      return;
+    }
+    int* map = new int[n];
+    for (int i = 0; i < n; i++) map[i] = -1;
+    __atomic_store_n(&map_, map, __ATOMIC_RELEASE);
+  }
+
+  static int Get() {
+    int* map = __atomic_load_n(&map_, __ATOMIC_ACQUIRE);
+    if (map == nullptr) return SlowCPUCoreId();
+    const int c = sched_getcpu();
+    if (c < 0 || c >= NumCPUs()) return SlowCPUCoreId();
+    int id = __atomic_load_n(&map[c], __ATOMIC_RELAXED);
+    if (id == -1) {
+      id = SlowCPUCoreId();
+      __atomic_store_n(&map[c], id, __ATOMIC_RELAXED);
+    }
+    return id;
+  }
+
+ private:
+  static int* map_;
+};
+int* CPUIDMap::map_ = nullptr;
 
 }  // namespace
 
@@ -173,4 +159,70 @@ int CPULogicalId() {
   return static_cast<int>(ebx >> 24);
 }
 
+namespace {
+const CPUIDInfo& Info() { return *GetCPUIDInfo(); }
+}  // namespace
+
+std::string CPUIDInfoString() { return cpuid_internal::InfoString(Info()); }
+std::string CompactCPUIDInfoString() { return cpuid_internal::CompactInfoString(Info()); }
+std::string CPUVendorIDString() { return Info().vendor_id; }
+bool IsIntelCPU() { return Info().vendor == CPUIDInfo::VENDOR_INTEL; }
+bool IsAMDCPU() { return Info().vendor == CPUIDInfo::VENDOR_AMD; }
+bool IsPentiumCPU() { return Info().model_kind == CPUIDInfo::MODEL_INTEL_GENERIC; }
+bool IsPentiumIIICPU() {
+  return Info().model_kind == CPUIDInfo::MODEL_PENTIUM3 ||
+         Info().model_kind == CPUIDInfo::MODEL_OPTERON;
+}
+bool IsPentium4CPU() { return Info().model_kind == CPUIDInfo::MODEL_PENTIUM4; }
+bool IsHyperthreadingOn() { return Info().contexts_per_core > 1; }
+int NumContextsPerCPU() { return Info().contexts_per_core; }
+int NumCPUCores() { return Info().num_cores; }
+int NumImplementedPhysicalBits() { return Info().physical_bits; }
+int NumImplementedVirtualBits() { return Info().virtual_bits; }
+double EffectiveMaxCoreCPURate() { return IsHyperthreadingOn() ? FLAGS_hyperthreading_factor : 1.0; }
+double EffectiveMaxTotalCPURate() { return EffectiveMaxCoreCPURate() * NumCPUCores(); }
+int L1CacheSize() { return Info().l1_size_kb; }
+int L1CacheLineSize() { return Info().l1_line_size; }
+int L1CacheAssoc() { return Info().l1_assoc; }
+int L2CacheSize() { return Info().l2_size_kb; }
+int L2CacheLineSize() { return Info().l2_line_size; }
+int L2CacheAssoc() { return Info().l2_assoc; }
+int L3CacheSize() { return Info().l3_size_kb; }
+int L3CacheLineSize() { return Info().l3_line_size; }
+int L3CacheAssoc() { return Info().l3_assoc; }
+int CPUFamilyNumber() { return Info().family; }
+int CPUModelNumber() { return Info().model; }
+
+int cpuid_internal::DenseCoreId(int apic_id, int smt_shift, int num_cores) {
+  const int sparse = apic_id >> smt_shift;
+  CHECK(sparse < 256);
+  int v = __atomic_load_n(&sparse_to_dense[sparse], __ATOMIC_RELAXED);
+  if (v == 0) {
+    SpinLockHolder l(&dense_mu);
+    v = __atomic_load_n(&sparse_to_dense[sparse], __ATOMIC_RELAXED);
+    if (v == 0) {
+      const int d = next_dense_id++;
+      v = (d % num_cores) | 0x100;
+      __atomic_store_n(&sparse_to_dense[sparse], v, __ATOMIC_RELEASE);
+    }
+  }
+  return v & 0xFF;
+}
+
+int SlowCPUCoreId() {
+  const CPUIDInfo& info = Info();
+  if (info.num_cores <= 1) return 0;
+  return cpuid_internal::DenseCoreId(CPULogicalId(), info.smt_shift, info.num_cores);
+}
+
+int CPUCoreId() {
+  InitCPUIDInfo();
+  return CPUIDMap::Get();
+}
+
 }  // namespace base
+
+REGISTER_MODULE_INITIALIZER(cpuid, {
+  base::InitCPUIDInfo();
+  base::CPUIDMap::CreateMap();
+});

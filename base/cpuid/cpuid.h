@@ -1,17 +1,25 @@
 // The process-wide description of the processor, read from the CPUID
-// instruction once, on first use, and never changed afterwards:
+// instruction once, on first use, and never changed afterwards, and the
+// questions other code asks of it: vendor and model kind, caches, feature
+// bits, core counts and the dense id of the calling thread's core.
 //
 //   const base::CPUIDInfo* cpu = base::GetCPUIDInfo();
 //   if (cpu->vendor == base::CPUIDInfo::VENDOR_INTEL) ...
+//   if (base::TestCPUFeature(base::AES)) ...
+//   shards[base::CPUCoreId()].Add(x);
 //
-// GetCPUIDInfo may be called from any thread; every caller sees the
+// Every function may be called from any thread; every caller sees the
 // finished record. CPULogicalId asks the processor directly.
 #ifndef BASE_CPUID_CPUID_H_
 #define BASE_CPUID_CPUID_H_
 
 #include <string>
 
+#include "base/commandlineflags_declare.h"
 #include "base/integral_types.h"
+
+DECLARE_double(hyperthreading_factor);
+DECLARE_bool(use_slow_cpuid);
 
 namespace base {
 
@@ -20,6 +28,30 @@ namespace base {
 // of an unknown processor.
 class CPUIDInfo {
  public:
+  // Coarse model kinds; other code compares these numbers.
+  enum CPUModelKind {
+    MODEL_UNKNOWN = 0,
+    MODEL_INTEL_GENERIC = 1,
+    MODEL_CELERON = 2,
+    MODEL_PENTIUM3 = 3,
+    MODEL_PENTIUM4 = 4,
+    MODEL_CORE2 = 5,
+    MODEL_AMD_GENERIC = 6,
+    MODEL_DURON = 7,
+    MODEL_ATHLON = 8,
+    MODEL_OPTERON = 9,
+    MODEL_AMD_FAMILY_10H = 10,
+    MODEL_INTERLAGOS = 11,
+    MODEL_NEHALEM = 12,
+    MODEL_ATOM = 13,
+    MODEL_WESTMERE = 14,
+    MODEL_SANDYBRIDGE = 15,
+    MODEL_IVYBRIDGE = 16,
+    MODEL_HASWELL = 18,
+    MODEL_BROADWELL = 19,
+    MODEL_SKYLAKE = 20,
+  };
+
   enum CPUVendor {
     VENDOR_NON_X86 = 0,
     VENDOR_INTEL = 1,
@@ -109,6 +141,52 @@ const CPUIDInfo* GetCPUIDInfo();
 // The initial local APIC id of the processor the calling thread runs on
 // now (CPUID leaf 1, EBX bits 31..24); stale as soon as the thread moves.
 int CPULogicalId();
+
+// The multi-line report and the one-line summary ("" for an unknown model
+// kind), for logs and status pages.
+std::string CPUIDInfoString();
+std::string CompactCPUIDInfoString();
+std::string CPUVendorIDString();
+
+bool IsIntelCPU();
+bool IsAMDCPU();
+bool IsPentiumCPU();
+bool IsPentiumIIICPU();  // model kind 3, or 9 (the Opteron code)
+bool IsPentium4CPU();
+bool IsHyperthreadingOn();
+int NumContextsPerCPU();
+int NumCPUCores();
+int NumImplementedPhysicalBits();
+int NumImplementedVirtualBits();
+// The flag hyperthreading_factor with hyperthreading on, else 1; and that
+// times the core count.
+double EffectiveMaxCoreCPURate();
+double EffectiveMaxTotalCPURate();
+// Cache sizes in KB, line sizes in bytes, ways; -1 when unknown.
+int L1CacheSize();
+int L1CacheLineSize();
+int L1CacheAssoc();
+int L2CacheSize();
+int L2CacheLineSize();
+int L2CacheAssoc();
+int L3CacheSize();
+int L3CacheLineSize();
+int L3CacheAssoc();
+int CPUFamilyNumber();
+int CPUModelNumber();
+
+// The dense id, in [0, NumCPUCores()), of the core the calling thread runs
+// on; hardware threads of one core share it. Ids are handed out in
+// first-come order. CPUCoreId caches them per CPU once the module
+// initialiser made its map; SlowCPUCoreId asks CPUID every time.
+int CPUCoreId();
+int SlowCPUCoreId();
+
+namespace cpuid_internal {
+// The dense id of the core whose shifted APIC id is apic_id >> smt_shift,
+// assigning the next one (modulo num_cores) on first sight.
+int DenseCoreId(int apic_id, int smt_shift, int num_cores);
+}  // namespace cpuid_internal
 
 }  // namespace base
 

@@ -41,7 +41,8 @@ TEST_CASE("the process-wide record is filled once, from CPUID") {
   __cpuid(0, eax, ebx, ecx, edx);
   EXPECT_EQ(info->highest_eax, static_cast<int>(eax));
   EXPECT_EQ(info->vendor_id.size(), 12u);
-  EXPECT_EQ(info->name, base::kVendorStrs[info->vendor]);
+  // The vendor's display name, then the model suffixes of its decoder.
+  EXPECT_EQ(info->name.rfind(base::kVendorStrs[info->vendor], 0), 0u);
   if (info->vendor_id == "GenuineIntel") EXPECT_EQ(info->vendor, 1);
   if (info->vendor_id == "AuthenticAMD") EXPECT_EQ(info->vendor, 2);
   __cpuid(1, eax, ebx, ecx, edx);
