@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <type_traits>
 
 #include "util/vorl/stl_util.h"
 #include "util/coding/varint.h"
@@ -134,8 +135,10 @@ char* EmitCopy(char* op, size_t offset, int len) {
   return EmitCopyLessThan64(op, offset, len);
 }
 
-char* CompressFragment(const char* input, size_t input_size, char* op,
-                       uint16_t* table, int table_size) {
+// Flattened: the emitters and the match-length count are inlined into the
+// scan.
+__attribute__((flatten)) char* CompressFragment(const char* input, size_t input_size,
+                                                char* op, uint16_t* table, int table_size) {
   const int shift = 32 - Log2Floor(static_cast<uint32_t>(table_size));
   const char* ip = input;
   const char* const ip_end = input + input_size;
@@ -197,42 +200,6 @@ emit_remainder:
 }
 
 }  // namespace internal
-
-bool VriskArrayWriter::Append(const char* ip, size_t len) {
-  if (static_cast<size_t>(op_limit_ - op_) < len) return false;
-  memcpy(op_, ip, len);
-  op_ += len;
-  return true;
-}
-
-bool VriskArrayWriter::TryFastAppend(const char* ip, size_t available,
-                                     size_t len) {
-  if (len <= 16 && available >= 16 + kMaximumTagLength &&
-      op_limit_ - op_ >= 16) {
-    Copy64(op_, ip);
-    Copy64(op_ + 8, ip + 8);
-    op_ += len;
-    return true;
-  }
-  return false;
-}
-
-bool VriskArrayWriter::AppendFromSelf(size_t offset, size_t len) {
-  const size_t space = static_cast<size_t>(op_limit_ - op_);
-  // Unsigned: offset 0 fails as well.
-  if (static_cast<size_t>(op_ - base_) <= offset - 1u) return false;
-  if (len <= 16 && offset >= 8 && space >= 16) {
-    Copy64(op_, op_ - offset);
-    Copy64(op_ + 8, op_ - offset + 8);
-  } else if (space >= len + 10) {
-    IncrementalCopyFastPath(op_ - offset, op_, static_cast<ptrdiff_t>(len));
-  } else {
-    if (space < len) return false;
-    IncrementalCopy(op_ - offset, op_, static_cast<ptrdiff_t>(len));
-  }
-  op_ += len;
-  return true;
-}
 
 bool VriskDecompressor::ReadUncompressedLength(uint32_t* result) {
   *result = 0;
@@ -301,13 +268,28 @@ bool VriskDecompressor::RefillTag() {
 
 template <typename Writer>
 void VriskDecompressor::DecompressAllTags(Writer* writer) {
+  if constexpr (std::is_trivially_copyable_v<Writer> && std::is_copy_assignable_v<Writer>) {
+    // A local copy whose address does not escape stays in registers: the
+    // bytes written through char pointers could otherwise alias it.
+    Writer local = *writer;
+    DecompressTags(&local);
+    *writer = local;
+  } else {
+    DecompressTags(writer);
+  }
+}
+
+template <typename Writer>
+void VriskDecompressor::DecompressTags(Writer* writer) {
   const char* ip = ip_;
+  const char* ip_limit = ip_limit_;
   // Keeps a whole tag (and 4 readable bytes after a tag) in the window.
-#define VRISK_MAYBE_REFILL()              \
-  if (ip_limit_ - ip < kMaximumTagLength) { \
-    ip_ = ip;                             \
-    if (!RefillTag()) return;             \
-    ip = ip_;                             \
+#define VRISK_MAYBE_REFILL()                \
+  if (ip_limit - ip < kMaximumTagLength) {  \
+    ip_ = ip;                               \
+    if (!RefillTag()) return;               \
+    ip = ip_;                               \
+    ip_limit = ip_limit_;                   \
   }
 
   VRISK_MAYBE_REFILL();
@@ -315,8 +297,7 @@ void VriskDecompressor::DecompressAllTags(Writer* writer) {
     const unsigned char c = static_cast<unsigned char>(*ip++);
     if ((c & 3) == 0) {
       size_t literal_length = (c >> 2) + 1;
-      if (writer->TryFastAppend(ip, static_cast<size_t>(ip_limit_ - ip),
-                                literal_length)) {
+      if (writer->TryFastAppend(ip, static_cast<size_t>(ip_limit - ip), literal_length)) {
         ip += literal_length;
         continue;
       }
@@ -325,7 +306,7 @@ void VriskDecompressor::DecompressAllTags(Writer* writer) {
         literal_length = (Load32(ip) & internal::wordmask[length_bytes]) + 1;
         ip += length_bytes;
       }
-      size_t available = static_cast<size_t>(ip_limit_ - ip);
+      size_t available = static_cast<size_t>(ip_limit - ip);
       while (available < literal_length) {
         if (!writer->Append(ip, available)) return;
         literal_length -= available;
@@ -335,7 +316,8 @@ void VriskDecompressor::DecompressAllTags(Writer* writer) {
         available = n;
         peeked_ = static_cast<uint32_t>(n);
         if (n == 0) return;  // the literal is cut short
-        ip_limit_ = ip + n;
+        ip_limit = ip + n;
+        ip_limit_ = ip_limit;
       }
       if (!writer->Append(ip, literal_length)) return;
       ip += literal_length;

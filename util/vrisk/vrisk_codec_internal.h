@@ -32,6 +32,12 @@ inline void Copy64(char* dst, const char* src) {
   memcpy(dst, &v, 8);
 }
 
+inline void Copy128(char* dst, const char* src) {
+  char v[16];
+  memcpy(v, src, 16);
+  memcpy(dst, v, 16);
+}
+
 // Copies len (> 0) bytes forward one at a time, so that an overlapping
 // copy repeats its pattern.
 inline void IncrementalCopy(const char* src, char* op, ptrdiff_t len) {
@@ -142,14 +148,47 @@ class VriskArrayWriter {
   size_t Produced() const { return static_cast<size_t>(op_ - base_); }
   void Flush() {}
 
-  bool Append(const char* ip, size_t len);
+  bool Append(const char* ip, size_t len) {
+    if (static_cast<size_t>(op_limit_ - op_) < len) return false;
+    memcpy(op_, ip, len);
+    op_ += len;
+    return true;
+  }
+
   // Takes a short literal with two 8-byte moves when there is slack on
   // both sides; false otherwise (the caller then uses Append).
-  bool TryFastAppend(const char* ip, size_t available, size_t len);
-  bool AppendFromSelf(size_t offset, size_t len);
+  bool TryFastAppend(const char* ip, size_t available, size_t len) {
+    if (len <= 16 && available >= 16 + kMaximumTagLength && op_limit_ - op_ >= 16) {
+      internal::Copy64(op_, ip);
+      internal::Copy64(op_ + 8, ip + 8);
+      op_ += len;
+      return true;
+    }
+    return false;
+  }
+
+  bool AppendFromSelf(size_t offset, size_t len) {
+    const size_t space = static_cast<size_t>(op_limit_ - op_);
+    // Unsigned: offset 0 fails as well.
+    if (static_cast<size_t>(op_ - base_) <= offset - 1u) return false;
+    if (len <= 16 && offset >= 8 && space >= 16) {
+      internal::Copy64(op_, op_ - offset);
+      internal::Copy64(op_ + 8, op_ - offset + 8);
+    } else if (offset >= 16 && space >= len + 16) {
+      // Each 16-byte move reads only bytes before its own target.
+      for (size_t i = 0; i < len; i += 16) internal::Copy128(op_ + i, op_ - offset + i);
+    } else if (space >= len + 10) {
+      internal::IncrementalCopyFastPath(op_ - offset, op_, static_cast<ptrdiff_t>(len));
+    } else {
+      if (space < len) return false;
+      internal::IncrementalCopy(op_ - offset, op_, static_cast<ptrdiff_t>(len));
+    }
+    op_ += len;
+    return true;
+  }
 
  private:
-  char* const base_;
+  char* base_;
   char* op_;        // next byte to write
   char* op_limit_;  // end of the promised output
 };
@@ -201,6 +240,10 @@ class VriskDecompressor {
   void DecompressAllTags(Writer* writer);
 
  private:
+  // The decoding loop of DecompressAllTags.
+  template <typename Writer>
+  void DecompressTags(Writer* writer);
+
   // Makes the window hold at least one whole tag, or five bytes when there
   // are; false at the end of the input (eof() when at an element boundary).
   bool RefillTag();
