@@ -115,3 +115,56 @@ TEST_CASE("static thread-locals: safe_pointer never creates; newest dies first")
   EXPECT(same);
   EXPECT_EQ(TakeLog(), (std::vector<std::string>{"B", "A"}));
 }
+
+// Makes each thread's value a Tagged, as ThreadLocal<Tagged> does.
+class TaggedInstance : public thread::local::internal::Instance {
+ public:
+  TaggedInstance() { value = &object_; }
+  Instance* Clone() override { return new TaggedInstance; }
+
+ private:
+  Tagged object_;
+};
+
+class TaggedCreator : public thread::local::internal::Instance {
+ public:
+  Instance* Clone() override { return new TaggedInstance; }
+};
+
+TEST_CASE("CopyInstances hands out every live thread's value with a reference held") {
+  TakeLog();
+  auto var = std::make_unique<thread::local::internal::Var>(new TaggedCreator);
+  static_cast<Tagged*>(var->Get())->tag = "main";
+  std::thread([&] { static_cast<Tagged*>(var->Get())->tag = "gone"; }).join();
+  // The exited thread took its value with it.
+  EXPECT_EQ(TakeLog(), std::vector<std::string>{"gone"});
+
+  Mutex mu;
+  bool release = false, filled = false;
+  std::thread live([&] {
+    static_cast<Tagged*>(var->Get())->tag = "live";
+    mu.Lock();
+    filled = true;
+    mu.Await(Condition(&release));
+    mu.Unlock();
+  });
+  mu.LockWhen(Condition(&filled));
+  mu.Unlock();
+  std::vector<thread::local::internal::Instance*> copies;
+  var->CopyInstances(&copies);
+  std::vector<std::string> tags;
+  for (auto* x : copies) tags.push_back(static_cast<Tagged*>(x->value)->tag);
+  std::sort(tags.begin(), tags.end());
+  EXPECT_EQ(tags, (std::vector<std::string>{"live", "main"}));
+  // The references keep the values alive past the Var.
+  var.reset();
+  EXPECT(TakeLog().empty());
+  thread::local::internal::DeleteList(copies);
+  std::vector<std::string> log = TakeLog();
+  std::sort(log.begin(), log.end());
+  EXPECT_EQ(log, (std::vector<std::string>{"live", "main"}));
+  mu.Lock();
+  release = true;
+  mu.Unlock();
+  live.join();
+}
