@@ -4,6 +4,8 @@
 #include <math.h>
 #include <stdarg.h>
 #include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include "base/stringprintf.h"
 
@@ -12,6 +14,7 @@ namespace si_prefix {
 
 const char kSIUnits[] = "yzafpnum kMGTPEZY";
 const char kMicroMu[] = "\xC2\xB5";
+const char kGreekMu[] = "\xCE\xBC";
 
 namespace {
 
@@ -31,12 +34,16 @@ double FastPower(double base, int n) {
   return negative ? 1.0 / result : result;
 }
 
+locale_t CLocale() {
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  return c_locale;
+}
+
 // printf into a new string under the "C" locale, whatever the process has
 // set (a JVM may have chosen a comma as the decimal separator).
 std::string CLocalePrintf(const char* format, ...) ATTRIBUTE_PRINTF(1, 2);
 std::string CLocalePrintf(const char* format, ...) {
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  const locale_t previous = uselocale(c_locale);
+  const locale_t previous = uselocale(CLocale());
   std::string result;
   va_list ap;
   va_start(ap, format);
@@ -90,11 +97,101 @@ std::string ExponentToPrefix(int exponent, bool iec) {
   return prefix;
 }
 
-std::string ToDecimalStringFullySpecified(double value, double smallest_mantissa, int precision) {
+bool PrefixToExponent(const char* text, int* exponent) {
+  if (strncmp(text, kMicroMu, 2) == 0 || strncmp(text, kGreekMu, 2) == 0) {
+    *exponent = -2;
+    return true;
+  }
+  static const char kLetters[] = "yzafpnumkKMGTPEZY";
+  static const int kExponents[] = {-8, -7, -6, -5, -4, -3, -2, -1, 1, 1, 2, 3, 4, 5, 6, 7, 8};
+  if (*text == '\0') return false;
+  const char* hit = strchr(kLetters, *text);
+  if (hit == nullptr) return false;
+  *exponent = kExponents[hit - kLetters];
+  return true;
+}
+
+double ExponentToMultiplier(int exponent, bool binary) {
+  return FastPower(binary ? 1024 : 1000, exponent);
+}
+
+namespace {
+
+std::string ToStringFullySpecified(double value, double smallest_mantissa, int precision,
+                                   double base, bool iec) {
   std::string mantissa;
   int exponent;
-  ToExponentAndMantissa(value, smallest_mantissa, precision, 1000, &mantissa, &exponent);
-  return mantissa + ExponentToPrefix(exponent, false);
+  ToExponentAndMantissa(value, smallest_mantissa, precision, base, &mantissa, &exponent);
+  return mantissa + ExponentToPrefix(exponent, iec);
+}
+
+}  // namespace
+
+std::string ToDecimalStringFullySpecified(double value, double smallest_mantissa, int precision) {
+  return ToStringFullySpecified(value, smallest_mantissa, precision, 1000, false);
+}
+
+std::string ToBinaryStringFullySpecified(double value, double smallest_mantissa, int precision) {
+  return ToStringFullySpecified(value, smallest_mantissa, precision, 1024, false);
+}
+
+std::string ToIECBinaryStringFullySpecified(double value, double smallest_mantissa,
+                                            int precision) {
+  return ToStringFullySpecified(value, smallest_mantissa, precision, 1024, true);
+}
+
+void Parse(const char* text, double* value, int* exponent, bool* binary, const char** end) {
+  *exponent = 0;
+  *binary = false;
+  char* number_end;
+  *value = strtod_l(text, &number_end, CLocale());
+  const char* p = number_end;
+  if (p != text && *p != '\0' && PrefixToExponent(p, exponent)) {
+    const bool mu = strncmp(p, kMicroMu, 2) == 0 || strncmp(p, kGreekMu, 2) == 0;
+    p += mu ? 2 : 1;
+    if (*p == 'i') {
+      *binary = true;
+      ++p;
+    }
+  }
+  if (end != nullptr) *end = p;
+}
+
+double ParseDecimalDouble(const char* text, const char** end) {
+  double value;
+  int exponent;
+  bool binary;
+  const char* parsed_end;
+  Parse(text, &value, &exponent, &binary, &parsed_end);
+  if (binary) --parsed_end;
+  if (end != nullptr) *end = parsed_end;
+  return value * ExponentToMultiplier(exponent, false);
+}
+
+double ParseBinaryDouble(const char* text, const char** end) {
+  double value;
+  int exponent;
+  bool binary;
+  Parse(text, &value, &exponent, &binary, end);
+  return value * ExponentToMultiplier(exponent, true);
+}
+
+double ParseDouble(const char* text, const char** end) {
+  double value;
+  int exponent;
+  bool binary;
+  Parse(text, &value, &exponent, &binary, end);
+  return value * ExponentToMultiplier(exponent, binary);
+}
+
+bool LessThan(const std::string& a, const std::string& b) {
+  const char* a_end;
+  const char* b_end;
+  const double va = ParseDouble(a.c_str(), &a_end);
+  const double vb = ParseDouble(b.c_str(), &b_end);
+  if (isnan(va) || isnan(vb)) return false;
+  if (va != vb) return va < vb;
+  return strcmp(a_end, b_end) < 0;
 }
 
 }  // namespace si_prefix

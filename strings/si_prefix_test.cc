@@ -62,4 +62,67 @@ TEST_CASE("the text does not follow the process locale") {
   EXPECT_EQ(r.exit_code, 0);
 }
 
+TEST_CASE("binary and IEC texts") {
+  EXPECT_EQ(strings::si_prefix::ToIECBinaryStringFullySpecified(1536, 1, 1), "1.5Ki");
+  EXPECT_EQ(strings::si_prefix::ToBinaryStringFullySpecified(1536, 1, 1), "1.5k");
+  EXPECT_EQ(strings::si_prefix::ToIECBinaryStringFullySpecified(3 << 20, 1, 0), "3Mi");
+}
+
+TEST_CASE("prefixes and multipliers") {
+  struct {
+    const char* text;
+    bool ok;
+    int exponent;
+  } cases[] = {
+      {"y", true, -8}, {"m", true, -1}, {"u", true, -2}, {"\xC2\xB5", true, -2},
+      {"\xCE\xBC", true, -2}, {"k", true, 1}, {"K", true, 1}, {"Y", true, 8},
+      {"x", false, 99}, {"", false, 99}, {"\xC2", false, 99},
+  };
+  for (const auto& c : cases) {
+    CAPTURE(c.text);
+    int exponent = 99;
+    EXPECT_EQ(strings::si_prefix::PrefixToExponent(c.text, &exponent), c.ok);
+    EXPECT_EQ(exponent, c.exponent);
+  }
+  EXPECT_EQ(strings::si_prefix::ExponentToMultiplier(2, true), 1048576.0);
+  EXPECT_EQ(strings::si_prefix::ExponentToMultiplier(-1, false), 0.001);
+}
+
+TEST_CASE("parsing numbers with prefixes") {
+  using namespace strings::si_prefix;
+  const char* end = nullptr;
+  EXPECT_EQ(ParseDouble("3M", &end), 3000000);
+  EXPECT_EQ(*end, '\0');
+  EXPECT_EQ(ParseDouble("3Mi", nullptr), 3145728);
+  EXPECT_EQ(ParseDouble("2k", nullptr), 2000);
+  EXPECT_EQ(ParseDouble("2Ki", nullptr), 2048);
+  const char* mu = "5\xCE\xBCs";
+  EXPECT_EQ(ParseDouble(mu, &end), doctest::Approx(0.000005));
+  EXPECT(end == mu + 3);
+  const char* ki = "2Ki";
+  EXPECT_EQ(ParseDecimalDouble(ki, &end), 2000);
+  EXPECT(end == ki + 2);
+  EXPECT_EQ(ParseBinaryDouble("2K", nullptr), 2048);
+  EXPECT_EQ(ParseBinaryDouble("2Ki", &end), 2048);
+  EXPECT_EQ(*end, '\0');
+  EXPECT_EQ(ParseDouble("x", &end), 0);
+  double value;
+  int exponent;
+  bool binary;
+  Parse("1.5 k", &value, &exponent, &binary, &end);
+  EXPECT_EQ(value, 1.5);
+  EXPECT_EQ(exponent, 0);
+  EXPECT_EQ(std::string(end), " k");
+  Parse("7ni", &value, &exponent, &binary, nullptr);
+  EXPECT_EQ(exponent, -3);
+  EXPECT(binary);
+
+  EXPECT(LessThan("999k", "1M"));
+  EXPECT_FALSE(LessThan("1M", "1000k"));
+  EXPECT_FALSE(LessThan("1000k", "1M"));
+  // Equal values compare what follows them.
+  EXPECT(LessThan("1k b", "1000 c"));
+  EXPECT_FALSE(LessThan("nan", "1"));
+}
+
 }  // namespace
