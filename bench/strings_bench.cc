@@ -1,7 +1,9 @@
 // The string library's hot paths beside the standard library doing the same
-// work: integer and double text, StrCat, view equality and substring search.
+// work: integer and double text, StrCat, view equality, substring search,
+// the skip-table matcher, splitting, short copies and the HTTP date.
 #include <stdio.h>
 #include <string.h>
+#include <time.h>
 
 #include <charconv>
 #include <random>
@@ -10,9 +12,13 @@
 #include <vector>
 
 #include "bench/harness.h"
+#include "strings/fast_string_matcher.h"
+#include "strings/fastmem.h"
 #include "strings/number_format.h"
+#include "strings/split.h"
 #include "strings/strcat.h"
 #include "strings/stringpiece.h"
+#include "strings/util.h"
 
 namespace {
 
@@ -137,6 +143,92 @@ int main() {
       [&](int64_t n) {
         for (int64_t i = 0; i < n; ++i) {
           bench::DoNotOptimize(vh.find("needle"));
+          bench::ClobberMemory();
+        }
+      });
+  // Sunday skips over a long needle against the library's search.
+  const std::string long_needle = "needle-in-a-hay";
+  std::string hay2 = haystack.substr(0, 4096) + long_needle;
+  const strings::FastStringMatcher matcher(long_needle);
+  const std::string_view vh2(hay2);
+  bench::Compare(
+      "FastStringMatcher::MatchOne of a 15-byte needle in 4 KiB vs std::string_view::find",
+      static_cast<int64_t>(hay2.size()),
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; ++i) {
+          bench::DoNotOptimize(matcher.MatchOne(hay2));
+          bench::ClobberMemory();
+        }
+      },
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; ++i) {
+          bench::DoNotOptimize(vh2.find(long_needle));
+          bench::ClobberMemory();
+        }
+      });
+
+  // Splitting a list into views against a hand-written string_view loop.
+  std::string list;
+  for (int i = 0; i < 64; ++i) list += (i ? "," : "") + std::to_string(integers[static_cast<size_t>(i)]);
+  const std::string_view vlist(list);
+  bench::Compare(
+      "strings::Split into vector<StringPiece> (64 fields) vs a string_view find loop",
+      static_cast<int64_t>(list.size()),
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; ++i) {
+          const std::vector<StringPiece> pieces = strings::Split(list, ",");
+          bench::DoNotOptimize(pieces.data());
+        }
+      },
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; ++i) {
+          std::vector<std::string_view> pieces;
+          size_t start = 0;
+          for (;;) {
+            const size_t comma = vlist.find(',', start);
+            pieces.push_back(vlist.substr(start, comma - start));
+            if (comma == std::string_view::npos) break;
+            start = comma + 1;
+          }
+          bench::DoNotOptimize(pieces.data());
+        }
+      });
+
+  // Short copies of mixed lengths 1-16.
+  char src[32];
+  char dst[32];
+  memset(src, 'c', sizeof src);
+  bench::Compare(
+      "memcpy_inlined of 1-16 bytes vs memcpy", 0,
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; ++i) {
+          strings::memcpy_inlined(dst, src, static_cast<size_t>(1 + (i & 15)));
+          bench::ClobberMemory();
+        }
+      },
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; ++i) {
+          memcpy(dst, src, static_cast<size_t>(1 + (i & 15)));
+          bench::ClobberMemory();
+        }
+      });
+
+  bench::Compare(
+      "FastTimeToBuffer vs gmtime_r and strftime of the same HTTP date", 0,
+      [&](int64_t n) {
+        char buf[32];
+        for (int64_t i = 0; i < n; ++i) {
+          bench::DoNotOptimize(FastTimeToBuffer(784111777 + i, buf));
+          bench::ClobberMemory();
+        }
+      },
+      [&](int64_t n) {
+        char buf[32];
+        for (int64_t i = 0; i < n; ++i) {
+          const time_t t = static_cast<time_t>(784111777 + i);
+          struct tm tm;
+          gmtime_r(&t, &tm);
+          bench::DoNotOptimize(strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm));
           bench::ClobberMemory();
         }
       });
