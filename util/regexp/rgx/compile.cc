@@ -521,6 +521,11 @@ Prog* Compiler::CompileSet(Regexp::ParseFlags flags, int64 max_mem,
   return prog;
 }
 
+Prog* Prog::CompileSet(const RGX::Options& options, RGX::Anchor anchor, Regexp* re) {
+  return Compiler::CompileSet(static_cast<Regexp::ParseFlags>(options.ParseFlags()),
+                              options.max_mem(), static_cast<Compiler::SetAnchor>(anchor), re);
+}
+
 Prog* Regexp::CompileToProg(int64 max_mem) {
   return Compiler::Compile(this, false, max_mem);
 }

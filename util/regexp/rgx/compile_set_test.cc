@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "testing/test.h"
-#include "util/regexp/rgx/compiler.h"
 #include "util/regexp/rgx/dfa.h"
 #include "util/regexp/rgx/prog.h"
 #include "util/regexp/rgx/regexp.h"
+#include "util/regexp/rgx/rgx.h"
 
 namespace rgx {
 namespace {
@@ -27,8 +27,10 @@ Regexp* SetOf(const std::vector<std::string>& patterns) {
 }
 
 TEST_CASE("a set program reports every pattern that matches") {
-  std::unique_ptr<Prog> prog(Compiler::CompileSet(Regexp::LikePerl, 0, Compiler::kAnchorNone,
-                                                  SetOf({"a+", "b+", "zz", "a.*b"})));
+  RGX::Options options;
+  options.set_max_mem(0);
+  std::unique_ptr<Prog> prog(
+      Prog::CompileSet(options, RGX::kAnchorNone, SetOf({"a+", "b+", "zz", "a.*b"})));
   REQUIRE(prog != nullptr);
   struct Case {
     const char* text;
@@ -52,11 +54,11 @@ TEST_CASE("a set program reports every pattern that matches") {
 }
 
 TEST_CASE("a set whose DFA has no room to run compiles to nothing") {
-  EXPECT_EQ(Compiler::CompileSet(Regexp::LikePerl, 2000, Compiler::kAnchorNone,
-                                 SetOf({"a+", "b+"})),
-            nullptr);
-  std::unique_ptr<Prog> anchored(Compiler::CompileSet(Regexp::LikePerl, 0,
-                                                      Compiler::kAnchorBoth, SetOf({"ab"})));
+  RGX::Options options;
+  options.set_max_mem(2000);
+  EXPECT_EQ(Prog::CompileSet(options, RGX::kAnchorNone, SetOf({"a+", "b+"})), nullptr);
+  options.set_max_mem(0);
+  std::unique_ptr<Prog> anchored(Prog::CompileSet(options, RGX::kAnchorBoth, SetOf({"ab"})));
   REQUIRE(anchored != nullptr);
   std::vector<int> ids;
   bool failed;

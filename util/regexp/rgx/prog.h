@@ -21,10 +21,12 @@
 #include "base/logging.h"
 #include "base/mutex.h"
 #include "strings/stringpiece.h"
+#include "util/regexp/rgx/rgx.h"
 
 namespace rgx {
 
 class DFA;
+class Regexp;
 class SparseSet;
 template <typename Value>
 class SparseArray;
@@ -249,6 +251,12 @@ class Prog {
   // list.
   std::string Dump();
   std::string DumpUnanchored();
+
+  // A program matching any of the alternatives of re, each ending in a
+  // kRegexpHaveMatch node, for many-match DFA searches; null when it would
+  // not fit in options.max_mem() or its DFA has no room to run (set
+  // matching has no other engine). Consumes one reference of re.
+  static Prog* CompileSet(const RGX::Options& options, RGX::Anchor anchor, Regexp* re);
 
   // DFA search (dfa_search.cc). Whether text (inside context, whose bytes
   // beyond the text decide the assertions at its edges) has a match; match,
