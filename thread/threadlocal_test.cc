@@ -168,3 +168,12 @@ TEST_CASE("CopyInstances hands out every live thread's value with a reference he
   mu.Unlock();
   live.join();
 }
+
+TEST_CASE("a destroyed thread-local's id goes to the next one built") {
+  auto first = std::make_unique<thread::local::internal::Var>(new TaggedCreator);
+  const int id = first->id();
+  first.reset();
+  thread::local::internal::Var second(new TaggedCreator);
+  EXPECT_EQ(second.id(), id);
+  EXPECT(static_cast<Tagged*>(second.Get())->tag.empty());
+}
