@@ -47,6 +47,7 @@ inline OnePassEntry IndexToNode(uint8* nodes, int statesize, int index) {
 }
 
 inline bool Satisfy(uint32 cond, StringPiece context, const char* p) {
+  if ((cond & kEmptyMask) == 0) return true;
   const uint32 satisfied = Prog::EmptyFlags(context, p);
   return ((cond & kEmptyMask) & ~satisfied) == 0;
 }
