@@ -1,19 +1,15 @@
 #include "strings/double_range.h"
 
 #include <assert.h>
-#include <locale.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <string>
 
-namespace {
+#include "strings/c_locale.h"
 
-locale_t CLocale() {
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  return c_locale;
-}
+namespace {
 
 // A position in the text and the bytes left (-1: up to the NUL).
 struct Cursor {
@@ -64,7 +60,7 @@ Bound EatADouble(Cursor* c, bool allow_unbounded, double* bound, bool* minus, bo
     start = counted.c_str();
   }
   char* number_end;
-  const double value = strtod_l(start, &number_end, CLocale());
+  const double value = strtod_l(start, &number_end, strings::CLocale());
   ptrdiff_t consumed = number_end - start;
   if (consumed == 0) return Bound::kNone;
   if (dot != nullptr) {

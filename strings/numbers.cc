@@ -13,17 +13,11 @@
 #include "base/logging.h"
 #include "base/stringprintf.h"
 #include "strings/ascii_ctype.h"
+#include "strings/c_locale.h"
 #include "strings/memutil.h"
 #include "strings/stringpiece_utils.h"
 
 namespace {
-
-// The C library's conversions run against the "C" locale, whatever locale
-// the embedding process (a JVM) has set.
-locale_t CLocale() {
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
-  return c_locale;
-}
 
 // The digit value of each byte: 0-9 for '0'-'9', 10-35 for the letters of
 // either case, 36 (never a valid digit) for everything else.
@@ -233,13 +227,13 @@ bool safe_strtosize_t_base(StringPiece text, size_t* value, int base) {
 
 bool safe_strtof(StringPiece str, float* value) {
   return safe_strto_float(str, value, [](const char* s, char** end) {
-    return strtof_l(s, end, CLocale());
+    return strtof_l(s, end, strings::CLocale());
   });
 }
 
 bool safe_strtod(StringPiece str, double* value) {
   return safe_strto_float(str, value, [](const char* s, char** end) {
-    return strtod_l(s, end, CLocale());
+    return strtod_l(s, end, strings::CLocale());
   });
 }
 
@@ -271,11 +265,11 @@ uint32 strtou32(const char* nptr, char** endptr, int base) {
 }
 
 int64 strto64(const char* nptr, char** endptr, int base) {
-  return strtoll_l(nptr, endptr, base, CLocale());
+  return strtoll_l(nptr, endptr, base, strings::CLocale());
 }
 
 uint64 strtou64(const char* nptr, char** endptr, int base) {
-  return strtoull_l(nptr, endptr, base, CLocale());
+  return strtoull_l(nptr, endptr, base, strings::CLocale());
 }
 
 uint64 atoi_kmgt(const char* s) {
@@ -307,7 +301,7 @@ uint64 atoi_kmgt(const char* s) {
 
 int32 ParseLeadingInt32Value(const char* str, int32 deflt) {
   char* error = nullptr;
-  const long value = strtol_l(str, &error, 0, CLocale());
+  const long value = strtol_l(str, &error, 0, strings::CLocale());
   if (error == str) return deflt;
   if (value > std::numeric_limits<int32>::max()) {
     return std::numeric_limits<int32>::max();
@@ -320,7 +314,7 @@ int32 ParseLeadingInt32Value(const char* str, int32 deflt) {
 
 int32 ParseLeadingDec32Value(const char* str, int32 deflt) {
   char* error = nullptr;
-  const long value = strtol_l(str, &error, 10, CLocale());
+  const long value = strtol_l(str, &error, 10, strings::CLocale());
   if (error == str) return deflt;
   if (value > std::numeric_limits<int32>::max()) {
     return std::numeric_limits<int32>::max();
@@ -384,7 +378,7 @@ uint64 ParseLeadingHex64Value(const char* str, uint64 deflt) {
 double ParseLeadingDoubleValue(const char* str, double deflt) {
   char* error = nullptr;
   errno = 0;
-  const double value = strtod_l(str, &error, CLocale());
+  const double value = strtod_l(str, &error, strings::CLocale());
   if (errno != 0 || error == str) return deflt;
   return value;
 }

@@ -1,13 +1,11 @@
 #include "strings/si_prefix.h"
 
-#include <locale.h>
 #include <math.h>
-#include <stdarg.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "base/stringprintf.h"
+#include "strings/c_locale.h"
 
 namespace strings {
 namespace si_prefix {
@@ -32,25 +30,6 @@ double FastPower(double base, int n) {
     m >>= 1;
   }
   return negative ? 1.0 / result : result;
-}
-
-locale_t CLocale() {
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  return c_locale;
-}
-
-// printf into a new string under the "C" locale, whatever the process has
-// set (a JVM may have chosen a comma as the decimal separator).
-std::string CLocalePrintf(const char* format, ...) ATTRIBUTE_PRINTF(1, 2);
-std::string CLocalePrintf(const char* format, ...) {
-  const locale_t previous = uselocale(CLocale());
-  std::string result;
-  va_list ap;
-  va_start(ap, format);
-  StringAppendV(&result, format, ap);
-  va_end(ap);
-  uselocale(previous);
-  return result;
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "strings/split_functions.h"
 
 #include <assert.h>
-#include <locale.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -11,6 +10,7 @@
 #include "base/logging.h"
 #include "base/vlog_is_on.h"
 #include "strings/ascii_ctype.h"
+#include "strings/c_locale.h"
 #include "strings/numbers.h"
 #include "strings/split.h"
 #include "strings/util.h"
@@ -114,11 +114,6 @@ std::string SplitOneStringToken(const char** source, const char* delim) {
 
 namespace {
 
-locale_t CLocale() {
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
-  return c_locale;
-}
-
 int32 strto32_0(const char* s, char** end) { return strto32(s, end, 0); }
 uint32 strtou32_0(const char* s, char** end) { return strtou32(s, end, 0); }
 int64 strto64_0(const char* s, char** end) { return strto64(s, end, 0); }
@@ -129,8 +124,8 @@ int64 strto64_10(const char* s, char** end) { return strto64(s, end, 10); }
 uint64 strtou64_10(const char* s, char** end) { return strtou64(s, end, 10); }
 uint32 strtou32_16(const char* s, char** end) { return strtou32(s, end, 16); }
 uint64 strtou64_16(const char* s, char** end) { return strtou64(s, end, 16); }
-double strtod_c(const char* s, char** end) { return strtod_l(s, end, CLocale()); }
-float strtof_c(const char* s, char** end) { return strtof_l(s, end, CLocale()); }
+double strtod_c(const char* s, char** end) { return strtod_l(s, end, strings::CLocale()); }
+float strtof_c(const char* s, char** end) { return strtof_l(s, end, strings::CLocale()); }
 
 template <typename T, typename Parsed>
 bool SplitOneToken(const char** source, const char* delim, T* value,

@@ -1,34 +1,15 @@
 #include "strings/unit_convert.h"
 
-#include <locale.h>
-#include <stdarg.h>
 #include <stdlib.h>
 
 #include <algorithm>
 
 #include "base/logging.h"
-#include "base/stringprintf.h"
+#include "strings/c_locale.h"
 #include "util/math/fastmath.h"
 
 namespace strings {
 namespace {
-
-locale_t CLocale() {
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  return c_locale;
-}
-
-std::string CLocalePrintf(const char* format, ...) ATTRIBUTE_PRINTF(1, 2);
-std::string CLocalePrintf(const char* format, ...) {
-  const locale_t previous = uselocale(CLocale());
-  std::string result;
-  va_list ap;
-  va_start(ap, format);
-  StringAppendV(&result, format, ap);
-  va_end(ap);
-  uselocale(previous);
-  return result;
-}
 
 uint64 IntPower(uint64 base, int64 exponent) {
   uint64 result = 1;
