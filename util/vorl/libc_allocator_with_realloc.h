@@ -61,4 +61,16 @@ class libc_allocator_with_realloc {
   void destroy(pointer p) { p->~value_type(); }
 };
 
+// Stateless: every two allocators can free each other's blocks.
+template <class T, class U>
+inline bool operator==(const libc_allocator_with_realloc<T>&,
+                       const libc_allocator_with_realloc<U>&) {
+  return true;
+}
+template <class T, class U>
+inline bool operator!=(const libc_allocator_with_realloc<T>&,
+                       const libc_allocator_with_realloc<U>&) {
+  return false;
+}
+
 #endif  // UTIL_VORL_LIBC_ALLOCATOR_WITH_REALLOC_H_
