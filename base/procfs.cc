@@ -42,45 +42,45 @@ int NumTimesLogged(const std::string& key) {
   return (*error_map)[key]++;
 }
 
-void ConstructFilename(const char* spec, int pid, char* buf, int buf_size) {
+void ConstructFilename(const char* name_format, int pid, char* buf, int buf_size) {
   if (pid == 0) pid = getpid();
   int written;
   const std::string& prefix = FLAGS_procfs_prefix;
-  if (prefix.empty() || strncmp(spec, "/proc", 5) != 0) {
+  if (prefix.empty() || strncmp(name_format, "/proc", 5) != 0) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    written = snprintf(buf, buf_size, spec, pid, pid);
+    written = snprintf(buf, buf_size, name_format, pid, pid);
   } else {
     const int n = snprintf(buf, buf_size, "%s", prefix.c_str());
     CHECK(n < buf_size);
-    written = n + snprintf(buf + n, buf_size - n, spec, pid, pid);
+    written = n + snprintf(buf + n, buf_size - n, name_format, pid, pid);
 #pragma GCC diagnostic pop
   }
   CHECK(written < buf_size);
 }
 
-FILE* OpenProcFileInternal(const char* spec, const char* path,
+FILE* OpenProcFileInternal(const char* name_format, const char* path,
                            bool log_on_error) {
   FILE* f = fopen(path, "r");
   if (f == nullptr && log_on_error) {
     const int saved_errno = errno;
-    if (ShouldLog(spec)) {
-      LOG(ERROR) << spec << ": " << "Error opening file " << path
+    if (ShouldLog(name_format)) {
+      LOG(ERROR) << name_format << ": " << "Error opening file " << path
                  << " for reading: " << StrError(saved_errno);
     }
   }
   return f;
 }
 
-FILE* OpenProcFile(const char* spec, int pid) {
+FILE* OpenProcFile(const char* name_format, int pid) {
   char name[4096];
-  ConstructFilename(spec, pid, name, sizeof name);
-  return OpenProcFileInternal(spec, name, true);
+  ConstructFilename(name_format, pid, name, sizeof name);
+  return OpenProcFileInternal(name_format, name, true);
 }
 
-bool ProcFileReadable(const char* spec, int pid) {
+bool ProcFileReadable(const char* name_format, int pid) {
   char name[4096];
-  ConstructFilename(spec, pid, name, sizeof name);
+  ConstructFilename(name_format, pid, name, sizeof name);
   return access(name, R_OK) == 0;
 }
 
@@ -138,11 +138,11 @@ bool ScanFileForKeyword(FILE* f, const char* keyword, const char* format,
 
 namespace {
 
-bool ReadProcKeywordInt(const char* spec, int pid, const char* keyword,
+bool ReadProcKeywordInt(const char* name_format, int pid, const char* keyword,
                         const char* format, va_list args, bool quiet) {
   char name[4096];
-  ConstructFilename(spec, pid, name, sizeof name);
-  FILE* f = OpenProcFileInternal(spec, name, !quiet);
+  ConstructFilename(name_format, pid, name, sizeof name);
+  FILE* f = OpenProcFileInternal(name_format, name, !quiet);
   if (f == nullptr) return false;
   const bool found = VScanFileForKeyword(f, keyword, format, args, quiet);
   fclose(f);
@@ -151,29 +151,29 @@ bool ReadProcKeywordInt(const char* spec, int pid, const char* keyword,
 
 }  // namespace
 
-bool ReadProcKeyword(const char* spec, int pid, const char* keyword,
+bool ReadProcKeyword(const char* name_format, int pid, const char* keyword,
                      const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const bool found = ReadProcKeywordInt(spec, pid, keyword, format, args, false);
+  const bool found = ReadProcKeywordInt(name_format, pid, keyword, format, args, false);
   va_end(args);
   return found;
 }
 
-bool ReadProcKeywordQuiet(const char* spec, int pid, const char* keyword,
+bool ReadProcKeywordQuiet(const char* name_format, int pid, const char* keyword,
                           const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const bool found = ReadProcKeywordInt(spec, pid, keyword, format, args, true);
+  const bool found = ReadProcKeywordInt(name_format, pid, keyword, format, args, true);
   va_end(args);
   return found;
 }
 
-bool ReadProcField(const char* spec, int pid, int field_num,
+bool ReadProcField(const char* name_format, int pid, int field_num,
                    const char* format, ...) {
   char name[4096];
-  ConstructFilename(spec, pid, name, sizeof name);
-  FILE* f = OpenProcFileInternal(spec, name, true);
+  ConstructFilename(name_format, pid, name, sizeof name);
+  FILE* f = OpenProcFileInternal(name_format, name, true);
   if (f == nullptr) return false;
   const int fd = fileno(f);
   CHECK(0 == lseek(fd, 0, 1));
@@ -199,8 +199,8 @@ bool ReadProcField(const char* spec, int pid, int field_num,
   }
   bool ok = false;
   if (found < field_num) {
-    if (ShouldLog(spec)) {
-      LOG(ERROR) << spec << ": " << "found only " << found
+    if (ShouldLog(name_format)) {
+      LOG(ERROR) << name_format << ": " << "found only " << found
                  << " field(s) (of " << field_num << " expected) in " << text
                  << " in file " << name;
     }
@@ -213,8 +213,8 @@ bool ReadProcField(const char* spec, int pid, int field_num,
 #pragma GCC diagnostic pop
     va_end(args);
     ok = converted >= 1;
-    if (!ok && ShouldLog(spec)) {
-      LOG(ERROR) << spec << ": " << "error scanning field " << field_num
+    if (!ok && ShouldLog(name_format)) {
+      LOG(ERROR) << name_format << ": " << "error scanning field " << field_num
                  << " from " << (text.c_str() + pos) << " as " << format
                  << " in file " << name;
     }
@@ -223,10 +223,10 @@ bool ReadProcField(const char* spec, int pid, int field_num,
   return ok;
 }
 
-int ReadProcFileToString(const char* spec, int pid, int max_size,
+int ReadProcFileToString(const char* name_format, int pid, int max_size,
                          std::string* output) {
   CHECK(output != NULL);
-  FILE* f = OpenProcFile(spec, pid);
+  FILE* f = OpenProcFile(name_format, pid);
   output->clear();
   if (f == nullptr) return -1;
   std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(max_size) + 1]);

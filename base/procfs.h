@@ -7,7 +7,7 @@
 //   int64 rss = MemoryUsage(0);           // -1 when /proc cannot be read
 //
 // A pid of 0 means the calling process. When the flag procfs_prefix is set,
-// it is put in front of every file specification that begins with "/proc"
+// it is put in front of every file name format that begins with "/proc"
 // (tests serve a fake tree that way). Failures are reported by the return
 // value only (false, -1, 0 or an empty string); each distinct failure is
 // logged at most three times in the life of the process.
@@ -34,19 +34,19 @@ DECLARE_string(procfs_prefix);
 // Messages limited by a key are written while this is below 3.
 int NumTimesLogged(const std::string& key);
 
-// Formats spec (a printf format that receives pid twice; pid 0 means
-// getpid()) into buf, behind procfs_prefix when spec begins with "/proc".
+// Formats name_format, a printf format that receives pid twice; pid 0 means
+// getpid(), into buf, behind procfs_prefix when it begins with "/proc".
 // A name that does not fit is a fatal CHECK.
-void ConstructFilename(const char* spec, int pid, char* buf, int buf_size);
+void ConstructFilename(const char* name_format, int pid, char* buf, int buf_size);
 
-// fopen(path, "r"); with log_on_error a failure is logged (limited by spec).
-FILE* OpenProcFileInternal(const char* spec, const char* path,
+// fopen(path, "r"); with log_on_error a failure is logged (limited per name format).
+FILE* OpenProcFileInternal(const char* name_format, const char* path,
                            bool log_on_error);
-// The file named by spec and pid, opened for reading; null on failure.
-FILE* OpenProcFile(const char* spec, int pid);
-bool ProcFileReadable(const char* spec, int pid);
+// The file named by name_format and pid, opened for reading; null on failure.
+FILE* OpenProcFile(const char* name_format, int pid);
+bool ProcFileReadable(const char* name_format, int pid);
 // Hands back a stream from OpenProcFile: closes it.
-void CacheProcFile(const char* spec, int pid, FILE* stream);
+void CacheProcFile(const char* name_format, int pid, FILE* stream);
 
 // The keyword scan: the first line that begins with keyword and on which
 // format (after one blank, which matches any white space) converts exactly
@@ -58,21 +58,21 @@ bool ScanFileForKeyword(FILE* stream, const char* keyword, const char* format,
                         ...);
 bool VScanFileForKeyword(FILE* stream, const char* keyword, const char* format,
                          va_list args, bool quiet);
-bool ReadProcKeyword(const char* spec, int pid, const char* keyword,
+bool ReadProcKeyword(const char* name_format, int pid, const char* keyword,
                      const char* format, ...);
 // The same without log lines for a missing file or keyword.
-bool ReadProcKeywordQuiet(const char* spec, int pid, const char* keyword,
+bool ReadProcKeywordQuiet(const char* name_format, int pid, const char* keyword,
                           const char* format, ...);
 
 // Skips field_num blank-separated fields of the whole file and scans the
 // rest with format; true when at least one conversion succeeded.
-bool ReadProcField(const char* spec, int pid, int field_num,
+bool ReadProcField(const char* name_format, int pid, int field_num,
                    const char* format, ...)
     __attribute__((format(scanf, 4, 5)));
 
 // Replaces *output with at most max_size bytes of the file; returns their
 // number, or -1 when the file did not open.
-int ReadProcFileToString(const char* spec, int pid, int max_size,
+int ReadProcFileToString(const char* name_format, int pid, int max_size,
                          std::string* output);
 
 // For each line of the file that holds a ':', the text after the first ':'

@@ -70,11 +70,11 @@ std::string StatLine(int pid) {
   return line + "\n";
 }
 
-TEST_CASE("file names are built from the spec, the pid and procfs_prefix") {
+TEST_CASE("file names are built from the name format, the pid and procfs_prefix") {
   const std::string own = std::to_string(getpid());
   struct Case {
     const char* prefix;
-    const char* spec;
+    const char* name_format;
     int pid;
     std::string expected;
   } cases[] = {
@@ -87,10 +87,10 @@ TEST_CASE("file names are built from the spec, the pid and procfs_prefix") {
   const std::string saved = FLAGS_procfs_prefix;
   for (const Case& c : cases) {
     CAPTURE(c.prefix);
-    CAPTURE(c.spec);
+    CAPTURE(c.name_format);
     FLAGS_procfs_prefix = c.prefix;
     char buf[4096];
-    ConstructFilename(c.spec, c.pid, buf, sizeof buf);
+    ConstructFilename(c.name_format, c.pid, buf, sizeof buf);
     EXPECT_EQ(std::string(buf), c.expected);
   }
   FLAGS_procfs_prefix = saved;
@@ -105,7 +105,7 @@ TEST_CASE("a file name that does not fit its buffer is fatal") {
       "Check failed: written < buf_size");
 }
 
-TEST_CASE("a failing open is logged three times per spec and then no more") {
+TEST_CASE("a failing open is logged three times per name format and then no more") {
   LogCollector log;
   for (int i = 0; i < 5; ++i) {
     EXPECT(OpenProcFile("/proc/no-such-file-%d-for-the-open-test", 0) == nullptr);
