@@ -23,6 +23,7 @@
 #include "base/commandlineflags_argv.h"
 #include "base/commandlineflags_reporting.h"
 #include "base/debug_writers.h"
+#include "base/debugger.h"
 #include "base/demangle.h"
 #include "base/eventbuf.h"
 #include "base/failure_signal_handler.h"
@@ -32,6 +33,8 @@
 #include "base/logging.h"
 #include "base/mutex.h"
 #include "base/once.h"
+#include "base/process_facts.h"
+#include "base/process_state.h"
 #include "base/raw_logging.h"
 #include "base/spinlock.h"
 #include "base/stack_dump.h"
@@ -436,7 +439,7 @@ static void RealInitTavrel(const char* usage, int* argc, char*** argv,
   if (test_tmpdir != nullptr && test_tmpdir[0] != '\0') {
     SetCommandLineOption("datadir", test_tmpdir);
   }
-  // TODO: StartUpWallTimer() (waits for the process-state unit).
+  base::StartUpWallTimer();
 
   doing_command_line_flags_parsing = true;
   REQUIRE_MODULE_INITIALIZED(command_line_flags_parsing);
@@ -445,7 +448,7 @@ static void RealInitTavrel(const char* usage, int* argc, char*** argv,
   ParseCommandLineNonHelpFlags(argc, argv, remove_flags);
   flags_parsed.MarkDone();
   HandleCommandLineHelpFlags();
-  // TODO: InvokeDebugger("InitTavrel") (waits for the process-state unit).
+  InvokeDebugger("InitTavrel");
 
   after_command_line_flags_parsing = true;
   REQUIRE_MODULE_INITIALIZED(command_line_flags_parsed);
@@ -486,8 +489,8 @@ static void RealInitTavrel(const char* usage, int* argc, char*** argv,
   }
   if (phantom_init != nullptr) phantom_init();
   if (uls_init != nullptr) uls_init();
-  // TODO: base::process_state::ReportChange(kInitTavrelDone, nullptr)
-  // (waits for the process-state unit).
+  base::process_state::ReportChange(base::process_state::kInitTavrelDone,
+                                    nullptr);
 }
 
 void InitTavrel(const char* usage, int* argc, char*** argv, bool remove_flags) {
