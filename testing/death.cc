@@ -95,6 +95,10 @@ ChildResult RunInChild(const std::function<void()>& body, int timeout_seconds) {
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
+  // Drain reads until the pipe is empty: a child that wrote and then hangs
+  // must not block the parent past the time limit.
+  fcntl(out_pipe[0], F_SETFL, O_NONBLOCK);
+  fcntl(err_pipe[0], F_SETFL, O_NONBLOCK);
 
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};

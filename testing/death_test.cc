@@ -50,6 +50,15 @@ TEST_CASE("RunInChild kills a child that outlives its time limit") {
   EXPECT_FALSE(r.died());
 }
 
+TEST_CASE("RunInChild kills a child that wrote and then hangs at its time limit") {
+  testing::ChildResult r = testing::RunInChild([] {
+    fputs("started", stderr);
+    pause();
+  }, 1);
+  EXPECT(r.timed_out);
+  EXPECT_EQ(r.err, "started");
+}
+
 TEST_CASE("RunInChild captures output larger than a pipe buffer") {
   testing::ChildResult r = testing::RunInChild([] {
     for (int i = 0; i < 100000; ++i) fputs("0123456789", stderr);
