@@ -25,18 +25,22 @@ namespace {
 const int kPrintfPointerFieldWidth = 2 + 2 * sizeof(void*);  // "0x" and 16 digits
 
 // The symbol of a return address: that of the call instruction before it
-// when there is one, else that of the address itself.
-void SymbolFor(void* pc, char* symbol, int size) {
+// when there is one, else that of the address itself. The program counter
+// of the "PC: " line is no return address: it names its own instruction,
+// which may be the first of its function.
+void SymbolFor(void* pc, char* symbol, int size, const char* prefix) {
   const char* name = "(unknown)";
-  if (Symbolize(static_cast<char*>(pc) - 1, symbol, size) || Symbolize(pc, symbol, size)) {
-    name = symbol;
-  }
+  char* const before = static_cast<char*>(pc) - 1;
+  const bool found = strcmp(prefix, "PC: ") == 0
+                         ? Symbolize(pc, symbol, size)
+                         : Symbolize(before, symbol, size) || Symbolize(pc, symbol, size);
+  if (found) name = symbol;
   if (name != symbol) snprintf(symbol, static_cast<size_t>(size), "%s", name);
 }
 
 void DumpPCAndSymbol(DebugWriter writer, void* arg, void* pc, const char* prefix) {
   char symbol[1024];
-  SymbolFor(pc, symbol, sizeof symbol);
+  SymbolFor(pc, symbol, sizeof symbol, prefix);
   char buf[1024];
   snprintf(buf, sizeof buf, "%s@ %*p  %s\n", prefix, kPrintfPointerFieldWidth, pc, symbol);
   writer(buf, arg);
@@ -51,7 +55,7 @@ void DumpPC(DebugWriter writer, void* arg, void* pc, const char* prefix) {
 void DumpPCAndFrameSizeAndSymbol(DebugWriter writer, void* arg, void* pc, int framesize,
                                  const char* prefix) {
   char symbol[1024];
-  SymbolFor(pc, symbol, sizeof symbol);
+  SymbolFor(pc, symbol, sizeof symbol, prefix);
   char buf[1024];
   if (framesize <= 0) {
     snprintf(buf, sizeof buf, "%s@ %*p  (unknown)  %s\n", prefix, kPrintfPointerFieldWidth, pc,
