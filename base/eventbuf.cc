@@ -154,6 +154,8 @@ void EventBuffer::Event(const char* format, const void* p, long a, long b, long 
   if (buffer != nullptr) buffer->Add(format, p, a, b, c);
 }
 
+bool HasGlobalEventBuffer() { return global_event_buffer != nullptr; }
+
 std::ostream& operator<<(std::ostream& os, const EventBuffer& buffer) {
   std::string text;
   buffer.Dump(&text, false);

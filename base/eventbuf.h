@@ -86,6 +86,9 @@ std::ostream& operator<<(std::ostream& os, const EventBuffer& buffer);
 // other threads add events.
 void InitEventBuffer(int entries);
 
+// Whether the global buffer exists.
+bool HasGlobalEventBuffer();
+
 // The global buffer's Dump, oldest first or newest first;
 // "(no event buffer)" when there is none.
 std::string ShowGlobalEventbuffer();

@@ -1,6 +1,8 @@
 #include "base/init_tavrel.h"
 
 #include <errno.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -38,6 +40,7 @@
 #include "base/raw_logging.h"
 #include "base/spinlock.h"
 #include "base/stack_dump.h"
+#include "base/syslog_on_start.h"
 #include "base/tavrel_initializer.h"
 #include "base/vlog_is_on.h"
 #include "base/walltime.h"
@@ -381,6 +384,22 @@ void LogStartupReport() {
   LOG(WARNING) << "DEBUG BINARY -- Performance may suffer";
 }
 
+// Blocks the real-time signals and SIGIO of the select server in this
+// thread, so that threads created later inherit the mask.
+void BlockSelectServerSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
+    if (ShouldInstallDefaultSignalHandler("rtselectserver", sig)) sigaddset(&set, sig);
+  }
+  if (ShouldInstallDefaultSignalHandler("rtselectserver", SIGIO)) sigaddset(&set, SIGIO);
+  const int error = pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  if (error != 0) {
+    errno = error;
+    PLOG(FATAL) << "pthread_sigmask";
+  }
+}
+
 void Preallocate() {
   const int64 wanted = FLAGS_preallocate_bytes;
   std::vector<char*> chunks;
@@ -466,16 +485,15 @@ static void RealInitTavrel(const char* usage, int* argc, char*** argv,
   LockMemory();
   if (!FLAGS_silent_init) LogStartupReport();
 
-  // TODO: SaveCoreLimit() and InstallSignalHandlers() (wait for the
-  // failure signal handler).
+  SaveCoreLimit();
   old_terminate_handler = std::set_terminate(&TavrelTerminateHandler);
-  // TODO: block the "rtselectserver" real-time signals and SIGIO (waits for
-  // ShouldInstallDefaultSignalHandler of the failure signal handler).
+  InstallSignalHandlers();
+  BlockSelectServerSignals();
   Preallocate();
   FlushLogFiles(base_logging::INFO);
   TavrelInitializer::RunInitializers("module");
-  // TODO: MaybeSyslogOnStart() and the heap leak checker start (wait for
-  // their issues).
+  MaybeSyslogOnStart();
+  // TODO: the heap leak checker start (waits for its issue).
   FLAGS_silent_init = false;
   atexit(&SetMainHasFinished);
 
