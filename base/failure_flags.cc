@@ -6,16 +6,6 @@
 #include "base/commandlineflags_access.h"
 #include "base/commandlineflags_env.h"
 
-DEFINE_bool(install_signal_handlers, true,
-            "Install the failure signal handlers at start-up");
-DEFINE_string(install_named_signal_handlers,
-              "failure,profiling,rtselectserver,stackdump",
-              "Comma-separated signal numbers and handler groups whose "
-              "handlers may be installed; a leading '-' excludes one, the "
-              "last matching item wins. \"-hup\" and \"-pipe\" keep SIGHUP "
-              "and SIGPIPE at their default action");
-DEFINE_bool(use_alternate_stack_for_signal_handlers, false,
-            "Run signal handlers on a separate stack");
 DEFINE_bool(infinite_loop_on_signal, false,
             "On a fatal signal, print the stack and wait forever for a "
             "debugger instead of dying");

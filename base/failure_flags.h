@@ -1,5 +1,5 @@
-// The flags of the failure path: which signal handlers to install, what
-// the crash report contains, how long it may take, and where a core goes.
+// The flags of the failure path (those choosing which signal handlers to
+// install are in base/signal_handler_switch.h): what the crash report contains, how long it may take, and where a core goes.
 // Read them through FLAGS_<name> like any flag; the handler and the
 // process-state unit read them while a failure is handled.
 #ifndef BASE_FAILURE_FLAGS_H_
@@ -7,9 +7,6 @@
 
 #include "base/commandlineflags_declare.h"
 
-DECLARE_bool(install_signal_handlers);
-DECLARE_string(install_named_signal_handlers);
-DECLARE_bool(use_alternate_stack_for_signal_handlers);
 DECLARE_bool(infinite_loop_on_signal);
 DECLARE_bool(suppress_failure_output);
 DECLARE_string(debugger_command);

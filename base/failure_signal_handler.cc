@@ -28,6 +28,7 @@
 #include "base/process_state.h"
 #include "base/raw_logging.h"
 #include "base/signal_context.h"
+#include "base/signal_handler_switch.h"
 #include "base/stack_dump.h"
 #include "base/status_message.h"
 #include "base/syslog_on_start.h"
@@ -312,46 +313,6 @@ void InstallSignalHandlers() {
   }
   if (UseAlternateSignalHandlerStack()) SetUpAlternateStack();
   InstallFailureHandlers(FLAGS_infinite_loop_on_signal);
-}
-
-bool ShouldInstallDefaultSignalHandler(const std::string& group, int signo) {
-  const bool default_on = group == "hup" || group == "pipe";
-  bool result = default_on;
-  if (!default_on && !FLAGS_install_signal_handlers) return result;
-  char number[8];
-  snprintf(number, sizeof number, "%d", signo);
-  const std::string& list = FLAGS_install_named_signal_handlers;
-  size_t begin = 0;
-  while (begin <= list.size()) {
-    size_t end = list.find(',', begin);
-    if (end == std::string::npos) end = list.size();
-    std::string item = list.substr(begin, end - begin);
-    bool negated = false;
-    if (!item.empty() && item[0] == '-') {
-      negated = true;
-      item.erase(0, 1);
-    }
-    if (!item.empty() && (item == group || item == number)) result = !negated;
-    begin = end + 1;
-  }
-  return result;
-}
-
-bool UseAlternateSignalHandlerStack() {
-  if (!FLAGS_install_signal_handlers || FLAGS_install_named_signal_handlers.empty()) {
-    return false;
-  }
-  return FLAGS_use_alternate_stack_for_signal_handlers;
-}
-
-int GetRequiredAlternateSignalStackSize() {
-  // The C library's signal-stack size follows the processor's register
-  // state (it is far above 8192 with wide vector registers).
-  const long page = sysconf(_SC_PAGESIZE);
-  const long platform = sysconf(_SC_SIGSTKSZ);
-  long size = platform > 16384 ? platform : 16384;
-  size = (size + page - 1) / page * page;
-  return static_cast<int>(size);
 }
 
 bool InFailureSignalHandler() {

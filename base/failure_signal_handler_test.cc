@@ -21,6 +21,7 @@
 #include "base/failure_callbacks.h"
 #include "base/failure_core.h"
 #include "base/failure_flags.h"
+#include "base/signal_handler_switch.h"
 #include "base/syslog_on_start.h"
 #include "testing/death.h"
 #include "testing/temp_dir.h"
@@ -113,39 +114,6 @@ TEST_CASE("a segmentation fault at 0x10 gives the whole report and death by SIGS
   EXPECT(Has(r.err, "an event worth 42"));
   // Signal-safe callbacks first, each list once.
   EXPECT_EQ(r.out, "safe-callback11+ safe-closure callback11+ closure ");
-}
-
-TEST_CASE("signal handler groups: the last matching item wins") {
-  const struct {
-    bool install;
-    const char* list;
-    const char* group;
-    int signo;
-    bool expected;
-  } cases[] = {
-      {true, "failure,profiling,rtselectserver,stackdump", "failure", SIGSEGV, true},
-      {true, "failure,profiling,rtselectserver,stackdump", "hup", SIGHUP, true},
-      {true, "failure,-11", "failure", SIGSEGV, false},
-      {true, "failure,-11", "failure", SIGBUS, true},
-      {true, "-11,failure", "failure", SIGSEGV, true},
-      {true, "7", "failure", SIGBUS, true},
-      {true, "", "failure", SIGSEGV, false},
-      {true, "", "pipe", SIGPIPE, true},
-      {true, ",,", "profiling", SIGPROF, false},
-      {true, "-hup", "hup", SIGHUP, false},
-      {false, "failure", "failure", SIGSEGV, false},
-      {false, "-hup", "hup", SIGHUP, false},
-      {false, "-hup", "pipe", SIGPIPE, true},
-  };
-  for (const auto& c : cases) {
-    CAPTURE(c.list);
-    CAPTURE(c.group);
-    CAPTURE(c.signo);
-    FlagSaver saver;
-    FLAGS_install_signal_handlers = c.install;
-    FLAGS_install_named_signal_handlers = c.list;
-    EXPECT_EQ(ShouldInstallDefaultSignalHandler(c.group, c.signo), c.expected);
-  }
 }
 
 namespace {

@@ -38,6 +38,7 @@
 #include "base/process_facts.h"
 #include "base/process_state.h"
 #include "base/raw_logging.h"
+#include "base/signal_handler_switch.h"
 #include "base/spinlock.h"
 #include "base/stack_dump.h"
 #include "base/syslog_on_start.h"

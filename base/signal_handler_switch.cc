@@ -46,7 +46,10 @@ bool UseAlternateSignalHandlerStack() {
 }
 
 int GetRequiredAlternateSignalStackSize() {
+  // The C library's signal-stack size follows the processor's register
+  // state: with wide vector registers the kernel's signal frame alone
+  // takes most of 16 KiB, far above the classic 8192.
   const long page = sysconf(_SC_PAGESIZE);
-  const long size = std::max<long>(8192, 16384);
+  const long size = std::max<long>(sysconf(_SC_SIGSTKSZ), 16384);
   return static_cast<int>((size + page - 1) / page * page);
 }

@@ -27,7 +27,8 @@ bool ShouldInstallDefaultSignalHandler(const std::string& group, int signo);
 
 // Whether each thread runs its signal handlers on a stack of its own.
 bool UseAlternateSignalHandlerStack();
-// Bytes of that stack: max(8192, 16384) rounded up to a page.
+// Bytes of that stack: the larger of the C library's signal-stack size
+// for this processor and 16384, rounded up to a page.
 int GetRequiredAlternateSignalStackSize();
 
 #endif  // BASE_SIGNAL_HANDLER_SWITCH_H_

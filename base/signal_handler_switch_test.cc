@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "testing/test.h"
@@ -42,7 +43,7 @@ TEST_CASE("ShouldInstallDefaultSignalHandler reads the named list, last match wi
   FLAGS_install_named_signal_handlers = saved_list;
 }
 
-TEST_CASE("the alternate signal stack: off unless asked for, 16 KiB") {
+TEST_CASE("the alternate signal stack: off unless asked for, at least 16 KiB") {
   EXPECT_FALSE(UseAlternateSignalHandlerStack());
   FLAGS_use_alternate_stack_for_signal_handlers = true;
   EXPECT(UseAlternateSignalHandlerStack());
@@ -51,5 +52,12 @@ TEST_CASE("the alternate signal stack: off unless asked for, 16 KiB") {
   EXPECT_FALSE(UseAlternateSignalHandlerStack());
   FLAGS_install_named_signal_handlers = saved_list;
   FLAGS_use_alternate_stack_for_signal_handlers = false;
-  if (getpagesize() == 4096) EXPECT_EQ(GetRequiredAlternateSignalStackSize(), 16384);
+  // 16 KiB, or the C library's size where the processor's signal frame
+  // needs more.
+  const long platform = sysconf(_SC_SIGSTKSZ);
+  if (getpagesize() == 4096 && platform <= 16384) {
+    EXPECT_EQ(GetRequiredAlternateSignalStackSize(), 16384);
+  }
+  EXPECT_GE(GetRequiredAlternateSignalStackSize(), std::max(16384L, platform));
+  EXPECT_EQ(GetRequiredAlternateSignalStackSize() % getpagesize(), 0);
 }
