@@ -20,6 +20,12 @@ bool IsFault(int sig) {
   return sig == SIGILL || sig == SIGBUS || sig == SIGFPE || sig == SIGSEGV;
 }
 
+// One word of the stack as it is, redzones of the address checker
+// included: the dump shows raw memory on purpose.
+__attribute__((no_sanitize("address"), noinline)) unsigned long ReadWord(uintptr_t address) {
+  return *reinterpret_cast<const unsigned long*>(address);
+}
+
 }  // namespace
 
 void SigName(int sig, char* buf, int size) {
@@ -106,7 +112,7 @@ void DumpStackContents(void* context, int sig, const siginfo_t* info,
         break;
       }
       used += snprintf(line + used, sizeof line - used, " 0x%0*lx", 16,
-                       *reinterpret_cast<const unsigned long*>(address));
+                       ReadWord(address));
     }
     snprintf(line + used, sizeof line - used, "\n");
     writer(line, arg);
