@@ -8,6 +8,7 @@
 
 #include <limits>
 
+#include "base/c_locale.h"
 #include "base/logging.h"
 #include "base/stringprintf.h"
 #include "base/time/time.h"
@@ -33,11 +34,6 @@ int64 WithinLimit(int64 s, int64 limit) { return s < 0 || s > limit ? -1 : s; }
 int64 UTCSeconds(int year, int month, int day, int hour, int minute, int second) {
   return base::ToUnixSeconds(
       base::FromDateTime(year, month, day, hour, minute, second, base::UTCTimeZone()));
-}
-
-locale_t CLocale() {
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  return c_locale;
 }
 
 }  // namespace
@@ -195,7 +191,7 @@ bool Iso8601DateRangeToJulian(const char* text, int* first, int* last) {
 }
 
 char* gstrptime(const char* text, const char* format, struct tm* tm) {
-  return strptime_l(text, format, tm, CLocale());
+  return strptime_l(text, format, tm, base::CLocale());
 }
 
 bool rfc_strptime(const char* text, struct tm* tm) {

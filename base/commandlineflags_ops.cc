@@ -8,6 +8,7 @@
 
 #include <charconv>
 
+#include "base/c_locale.h"
 #include "base/raw_logging.h"
 #include "base/time/duration.h"
 #include "base/time/duration_text.h"
@@ -23,13 +24,6 @@ int IntegerBase(const std::string& text) {
                  (text[1] == 'x' || text[1] == 'X')
              ? 16
              : 10;
-}
-
-// The "C" locale, so that flag values read the same whatever locale the
-// process has set.
-locale_t CLocale() {
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
-  return c_locale;
 }
 
 struct EmptyValue {};
@@ -89,7 +83,7 @@ bool ParseFlag(const std::string& text, double* dst, std::string*) {
   const char* start = text.c_str();
   char* end = nullptr;
   errno = 0;
-  const double value = strtod_l(start, &end, CLocale());
+  const double value = strtod_l(start, &end, base::CLocale());
   if (errno != 0 || text.empty() || *end != '\0') return false;
   *dst = value;
   return true;

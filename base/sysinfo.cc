@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "base/c_locale.h"
 #include "base/current_time.h"
 #include "base/cycleclock.h"
 #include "base/logging.h"
@@ -114,8 +115,7 @@ namespace {
 // /proc/cpuinfo is written with a '.' decimal point whatever the process's
 // locale.
 double ParseDouble(const char* text, char** end) {
-  static locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
-  return strtod_l(text, end, c_locale);
+  return strtod_l(text, end, base::CLocale());
 }
 
 struct CpuInfoScan {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "strings/c_locale.h"
+#include "base/c_locale.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ Bound EatADouble(Cursor* c, bool allow_unbounded, double* bound, bool* minus, bo
     start = counted.c_str();
   }
   char* number_end;
-  const double value = strtod_l(start, &number_end, strings::CLocale());
+  const double value = strtod_l(start, &number_end, base::CLocale());
   ptrdiff_t consumed = number_end - start;
   if (consumed == 0) return Bound::kNone;
   if (dot != nullptr) {

@@ -9,11 +9,11 @@
 #include "base/macros.h"
 #include "base/time/duration.h"
 #include "strings/ascii_ctype.h"
-#include "strings/c_locale.h"
+#include "base/c_locale.h"
 
 namespace {
 
-double ParseDouble(const char* s, char** end) { return strtod_l(s, end, strings::CLocale()); }
+double ParseDouble(const char* s, char** end) { return strtod_l(s, end, base::CLocale()); }
 
 constexpr double kTwoTo63 = 9223372036854775808.0;
 
@@ -101,7 +101,7 @@ std::string HumanReadableNumBytes::ToString(int64 num_bytes) {
   if (num_bytes == kint64min) return "-8E";
   const char* neg = num_bytes < 0 ? "-" : "";
   int64 n = num_bytes < 0 ? -num_bytes : num_bytes;
-  if (n <= 1023) return strings::CLocalePrintf("%s%lldB", neg, static_cast<long long>(n));
+  if (n <= 1023) return base::CLocalePrintf("%s%lldB", neg, static_cast<long long>(n));
   static const char units[] = "KMGTPE";
   const char* unit = units;
   while (n > 1048575) {
@@ -109,7 +109,7 @@ std::string HumanReadableNumBytes::ToString(int64 num_bytes) {
     ++unit;
     CHECK(unit < units + arraysize(units));
   }
-  return strings::CLocalePrintf(unit == units ? "%s%.1f%c" : "%s%.2f%c", neg, static_cast<double>(n) / 1024.0,
+  return base::CLocalePrintf(unit == units ? "%s%.1f%c" : "%s%.2f%c", neg, static_cast<double>(n) / 1024.0,
                 *unit);
 }
 
@@ -123,7 +123,7 @@ std::string HumanReadableNumBytes::ToStringWithoutRounding(int64 num_bytes) {
     n >>= 10;
     ++shifts;
   }
-  return strings::CLocalePrintf("%s%lld%c", neg, static_cast<long long>(n), units[shifts]);
+  return base::CLocalePrintf("%s%lld%c", neg, static_cast<long long>(n), units[shifts]);
 }
 
 std::string HumanReadableNumBytes::DoubleToString(double num_bytes) {
@@ -135,9 +135,9 @@ std::string HumanReadableNumBytes::DoubleToString(double num_bytes) {
     m /= 1024;
     ++divisions;
   }
-  if (divisions == 9) return strings::CLocalePrintf("%s%g", neg, magnitude);
+  if (divisions == 9) return base::CLocalePrintf("%s%g", neg, magnitude);
   static const char units[] = "BKMGTPEZY";
-  return strings::CLocalePrintf("%s%.2f%c", neg, m, units[divisions]);
+  return base::CLocalePrintf("%s%.2f%c", neg, m, units[divisions]);
 }
 
 bool HumanReadableNumBytes::ToInt64(const std::string& str, int64* num_bytes) {
@@ -169,7 +169,7 @@ bool HumanReadableNumBytes::LessThan(const std::string& a, const std::string& b)
 std::string HumanReadableInt::ToString(int64 value) {
   const char* neg = value < 0 ? "-" : "";
   uint64 mag = value < 0 ? uint64{0} - static_cast<uint64>(value) : static_cast<uint64>(value);
-  if (mag <= 999) return strings::CLocalePrintf("%s%llu", neg, static_cast<unsigned long long>(mag));
+  if (mag <= 999) return base::CLocalePrintf("%s%llu", neg, static_cast<unsigned long long>(mag));
   if (mag < 1000000000000000ULL) {
     static const char units[] = "kMBT";
     const char* unit = units;
@@ -178,9 +178,9 @@ std::string HumanReadableInt::ToString(int64 value) {
       ++unit;
       CHECK(unit < units + arraysize(units));
     }
-    return strings::CLocalePrintf("%s%.2f%c", neg, static_cast<double>(mag) / 1000.0, *unit);
+    return base::CLocalePrintf("%s%.2f%c", neg, static_cast<double>(mag) / 1000.0, *unit);
   }
-  return strings::CLocalePrintf("%s%0.3G", neg, static_cast<double>(mag));
+  return base::CLocalePrintf("%s%0.3G", neg, static_cast<double>(mag));
 }
 
 bool HumanReadableInt::ToInt64(const std::string& str, int64* value) {
@@ -215,11 +215,11 @@ std::string HumanReadableNum::ToString(int64 value) { return HumanReadableInt::T
 std::string HumanReadableNum::DoubleToString(double value) {
   const char* neg = value < 0 ? "-" : "";
   double m = fabs(value);
-  if (m < 1) return strings::CLocalePrintf("%s%.3f", neg, m);
-  if (m < 10) return strings::CLocalePrintf("%s%.2f", neg, m);
-  if (m < 100) return strings::CLocalePrintf("%s%.1f", neg, m);
-  if (m < 1000) return strings::CLocalePrintf("%s%.0f", neg, m);
-  if (m >= 1e15) return strings::CLocalePrintf("%s%0.3G", neg, m);
+  if (m < 1) return base::CLocalePrintf("%s%.3f", neg, m);
+  if (m < 10) return base::CLocalePrintf("%s%.2f", neg, m);
+  if (m < 100) return base::CLocalePrintf("%s%.1f", neg, m);
+  if (m < 1000) return base::CLocalePrintf("%s%.0f", neg, m);
+  if (m >= 1e15) return base::CLocalePrintf("%s%0.3G", neg, m);
   static const char units[] = "kMBT";
   const char* unit = units;
   while (m >= 1e6) {
@@ -227,7 +227,7 @@ std::string HumanReadableNum::DoubleToString(double value) {
     ++unit;
     CHECK(unit < units + arraysize(units));
   }
-  return strings::CLocalePrintf("%s%.2f%c", neg, m / 1000, *unit);
+  return base::CLocalePrintf("%s%.2f%c", neg, m / 1000, *unit);
 }
 
 bool HumanReadableNum::ToDouble(const std::string& str, double* value) {
@@ -240,19 +240,19 @@ std::string HumanReadableElapsedTime::ToShortString(double seconds) {
     out = "-";
     seconds = -seconds;
   }
-  if (seconds * 1e6 < 999.5) return out + strings::CLocalePrintf("%0.3g us", seconds * 1e6);
+  if (seconds * 1e6 < 999.5) return out + base::CLocalePrintf("%0.3g us", seconds * 1e6);
   double ms = seconds * 1000;
   if (ms >= 0.995 && ms < 1) ms = 1;
-  if (ms < 999.5) return out + strings::CLocalePrintf("%0.3g ms", ms);
-  if (seconds < 60) return out + strings::CLocalePrintf("%0.3g s", seconds);
+  if (ms < 999.5) return out + base::CLocalePrintf("%0.3g ms", ms);
+  if (seconds < 60) return out + base::CLocalePrintf("%0.3g s", seconds);
   const double minutes = seconds / 60;
-  if (minutes < 60) return out + strings::CLocalePrintf("%0.3g min", minutes);
+  if (minutes < 60) return out + base::CLocalePrintf("%0.3g min", minutes);
   const double hours = minutes / 60;
-  if (hours < 24) return out + strings::CLocalePrintf("%0.3g h", hours);
+  if (hours < 24) return out + base::CLocalePrintf("%0.3g h", hours);
   const double days = hours / 24;
-  if (days < 30) return out + strings::CLocalePrintf("%0.3g days", days);
-  if (days < 365.2425) return out + strings::CLocalePrintf("%0.3g months", days / 30.436875);
-  return out + strings::CLocalePrintf("%0.3g years", days / 365.2425);
+  if (days < 30) return out + base::CLocalePrintf("%0.3g days", days);
+  if (days < 365.2425) return out + base::CLocalePrintf("%0.3g months", days / 30.436875);
+  return out + base::CLocalePrintf("%0.3g years", days / 365.2425);
 }
 
 std::string HumanReadableElapsedTime::ToShortString(base::Duration duration) {

@@ -13,7 +13,7 @@
 #include "base/logging.h"
 #include "base/stringprintf.h"
 #include "strings/ascii_ctype.h"
-#include "strings/c_locale.h"
+#include "base/c_locale.h"
 #include "strings/memutil.h"
 #include "strings/stringpiece_utils.h"
 
@@ -227,13 +227,13 @@ bool safe_strtosize_t_base(StringPiece text, size_t* value, int base) {
 
 bool safe_strtof(StringPiece str, float* value) {
   return safe_strto_float(str, value, [](const char* s, char** end) {
-    return strtof_l(s, end, strings::CLocale());
+    return strtof_l(s, end, base::CLocale());
   });
 }
 
 bool safe_strtod(StringPiece str, double* value) {
   return safe_strto_float(str, value, [](const char* s, char** end) {
-    return strtod_l(s, end, strings::CLocale());
+    return strtod_l(s, end, base::CLocale());
   });
 }
 
@@ -265,11 +265,11 @@ uint32 strtou32(const char* nptr, char** endptr, int base) {
 }
 
 int64 strto64(const char* nptr, char** endptr, int base) {
-  return strtoll_l(nptr, endptr, base, strings::CLocale());
+  return strtoll_l(nptr, endptr, base, base::CLocale());
 }
 
 uint64 strtou64(const char* nptr, char** endptr, int base) {
-  return strtoull_l(nptr, endptr, base, strings::CLocale());
+  return strtoull_l(nptr, endptr, base, base::CLocale());
 }
 
 uint64 atoi_kmgt(const char* s) {
@@ -301,7 +301,7 @@ uint64 atoi_kmgt(const char* s) {
 
 int32 ParseLeadingInt32Value(const char* str, int32 deflt) {
   char* error = nullptr;
-  const long value = strtol_l(str, &error, 0, strings::CLocale());
+  const long value = strtol_l(str, &error, 0, base::CLocale());
   if (error == str) return deflt;
   if (value > std::numeric_limits<int32>::max()) {
     return std::numeric_limits<int32>::max();
@@ -314,7 +314,7 @@ int32 ParseLeadingInt32Value(const char* str, int32 deflt) {
 
 int32 ParseLeadingDec32Value(const char* str, int32 deflt) {
   char* error = nullptr;
-  const long value = strtol_l(str, &error, 10, strings::CLocale());
+  const long value = strtol_l(str, &error, 10, base::CLocale());
   if (error == str) return deflt;
   if (value > std::numeric_limits<int32>::max()) {
     return std::numeric_limits<int32>::max();
@@ -378,7 +378,7 @@ uint64 ParseLeadingHex64Value(const char* str, uint64 deflt) {
 double ParseLeadingDoubleValue(const char* str, double deflt) {
   char* error = nullptr;
   errno = 0;
-  const double value = strtod_l(str, &error, strings::CLocale());
+  const double value = strtod_l(str, &error, base::CLocale());
   if (errno != 0 || error == str) return deflt;
   return value;
 }

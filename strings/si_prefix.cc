@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "strings/c_locale.h"
+#include "base/c_locale.h"
 
 namespace strings {
 namespace si_prefix {
@@ -38,7 +38,7 @@ void ToExponentAndMantissa(double value, double smallest_mantissa, int precision
                            std::string* mantissa, int* exponent) {
   if (value == 0 || !isfinite(value)) {
     *exponent = 0;
-    *mantissa = CLocalePrintf("%.*f", precision, value);
+    *mantissa = base::CLocalePrintf("%.*f", precision, value);
     return;
   }
   const int64_t whole_base = static_cast<int64_t>(base);
@@ -53,13 +53,13 @@ void ToExponentAndMantissa(double value, double smallest_mantissa, int precision
   const char* sign = signbit(value) ? "-" : "";
   if (e >= -8 && e <= 8) {
     *exponent = e;
-    *mantissa = CLocalePrintf("%s%.*f", sign, precision, m);
+    *mantissa = base::CLocalePrintf("%s%.*f", sign, precision, m);
   } else if (base == 1024) {
     *exponent = 0;
-    *mantissa = CLocalePrintf("%.*f*2^%d", precision, value / FastPower(2, 10 * e), 10 * e);
+    *mantissa = base::CLocalePrintf("%.*f*2^%d", precision, value / FastPower(2, 10 * e), 10 * e);
   } else {
     *exponent = 0;
-    *mantissa = CLocalePrintf("%s%.*fe%+d", sign, precision, m, 3 * e);
+    *mantissa = base::CLocalePrintf("%s%.*fe%+d", sign, precision, m, 3 * e);
   }
 }
 
@@ -123,7 +123,7 @@ void Parse(const char* text, double* value, int* exponent, bool* binary, const c
   *exponent = 0;
   *binary = false;
   char* number_end;
-  *value = strtod_l(text, &number_end, CLocale());
+  *value = strtod_l(text, &number_end, base::CLocale());
   const char* p = number_end;
   if (p != text && *p != '\0' && PrefixToExponent(p, exponent)) {
     const bool mu = strncmp(p, kMicroMu, 2) == 0 || strncmp(p, kGreekMu, 2) == 0;

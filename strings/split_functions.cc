@@ -10,7 +10,7 @@
 #include "base/logging.h"
 #include "base/vlog_is_on.h"
 #include "strings/ascii_ctype.h"
-#include "strings/c_locale.h"
+#include "base/c_locale.h"
 #include "strings/numbers.h"
 #include "strings/split.h"
 #include "strings/util.h"
@@ -124,8 +124,8 @@ int64 strto64_10(const char* s, char** end) { return strto64(s, end, 10); }
 uint64 strtou64_10(const char* s, char** end) { return strtou64(s, end, 10); }
 uint32 strtou32_16(const char* s, char** end) { return strtou32(s, end, 16); }
 uint64 strtou64_16(const char* s, char** end) { return strtou64(s, end, 16); }
-double strtod_c(const char* s, char** end) { return strtod_l(s, end, strings::CLocale()); }
-float strtof_c(const char* s, char** end) { return strtof_l(s, end, strings::CLocale()); }
+double strtod_c(const char* s, char** end) { return strtod_l(s, end, base::CLocale()); }
+float strtof_c(const char* s, char** end) { return strtof_l(s, end, base::CLocale()); }
 
 template <typename T, typename Parsed>
 bool SplitOneToken(const char** source, const char* delim, T* value,

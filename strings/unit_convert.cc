@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "base/logging.h"
-#include "strings/c_locale.h"
+#include "base/c_locale.h"
 #include "util/math/fastmath.h"
 
 namespace strings {
@@ -27,7 +27,7 @@ const char* const kSUFF[] = {"E", "P", "T", "G", "M", "K", ""};
 
 double ParseSuffixed(const char* text, double default_value, double base) {
   char* end;
-  const double number = strtod_l(text, &end, CLocale());
+  const double number = strtod_l(text, &end, base::CLocale());
   if (end == text) return default_value;
   char c = *end;
   if (c == '\0') return number;
@@ -54,7 +54,7 @@ std::string UnitConvert(int64 value, const int64* exponents, int64 base,
                         const char* const* suffixes, int count,
                         double smallest_mantissa, unsigned precision) {
   CHECK_LE(precision, 37);
-  if (value == 0) return CLocalePrintf("0%s", suffixes[count - 1]);
+  if (value == 0) return base::CLocalePrintf("0%s", suffixes[count - 1]);
   const char* sign = value < 0 ? "-" : "";
   const uint64 magnitude =
       value < 0 ? uint64{0} - static_cast<uint64>(value) : static_cast<uint64>(value);
@@ -71,17 +71,17 @@ std::string UnitConvert(int64 value, const int64* exponents, int64 base,
     }
     if (multiplier == 0) continue;  // a unit of nothing cannot divide
     if (magnitude % multiplier == 0) {
-      return CLocalePrintf("%s%llu%s", sign,
+      return base::CLocalePrintf("%s%llu%s", sign,
                            static_cast<unsigned long long>(magnitude / multiplier), suffixes[i]);
     }
     if (static_cast<double>(magnitude) >= threshold * static_cast<double>(multiplier)) {
-      return CLocalePrintf("%s%.*f%s", sign, static_cast<int>(precision),
+      return base::CLocalePrintf("%s%.*f%s", sign, static_cast<int>(precision),
                            static_cast<double>(magnitude) / static_cast<double>(multiplier),
                            suffixes[i]);
     }
   }
   LOG(ERROR) << " strings::UnitConvert(" << magnitude << ") failed to format\n";
-  return CLocalePrintf("%s%llu", sign, static_cast<unsigned long long>(magnitude));
+  return base::CLocalePrintf("%s%llu", sign, static_cast<unsigned long long>(magnitude));
 }
 
 std::string BinaryEng(int64 value, double smallest_mantissa, unsigned precision) {

@@ -9,6 +9,7 @@
 #include <limits>
 #include <ostream>
 
+#include "base/c_locale.h"
 #include "base/raw_logging.h"
 
 namespace base {
@@ -74,16 +75,6 @@ void AppendNumberUnit(std::string* out, double n, DisplayUnit unit) {
   out->append(unit.abbr);
 }
 
-// The "C" locale, for reading numbers whatever setlocale has chosen.
-locale_t CLocale() {
-  static const locale_t c_locale = [] {
-    const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    RAW_CHECK(loc != static_cast<locale_t>(0), "cannot create the C locale");
-    return loc;
-  }();
-  return c_locale;
-}
-
 // Reads a non-negative number at *start and advances past it.
 bool ConsumeDurationNumber(const char** start, double* number) {
   const char* const begin = *start;
@@ -91,7 +82,7 @@ bool ConsumeDurationNumber(const char** start, double* number) {
   if (*begin == ' ' || (*begin >= '\t' && *begin <= '\r')) return false;
   char* end = nullptr;
   errno = 0;
-  *number = strtod_l(begin, &end, CLocale());
+  *number = strtod_l(begin, &end, base::CLocale());
   if (errno != 0 || end == begin || *number < 0 || std::isnan(*number)) {
     return false;
   }

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "base/c_locale.h"
 #include "base/integral_types.h"
 #include "strings/numbers.h"
 #include "strings/stringpiece.h"
@@ -20,11 +21,6 @@ namespace {
 constexpr int kMaxNumberLength = 32;
 // Floating-point text must be shorter than this.
 constexpr int kMaxLength = 200;
-
-locale_t CLocale() {
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
-  return c_locale;
-}
 
 bool IsCSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
@@ -108,7 +104,7 @@ bool RE::Arg::parse_long_radix(const char* text, int n, void* dest,
   const char* str = TerminateNumber(buf, text, &n);
   char* end;
   errno = 0;
-  const long r = strtol_l(str, &end, radix, CLocale());
+  const long r = strtol_l(str, &end, radix, base::CLocale());
   if (end != str + n) return false;  // junk, or nothing converted
   if (errno) return false;           // out of range
   if (dest == nullptr) return true;
@@ -124,7 +120,7 @@ bool RE::Arg::parse_ulong_radix(const char* text, int n, void* dest,
   if (str[0] == '-') return false;  // the conversion would wrap it
   char* end;
   errno = 0;
-  const unsigned long r = strtoul_l(str, &end, radix, CLocale());
+  const unsigned long r = strtoul_l(str, &end, radix, base::CLocale());
   if (end != str + n) return false;
   if (errno) return false;
   if (dest == nullptr) return true;
@@ -216,9 +212,9 @@ bool ParseDoubleFloat(const char* text, int n, bool is_float, void* dest) {
   double r = 0;
   float f = 0;
   if (is_float) {
-    f = strtof_l(buf, &end, CLocale());
+    f = strtof_l(buf, &end, base::CLocale());
   } else {
-    r = strtod_l(buf, &end, CLocale());
+    r = strtod_l(buf, &end, base::CLocale());
   }
   if (end != buf + n) return false;
   if (errno) return false;  // overflow or underflow

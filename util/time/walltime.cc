@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "base/c_locale.h"
 #include "base/calendar.h"
 #include "base/logging.h"
 #include "base/stringprintf.h"
@@ -15,24 +16,6 @@
 #include "util/time/time_util.h"
 
 namespace {
-
-locale_t CLocale() {
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  return c_locale;
-}
-
-// printf under the "C" locale, whatever the process has set.
-std::string CLocalePrintf(const char* format, ...) ATTRIBUTE_PRINTF(1, 2);
-std::string CLocalePrintf(const char* format, ...) {
-  const locale_t previous = uselocale(CLocale());
-  std::string result;
-  va_list ap;
-  va_start(ap, format);
-  StringAppendV(&result, format, ap);
-  va_end(ap);
-  uselocale(previous);
-  return result;
-}
 
 // Whether floor(d) can be a time_t: finite and at most the largest double
 // below 2^63 in magnitude.
@@ -43,7 +26,7 @@ bool RepresentableAsTimeT(double d) {
 
 std::string FormatTm(const char* format, const struct tm& tm) {
   char buffer[64];
-  const size_t n = strftime_l(buffer, sizeof buffer, format, &tm, CLocale());
+  const size_t n = strftime_l(buffer, sizeof buffer, format, &tm, base::CLocale());
   return std::string(buffer, n);
 }
 
@@ -58,7 +41,7 @@ const char* Plural(int n, const char* one, const char* many) { return n == 1 ? o
 // The common span text of a non-negative span.
 std::string PositiveTimeString(double secs) {
   CHECK_GE(secs, 0);
-  if (secs > kSecondsPerYear) return CLocalePrintf("%.1f yrs", secs / kSecondsPerYear);
+  if (secs > kSecondsPerYear) return base::CLocalePrintf("%.1f yrs", secs / kSecondsPerYear);
   if (secs > kSecondsPerMonth) {
     const int months = static_cast<int>(secs / kSecondsPerMonth);
     const int days = static_cast<int>((secs - months * kSecondsPerMonth) / kSecondsPerDay);
@@ -124,7 +107,7 @@ bool WallTime_Parse_Timezone(const char* text, const char* format, const struct 
   if (rest[0] == '.' && format_length >= 2 && strcmp(format + format_length - 2, "%S") == 0) {
     // A number and nothing after it (read in the "C" locale).
     char* end;
-    const double value = strtod_l(rest, &end, CLocale());
+    const double value = strtod_l(rest, &end, base::CLocale());
     if (end != rest && *end == '\0') {
       fraction = value;
       rest = end;
@@ -249,9 +232,9 @@ const char* WallTime_PrintFormat_Timezone(double t, const char* format, bool loc
     if (usec != nullptr) {
       *usec = std::clamp(static_cast<int>(1000000 * subsecond + 0.5), 0, 999999);
     }
-    if (strftime_l(*buffer, sizeof *buffer, format, &tm, CLocale()) == 0) (*buffer)[0] = '\0';
+    if (strftime_l(*buffer, sizeof *buffer, format, &tm, base::CLocale()) == 0) (*buffer)[0] = '\0';
   } else {
-    const std::string text = CLocalePrintf("Invalid time: %f", t);
+    const std::string text = base::CLocalePrintf("Invalid time: %f", t);
     snprintf(*buffer, sizeof *buffer, "%s", text.c_str());
   }
   return *buffer;

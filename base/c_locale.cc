@@ -1,13 +1,18 @@
-#include "strings/c_locale.h"
+#include "base/c_locale.h"
 
 #include <stdarg.h>
 
+#include "base/raw_logging.h"
 #include "base/stringprintf.h"
 
-namespace strings {
+namespace base {
 
 locale_t CLocale() {
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  static const locale_t c_locale = [] {
+    const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    RAW_CHECK(loc != static_cast<locale_t>(0), "cannot create the C locale");
+    return loc;
+  }();
   return c_locale;
 }
 
@@ -23,4 +28,4 @@ std::string CLocalePrintf(const char* format, ...) {
   return result;
 }
 
-}  // namespace strings
+}  // namespace base
