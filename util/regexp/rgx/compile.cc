@@ -1,11 +1,13 @@
 // The compiler: fragments, the walk over the syntax tree, anchors and the
 // finishing step. Character classes are in compile_char_class.cc.
+#include "util/regexp/rgx/compiler.h"
+
 #include <string.h>
 
 #include <memory>
+#include <utility>
 
 #include "base/logging.h"
-#include "util/regexp/rgx/compiler.h"
 #include "util/regexp/rgx/prog.h"
 #include "util/regexp/rgx/regexp.h"
 #include "util/utf/utf.h"

@@ -2,9 +2,10 @@
 // Latin-1; in UTF-8 a trie of byte-range chains, one per run of runes whose
 // encodings share their length and leading bytes, with equal trailing
 // chains shared through a per-class cache.
+#include "util/regexp/rgx/compiler.h"
+
 #include "base/logging.h"
 #include "util/regexp/rgx/char_class.h"
-#include "util/regexp/rgx/compiler.h"
 #include "util/utf/utf.h"
 
 namespace rgx {
