@@ -12,7 +12,10 @@
 #include "base/process_state.h"
 #include "base/profile.h"
 #include "testing/death.h"
+#include "testing/fresh_process.h"
 #include "testing/temp_dir.h"
+
+DECLARE_string(log_dir);
 
 namespace base {
 namespace {
@@ -266,6 +269,24 @@ TEST_CASE("an empty or unopenable trace file turns tracing off") {
   EXPECT_EQ(r.out, "0 0");
   EXPECT(r.err.find("synchronization.cc: failed to open trace file /no/such/dir/trace, errno 2\n") !=
          std::string::npos);
+}
+
+TEST_CASE("a bare trace file name is created in the first logging directory") {
+  // The logging directories are computed once per process.
+  if (!::testing::RunningInFreshProcess(
+          "a bare trace file name is created in the first logging directory")) {
+    return;
+  }
+  ::testing::TempDir dir;
+  FLAGS_log_dir = dir.path();
+  FLAGS_synch_trace_file = "bare.trace";
+  FLAGS_synch_contend_trace = 1;
+  int object = 0;
+  SampledTraceMutex("slow release", &object, 5);
+  fflush(nullptr);
+  const std::string text = ::testing::ReadFileOrDie(dir.File("bare.trace"));
+  EXPECT(text.find("--- Trace: ---\nsampling period = 1\n") != std::string::npos);
+  EXPECT(text.find(" slow release  obj ") != std::string::npos);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/cpuid/cpuid.h"
+#include "base/vlog_is_on.h"
 #include "testing/death.h"
 #include "testing/fresh_process.h"
 
@@ -140,6 +141,12 @@ TEST_CASE("leaf-2 descriptors set texts and sizes; 32-byte lines show in the com
   EXPECT_EQ(info.l3_size_kb, -1);
   EXPECT_EQ(info.itlb_text, "iTLB: 32 entries, 4-way, 4KB pages; ");
   EXPECT_EQ(CompactInfoString(info), "Intel PentiumIII dL1:8KB/32B dL2:512KB/32B");
+  // The unknown byte 0xEE is reported at verbosity 1 only.
+  const ::testing::ChildResult r = ::testing::RunInChild([&] {
+    SetVLOGLevel("cpuid_decode", 1);
+    Decode(l, 1);
+  });
+  EXPECT_MESSAGE(r.err.find("Unknown descriptor: 0xee") != std::string::npos, r.Describe());
   l[{2, 0}] = {0x00000001, 0, 0, 0x49};
   const CPUIDInfo big = Decode(l, 1);
   EXPECT_EQ(big.l2_text, "L2 cache: 4096KB, 16-way, 64 byte line");
