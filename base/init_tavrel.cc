@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/build_data.h"
+#include "base/change_root_and_user.h"
 #include "base/commandlineflags.h"
 #include "base/commandlineflags_access.h"
 #include "base/commandlineflags_argv.h"
@@ -480,9 +481,7 @@ static void RealInitTavrel(const char* usage, int* argc, char*** argv,
   ReadKernelVersion();
   if (FLAGS_event_buffer_size != 0) InitEventBuffer(FLAGS_event_buffer_size);
   SetNiceLevel();
-  // TODO: ChangeRootAndUser() when change_root_and_user (waits for the
-  // root and user set-up).
-  (void)change_root_and_user;
+  if (change_root_and_user) ChangeRootAndUser();
   LockMemory();
   if (!FLAGS_silent_init) LogStartupReport();
 
