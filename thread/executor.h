@@ -52,6 +52,12 @@ class Executor {
   // Accepted closures that have not started (may be an estimate).
   virtual int num_pending_closures() const = 0;
 
+  // The process-wide default executor (thread/default_executor.h), created
+  // on first use unless one was set before.
+  static Executor* DefaultExecutor();
+  // Installs executor as the default; the previous one is not deleted.
+  static void SetDefaultExecutor(Executor* executor);
+
   // The executor running the calling thread's current work, or null.
   static Executor* CurrentExecutor();
   // The calling thread's cell, where executors store themselves.
