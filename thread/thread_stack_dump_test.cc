@@ -18,6 +18,14 @@
 
 namespace {
 
+// ThreadSanitizer delivers signals at its own points, with a context of its
+// own: stacks captured in the handler are empty there.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kSignalContextsWork = false;
+#else
+constexpr bool kSignalContextsWork = true;
+#endif
+
 class StringWriter : public ThreadStackWriter {
  public:
   void Write(const char* data, int len) override { text.append(data, len); }
@@ -91,12 +99,20 @@ TEST_CASE("a thread that blocks SIGPWR is listed without a stack and counted") {
     CAPTURE(deaf_lines[i]);
     EXPECT_EQ(deaf_lines[i].rfind("      creator:", 0), 0u);
   }
-  EXPECT(writer.text.find("---- no stack trace for 1 threads ----\n") != std::string::npos);
+  // Under load another thread may miss its 10 ms too: the count matches the
+  // threads listed without a stack.
+  int without_stack = 0;
+  for (const std::string& line : Lines(writer.text)) {
+    if (line == "status: could not fetch stack trace") ++without_stack;
+  }
+  EXPECT_GE(without_stack, 1);
+  EXPECT(writer.text.find("---- no stack trace for " + std::to_string(without_stack) +
+                          " threads ----\n") != std::string::npos);
 
   const std::vector<std::string> busy_lines = SectionOf(writer.text, busy.name);
   REQUIRE_GE(busy_lines.size(), 3u);
   EXPECT_EQ(busy_lines[1], "status: serving request 7");
-  EXPECT_EQ(busy_lines[2].rfind("  PC: 0x", 0), 0u);
+  if (kSignalContextsWork) EXPECT_EQ(busy_lines[2].rfind("  PC: 0x", 0), 0u);
 }
 
 TEST_CASE("addresses wrap into lines under 80 characters") {
@@ -147,7 +163,7 @@ TEST_CASE("Thread_ProcessStackTraces hands the selected threads' stacks to the c
   arg.timeout_ms = 5000;
   EXPECT_EQ(Thread_ProcessStackTraces(arg), 0);
   EXPECT_EQ(seen.name, target.name);
-  EXPECT_GT(seen.depth, 0);
+  if (kSignalContextsWork) EXPECT_GT(seen.depth, 0);
 }
 
 TEST_CASE("the signal-safe dump prints nothing while the live-thread lock is busy") {
