@@ -15,11 +15,12 @@ const int kMaxDroppedFrames = 1000;
 
 }  // namespace
 
-// The walker reads the frame records of other functions, which the address
+// One step of a walk whose thread's stack bounds are low and high. The
+// walker reads the frame records of other functions, which the address
 // sanitizer would take for stray stack accesses.
-template <bool STRICT_UNWINDING, bool WITH_CONTEXT>
-__attribute__((no_sanitize("address"))) void** NextStackFrame(void** old_sp,
-                                                              const void*) {
+template <bool STRICT_UNWINDING>
+__attribute__((no_sanitize("address"), always_inline)) inline void** StepWithin(
+    void** old_sp, uintptr_t low, uintptr_t high) {
   void** new_sp = static_cast<void**>(old_sp[0]);
   const uintptr_t old_addr = reinterpret_cast<uintptr_t>(old_sp);
   const uintptr_t new_addr = reinterpret_cast<uintptr_t>(new_sp);
@@ -27,8 +28,6 @@ __attribute__((no_sanitize("address"))) void** NextStackFrame(void** old_sp,
     // The stack grows down: callers' frames lie above, and not far.
     if (new_addr <= old_addr) return nullptr;
     if (new_addr - old_addr > kMaxFrameBytes) return nullptr;
-    uintptr_t low, high;
-    libunwind_get_thread_stack_low_high(&low, &high);
     const uintptr_t limit = high - 8;
     // On the thread's own stack the walk must stay on it; a record
     // elsewhere (an alternate signal stack) is not bounded this way.
@@ -45,17 +44,36 @@ __attribute__((no_sanitize("address"))) void** NextStackFrame(void** old_sp,
   return new_sp;
 }
 
+// The stack bounds of the calling thread, for a strict walk only.
+template <bool STRICT_UNWINDING>
+inline void WalkBounds(uintptr_t* low, uintptr_t* high) {
+  *low = 0;
+  *high = 0;
+  if (STRICT_UNWINDING) libunwind_get_thread_stack_low_high(low, high);
+}
+
+template <bool STRICT_UNWINDING, bool WITH_CONTEXT>
+__attribute__((no_sanitize("address"))) void** NextStackFrame(void** old_sp,
+                                                              const void*) {
+  uintptr_t low, high;
+  WalkBounds<STRICT_UNWINDING>(&low, &high);
+  return StepWithin<STRICT_UNWINDING>(old_sp, low, high);
+}
+
 template <bool IS_STACK_FRAMES, bool IS_WITH_CONTEXT>
 ATTRIBUTE_NOINLINE __attribute__((no_sanitize("address"))) int UnwindImpl(
-    void** result, int* sizes, int max_depth, int skip_count, const void* uc,
+    void** result, int* sizes, int max_depth, int skip_count, const void* /*uc*/,
     int* min_dropped_frames) {
   // Frame-size variants take the relaxed step.
   constexpr bool kStrict = !IS_STACK_FRAMES;
   void** sp = static_cast<void**>(__builtin_frame_address(0));
+  // The bounds are the same for every step of the walk.
+  uintptr_t low, high;
+  WalkBounds<kStrict>(&low, &high);
   int n = 0;
   while (sp != nullptr && n < max_depth) {
     if (sp[1] == nullptr) break;
-    void** next_sp = NextStackFrame<kStrict, IS_WITH_CONTEXT>(sp, uc);
+    void** next_sp = StepWithin<kStrict>(sp, low, high);
     if (skip_count > 0) {
       --skip_count;
     } else {
@@ -72,7 +90,7 @@ ATTRIBUTE_NOINLINE __attribute__((no_sanitize("address"))) int UnwindImpl(
   if (min_dropped_frames != nullptr) {
     int dropped = 0;
     while (sp != nullptr && dropped < kMaxDroppedFrames) {
-      sp = NextStackFrame<kStrict, IS_WITH_CONTEXT>(sp, uc);
+      sp = StepWithin<kStrict>(sp, low, high);
       ++dropped;
     }
     *min_dropped_frames = dropped;
