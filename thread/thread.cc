@@ -25,6 +25,7 @@
 #include "base/stacktrace.h"
 #include "base/sysinfo.h"
 #include "base/vlog_is_on.h"
+#include "thread/cpu_subcontainer.h"
 #include "thread/livethread.h"
 #include "thread/run_in_thread.h"
 #include "util/priority/io_priority.h"
@@ -196,6 +197,7 @@ void Thread::Start() {
 
   const bool fifo = options_.scheduling_policy() == thread::SCHED_FIFO_POLICY;
   if (fifo) {
+    CHECK(subcontainer_ == NULL);
     // Without explicit scheduling the thread would inherit the creator's
     // policy and the FIFO request would be ignored.
     pthread_attr_setinheritsched(&attr, PTHREAD_EXPLICIT_SCHED);
@@ -287,6 +289,8 @@ void* Thread::ThreadBody(void* arg) {
       }
     }
   }
+
+  if (this_thread->subcontainer_ != nullptr) this_thread->subcontainer_->RegisterThread();
 
   this_thread->Run();
   if (reserved != nullptr) asm volatile("" : : "r"(reserved) : "memory");

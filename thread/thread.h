@@ -29,6 +29,10 @@
 
 class Closure;
 
+namespace thread {
+class CpuSubContainer;
+}  // namespace thread
+
 // Whether a name prefix has only A-Z, a-z, '-', '_' and digits (not first).
 bool IsValidThreadNamePrefix(const std::string& name_prefix);
 
@@ -58,6 +62,10 @@ class Thread {
   void SetStackSize(unsigned long size) { options_.set_stack_size(size); }
   void SetFIFOScheduling() { options_.set_scheduling_policy(thread::SCHED_FIFO_POLICY); }
   void set_nice_priority_level(int level) { options_.set_nice_priority_level(level); }
+  // The CPU subcontainer the thread joins when it starts; not owned.
+  void SetInitialCpuSubContainer(thread::CpuSubContainer* subcontainer) {
+    subcontainer_ = subcontainer;
+  }
 
   // Creates the thread; returns once it exists, not once Run has begun.
   void Start();
@@ -87,6 +95,7 @@ class Thread {
   bool join_pending_ = false;
   std::string name_prefix_;
   thread::Options options_;
+  thread::CpuSubContainer* subcontainer_ = nullptr;  // not owned
   void* creator_stack_[kStackCount];
   int creator_stack_depth_ = 0;
 };

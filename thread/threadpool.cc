@@ -7,6 +7,7 @@
 #include "base/callback_factories.h"
 #include "base/logging.h"
 #include "thread/add_after_helper.h"
+#include "thread/cpu_subcontainer.h"
 #include "thread/livethread.h"
 #include "thread/producer_consumer_queue.h"
 #include "thread/python_stack_size.h"
@@ -57,12 +58,16 @@ void AbstractThreadPool::SetWatchdogCallback(Closure*) {
 }
 
 ThreadPoolWorker::ThreadPoolWorker(const thread::Options& options, const std::string& name_prefix,
-                                   AbstractThreadPool* pool, const int64_t* watchdog_timeout,
+                                   AbstractThreadPool* pool,
+                                   thread::CpuSubContainer* subcontainer,
+                                   const int64_t* watchdog_timeout,
                                    Callback1<WatchDog*>* const* watchdog_callback)
     : Thread(options, name_prefix),
       pool_(pool),
       watchdog_timeout_(watchdog_timeout),
-      watchdog_callback_(watchdog_callback) {}
+      watchdog_callback_(watchdog_callback) {
+  SetInitialCpuSubContainer(subcontainer);
+}
 
 void ThreadPoolWorker::Run() {
   *thread::Executor::CurrentExecutorPointerInternal() = pool_;
@@ -120,14 +125,15 @@ void ThreadPool::SharedConstructorCode(int num_threads, int queue_capacity) {
   queue_ = new ProducerConsumerQueue(queue_capacity);
   num_threads_ = num_threads;
   workers_ = new ThreadPoolWorker*[num_threads_];
+  subcontainer_ = thread::CpuSubContainer::Create(thread_options_, name_prefix_);
   add_after_helper_ = new thread::AddAfterHelper(
       nullptr, NewPermanentCallback(this, &ThreadPool::ForcePut));
   thread_options_.set_joinable(true);
   thread_options_.set_stack_size(
       thread::python::MaybeAdjustStackSize(thread_options_.stack_size(), "ThreadPool"));
   for (int i = 0; i < num_threads_; ++i) {
-    workers_[i] = new ThreadPoolWorker(thread_options_, name_prefix_, this, &watchdog_timeout_,
-                                       &watchdog_callback_);
+    workers_[i] = new ThreadPoolWorker(thread_options_, name_prefix_, this, subcontainer_,
+                                       &watchdog_timeout_, &watchdog_callback_);
   }
 }
 
@@ -143,6 +149,7 @@ ThreadPool::~ThreadPool() {
   delete add_after_helper_;
   delete queue_;
   delete watchdog_callback_;
+  delete subcontainer_;
 }
 
 void ThreadPool::SetQueueCapacity(int capacity) {

@@ -32,6 +32,7 @@ class WatchDog;
 
 namespace thread {
 class AddAfterHelper;
+class CpuSubContainer;
 }  // namespace thread
 
 class AbstractThreadPool : public thread::Executor {
@@ -57,7 +58,8 @@ class AbstractThreadPool : public thread::Executor {
 class ThreadPoolWorker : public Thread {
  public:
   ThreadPoolWorker(const thread::Options& options, const std::string& name_prefix,
-                   AbstractThreadPool* pool, const int64_t* watchdog_timeout,
+                   AbstractThreadPool* pool, thread::CpuSubContainer* subcontainer,
+                   const int64_t* watchdog_timeout,
                    Callback1<WatchDog*>* const* watchdog_callback);
 
   void set_queue(ThreadWorkerQueue* queue) { queue_ = queue; }
@@ -125,6 +127,7 @@ class ThreadPool : public AbstractThreadPool {
   std::string name_prefix_;
   int64_t watchdog_timeout_ = 0;
   Callback1<WatchDog*>* watchdog_callback_ = nullptr;  // owned
+  thread::CpuSubContainer* subcontainer_ = nullptr;     // owned; null when off
   thread::AddAfterHelper* add_after_helper_ = nullptr;  // owned
 };
 
