@@ -108,8 +108,9 @@ void CpuProfiler::GetCurrentState(ProfilerState* state) {
   state->start_time = static_cast<time_t>(collector_state.start_time);
   state->samples_gathered = collector_state.samples_gathered;
   const size_t buf_size = sizeof(state->profile_name);
-  strncpy(state->profile_name, collector_state.profile_name, buf_size);
-  state->profile_name[buf_size - 1] = '\0';
+  const size_t n = strnlen(collector_state.profile_name, buf_size - 1);
+  memcpy(state->profile_name, collector_state.profile_name, n);
+  state->profile_name[n] = '\0';
 }
 
 void CpuProfiler::EnableHandler() {

@@ -91,8 +91,9 @@ void ProfileData::GetCurrentState(State* state) const {
     state->enabled = true;
     state->start_time = start_time_;
     state->samples_gathered = __atomic_load_n(&count_, __ATOMIC_RELAXED);
-    strncpy(state->profile_name, fname_, sizeof(state->profile_name));
-    state->profile_name[sizeof(state->profile_name) - 1] = '\0';
+    const size_t n = strnlen(fname_, sizeof(state->profile_name) - 1);
+    memcpy(state->profile_name, fname_, n);
+    state->profile_name[n] = '\0';
   } else {
     state->enabled = false;
     state->start_time = 0;
