@@ -98,7 +98,24 @@ class SysTopology {
     const TopologyInfo& info_;
   };
 
+  // How synthetic CPUs are grouped into cores.
+  enum HTMode {
+    kHTOff = 0,       // every CPU its own core
+    kHTAdjacent = 1,  // CPU i on core i / ways
+    kHTSplit = 2,     // CPU i on core i mod (cpus / ways)
+  };
+
   explicit SysTopology(TopologyInfo info);
+
+  // The process-wide model, discovered on first use and never freed.
+  static const SysTopology* System();
+  // A newly discovered model, owned by the caller.
+  static SysTopology* UncachedSystem();
+  // A description, or a new model (owned by the caller), of a synthetic
+  // machine of num_cpus CPUs (at least 1); ways >= 1.
+  static TopologyInfo TopologyInfoFromNumCpus(int num_cpus, HTMode mode, int ways);
+  static SysTopology* SimpleTopology(int num_cpus, HTMode mode);
+  static SysTopology* SimpleTopology(int num_cpus, HTMode mode, int ways);
   SysTopology(const SysTopology&) = delete;
   SysTopology& operator=(const SysTopology&) = delete;
 
