@@ -77,25 +77,27 @@ bool CompactTrie<V, kStoreLeaf>::GetValue(const char* key, size_t len, V* value)
 template <typename V, bool kStoreLeaf>
 const V* CompactTrie<V, kStoreLeaf>::LongestMatch(const char* text, size_t len,
                                                   size_t* matched_len) const {
+  const int32* const base = base_.data();
+  const int32* const check = check_.data();
   const int32 n = size();
   int32 best = -1;
   int32 s = 1;
   size_t pos = 0;
   while (pos < len) {
-    const int32 end = base_[s];
-    if (end < n && check_[end] == s && base_[end] <= 0) {
-      best = -base_[end];
+    const int32 end = base[s];
+    const int32 t = end + static_cast<uint8>(text[pos]) + 1;
+    if (end < n && check[end] == s && base[end] <= 0) {
+      best = -base[end];
       *matched_len = pos;
     }
-    const int32 t = end + static_cast<uint8>(text[pos]) + 1;
-    if (t >= n || check_[t] != s) {
+    if (t >= n || check[t] != s) {
       return best < 0 ? nullptr : tailpool_[best].const_value();
     }
     s = t;
     ++pos;
-    if (base_[t] <= 0) {
+    if (base[t] <= 0) {
       TailKey tail;
-      const V* found = GetTail(-base_[t], &tail);
+      const V* found = GetTail(-base[t], &tail);
       if (TextMatchesTail(text, len, static_cast<int32>(pos), tail.ptr, tail.len)) {
         *matched_len = pos + tail.len;
         return found;
@@ -103,10 +105,10 @@ const V* CompactTrie<V, kStoreLeaf>::LongestMatch(const char* text, size_t len,
       return best < 0 ? nullptr : tailpool_[best].const_value();
     }
   }
-  const int32 end = base_[s];
-  if (end < n && check_[end] == s && base_[end] <= 0) {
+  const int32 end = base[s];
+  if (end < n && check[end] == s && base[end] <= 0) {
     *matched_len = len;
-    return tailpool_[-base_[end]].const_value();
+    return tailpool_[-base[end]].const_value();
   }
   return best < 0 ? nullptr : tailpool_[best].const_value();
 }
