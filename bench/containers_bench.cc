@@ -6,18 +6,29 @@
 //     and erases, against std::unordered_map under std::shared_mutex;
 //   - FreeList: New/Delete of 64-byte objects, against new/delete;
 //   - chunked_queue<uint64, 64, 64>: steady push_back/pop_front, one at a
-//     time and in bursts of 32, against std::deque.
+//     time and in bursts of 32, against std::deque;
+//   - sparse_hash_set<uint64> of 1M keys: bytes per entry (the sum of
+//     malloc_usable_size) and lookups, against std::unordered_set;
+//   - CompactTrie::LongestMatch of 1M paths over 1,000 prefixes, against a
+//     longest-prefix search on std::map<std::string>.
 // Each case also reports the heap allocations per operation of both sides.
+#include <malloc.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -25,9 +36,11 @@
 #include "testing/allocation_counter.h"
 #include "util/freelist/freelist.h"
 #include "util/vorl/chunked_queue.h"
+#include "util/vorl/compacttrie.h"
 #include "util/vorl/inlined_vector.h"
 #include "util/vorl/intrusive_hash_map.h"
 #include "util/vorl/lockfree_hashmap.h"
+#include "util/vorl/sparse_hash_set.h"
 
 namespace {
 
@@ -330,6 +343,166 @@ void ChunkedQueueSteady() {
       100000);
 }
 
+// ---- sparse_hash_set memory: bytes per entry of 1M uint64 keys, counted as
+// the sum of malloc_usable_size over every block either set holds.
+
+int64_t g_usable_bytes = 0;
+
+// Allocates with malloc and counts the usable size of each block.
+template <typename T>
+struct UsableSizeCounter {
+  typedef T value_type;
+  UsableSizeCounter() = default;
+  template <typename U>
+  UsableSizeCounter(const UsableSizeCounter<U>&) {}  // NOLINT: converting copy
+  T* allocate(size_t n) {
+    T* p = static_cast<T*>(malloc(n * sizeof(T)));
+    g_usable_bytes += static_cast<int64_t>(malloc_usable_size(p));
+    return p;
+  }
+  void deallocate(T* p, size_t) {
+    g_usable_bytes -= static_cast<int64_t>(malloc_usable_size(p));
+    free(p);
+  }
+  template <typename U>
+  bool operator==(const UsableSizeCounter<U>&) const { return true; }
+  template <typename U>
+  bool operator!=(const UsableSizeCounter<U>&) const { return false; }
+};
+
+void SparseSetMemory() {
+  const int kKeys = 1000000;
+  Values values(21);
+  std::vector<uint64_t> keys(kKeys);
+  for (uint64_t& k : keys) k = values.Next();
+
+  sparse_hash_set<uint64_t> sparse;
+  for (uint64_t k : keys) sparse.insert(k);
+  const auto& groups = sparse.table().buckets().all_groups();
+  int64_t ours = static_cast<int64_t>(malloc_usable_size(const_cast<void*>(
+      static_cast<const void*>(groups.data()))));
+  for (const auto& g : groups) {
+    if (g.nonempty_begin() != nullptr) {
+      ours += static_cast<int64_t>(
+          malloc_usable_size(const_cast<uint64_t*>(g.nonempty_begin())));
+    }
+  }
+
+  g_usable_bytes = 0;
+  int64_t baseline = 0;
+  {
+    std::unordered_set<uint64_t, std::hash<uint64_t>, std::equal_to<uint64_t>,
+                       UsableSizeCounter<uint64_t>>
+        standard;
+    for (uint64_t k : keys) standard.insert(k);
+    baseline = g_usable_bytes;
+  }
+  const double ours_per = static_cast<double>(ours) / kKeys;
+  const double base_per = static_cast<double>(baseline) / kKeys;
+  printf("sparse_hash_set<uint64> 1M keys, bytes/entry: ours %.2f, baseline %.2f, ratio %.2f\n",
+         ours_per, base_per, ours_per / base_per);
+
+  const std::unordered_set<uint64_t> standard(keys.begin(), keys.end());
+  bench::Compare(
+      "sparse_hash_set<uint64> count of 1M keys",
+      0,
+      [&](int64_t n) {
+        uint64_t hits = 0;
+        for (int64_t i = 0; i < n; ++i) hits += sparse.count(keys[i % kKeys]);
+        bench::DoNotOptimize(hits);
+      },
+      [&](int64_t n) {
+        uint64_t hits = 0;
+        for (int64_t i = 0; i < n; ++i) hits += standard.count(keys[i % kKeys]);
+        bench::DoNotOptimize(hits);
+      },
+      bench::Options{5, 50});
+}
+
+// ---- CompactTrie::LongestMatch of 1M paths of about 40 bytes over 1,000
+// prefixes, against a longest-prefix search on std::map<std::string>.
+
+// The value of the longest key of m that is a prefix of text: the greatest
+// key not above text is the answer when it is a prefix; otherwise only a
+// prefix of what the two share can match.
+const int* MapLongestMatch(const std::map<std::string, int, std::less<>>& m,
+                           std::string_view text, size_t* matched_len) {
+  for (;;) {
+    auto it = m.upper_bound(text);
+    if (it == m.begin()) return nullptr;
+    --it;
+    const std::string& key = it->first;
+    size_t common = 0;
+    const size_t limit = std::min(key.size(), text.size());
+    while (common < limit && key[common] == text[common]) ++common;
+    if (common == key.size()) {
+      *matched_len = common;
+      return &it->second;
+    }
+    text = text.substr(0, common);
+  }
+}
+
+void TrieLongestMatch() {
+  Values values(33);
+  std::vector<std::string> prefixes;
+  for (int i = 0; i < 1000; ++i) {
+    std::string p = "/srv/" + std::to_string(values.Next() % 20) + "/vol" +
+                    std::to_string(values.Next() % 60) + "/";
+    for (uint64_t depth = values.Next() % 3; depth > 0; --depth) {
+      p += "d" + std::to_string(values.Next() % 1000) + "/";
+    }
+    prefixes.push_back(p);
+  }
+  CompactTrie<int, false> trie(-1);
+  std::map<std::string, int, std::less<>> map;
+  for (size_t i = 0; i < prefixes.size(); ++i) {
+    trie.AddKeyValue(prefixes[i], static_cast<int>(i));
+    map[prefixes[i]] = static_cast<int>(i);
+  }
+  trie.Finalize();
+
+  const int kPaths = 1000000;
+  std::vector<std::string> paths;
+  paths.reserve(kPaths);
+  for (int i = 0; i < kPaths; ++i) {
+    std::string path = prefixes[values.Next() % prefixes.size()];
+    if (values.Next() % 4 == 0) path.resize(path.size() / 2);  // often no full prefix
+    while (path.size() < 40) path += "f" + std::to_string(values.Next() % 100000) + "/";
+    paths.push_back(path);
+  }
+  // Both sides must agree.
+  for (int i = 0; i < kPaths; i += 997) {
+    size_t a = 0, b = 0;
+    const int* x = trie.LongestMatch(paths[i].data(), paths[i].size(), &a);
+    const int* y = MapLongestMatch(map, paths[i], &b);
+    if ((x == nullptr) != (y == nullptr) || (x != nullptr && (*x != *y || a != b))) {
+      printf("LongestMatch disagrees on %s: %d/%zu against %d/%zu\n", paths[i].c_str(),
+             x ? *x : -1, a, y ? *y : -1, b);
+      return;
+    }
+  }
+  const bench::Body ours = [&](int64_t n) {
+    size_t sum = 0;
+    for (int64_t i = 0; i < n; ++i) {
+      const std::string& p = paths[i % kPaths];
+      size_t len = 0;
+      if (trie.LongestMatch(p.data(), p.size(), &len) != nullptr) sum += len;
+    }
+    bench::DoNotOptimize(sum);
+  };
+  const bench::Body baseline = [&](int64_t n) {
+    size_t sum = 0;
+    for (int64_t i = 0; i < n; ++i) {
+      size_t len = 0;
+      if (MapLongestMatch(map, paths[i % kPaths], &len) != nullptr) sum += len;
+    }
+    bench::DoNotOptimize(sum);
+  };
+  CompareWithAllocations("CompactTrie::LongestMatch 1M paths over 1000 prefixes", ours,
+                         baseline, kPaths);
+}
+
 }  // namespace
 
 int main() {
@@ -338,5 +511,7 @@ int main() {
   LockFreeMap();
   FreeListNewDelete();
   ChunkedQueueSteady();
+  SparseSetMemory();
+  TrieLongestMatch();
   return 0;
 }
