@@ -105,7 +105,7 @@ class sparse_hashtable {
   static constexpr size_type HT_DEFAULT_STARTING_BUCKETS = 32;
   static constexpr size_type ILLEGAL_BUCKET = size_type(-1);
 
-  enum MoveDontCopyT { MoveDontCopy, MoveDontGrow };
+  enum MoveDontCopyT { MoveToFit, MoveSameSize };
 
   explicit sparse_hashtable(size_type expected_max_items_in_table = 0,
                             const HashFcn& hf = HashFcn(), const EqualKey& eql = EqualKey(),
@@ -247,7 +247,7 @@ class sparse_hashtable {
 
   void squash_deleted() {
     if (num_deleted) {
-      sparse_hashtable tmp(MoveDontGrow, *this, bucket_count());
+      sparse_hashtable tmp(MoveSameSize, *this, bucket_count());
       swap(tmp);
     }
     VORL_SPARSEHASHTABLE_ASSERT(505, num_deleted == 0, "num_deleted == 0");
@@ -326,7 +326,7 @@ class sparse_hashtable {
       if (kLogsResizes && bucket_count() >= kLogResizesFrom) {
         hashtable_internal::SparseLogShrinking(bucket_count(), sz);
       }
-      sparse_hashtable tmp(MoveDontCopy, *this, sz);
+      sparse_hashtable tmp(MoveToFit, *this, sz);
       swap(tmp);
       retval = true;
     }
@@ -355,7 +355,7 @@ class sparse_hashtable {
     if (kLogsResizes && bucket_count() >= kLogResizesFrom) {
       hashtable_internal::SparseLogResizing(bucket_count(), resize_to);
     }
-    sparse_hashtable tmp(MoveDontCopy, *this, resize_to);
+    sparse_hashtable tmp(MoveToFit, *this, resize_to);
     swap(tmp);
     if (kLogsResizes && bucket_count() >= kLogResizesFrom) {
       hashtable_internal::SparseLogDoneResizing(bucket_count());
@@ -365,7 +365,7 @@ class sparse_hashtable {
 
   void move_from(MoveDontCopyT mover, sparse_hashtable& ht, size_type min_buckets_wanted) {
     clear();
-    const size_type resize_to = mover == MoveDontGrow
+    const size_type resize_to = mover == MoveSameSize
                                     ? ht.bucket_count()
                                     : settings.min_buckets(ht.size(), min_buckets_wanted);
     if (resize_to > bucket_count()) {
