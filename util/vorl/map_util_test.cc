@@ -177,6 +177,23 @@ TEST_CASE("EraseKeyReturnValuePtr hands the pointer over without deleting it") {
   EXPECT_EQ(destroyed, 1);
 }
 
+TEST_CASE("EraseKeyReturnValuePtr over a dense_hash_map leaves a deleted bucket") {
+  dense_hash_map<unsigned long long, int*, std::hash<unsigned long long>,
+                 std::equal_to<unsigned long long>>
+      m;
+  m.set_empty_key(0);
+  m.set_deleted_key(~0ull);
+  int a = 1, b = 2;
+  m[5] = &a;
+  m[9] = &b;
+  EXPECT(EraseKeyReturnValuePtr(&m, 6ull) == nullptr);
+  EXPECT_EQ(m.size(), 2u);
+  EXPECT_EQ(EraseKeyReturnValuePtr(&m, 5ull), &a);
+  EXPECT(EraseKeyReturnValuePtr(&m, 5ull) == nullptr);
+  EXPECT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[9], &b);
+}
+
 TEST_CASE("AppendKeysFromMap appends in map order after what is there") {
   const std::map<std::string, int> m = {{"b", 2}, {"a", 1}};
   std::vector<std::string> keys = {"first"};
