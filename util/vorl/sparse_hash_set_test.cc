@@ -130,6 +130,38 @@ TEST_CASE("tombstones and shrinking decide the rebuilt bucket count") {
   }
 }
 
+TEST_CASE("an insertion after erasures shrinks first; resize never grows for fewer entries") {
+  IntSet s;
+  s.set_deleted_key(0);
+  for (uint64_t k = 1; k <= 800; ++k) s.insert(k);
+  REQUIRE(s.bucket_count() == 1024u);
+  s.resize(500);  // fewer than the occupied buckets: no growth
+  EXPECT_EQ(s.bucket_count(), 1024u);
+  for (uint64_t k = 6; k <= 800; ++k) s.erase(s.find(k));
+  EXPECT_EQ(s.bucket_count(), 1024u);  // erasing never rebuilds
+  s.insert(1000);
+  EXPECT_EQ(s.bucket_count(), 32u);
+  EXPECT_EQ(s.size(), 6u);
+}
+
+// A hasher that counts its calls.
+struct CountingHash {
+  size_t operator()(uint64_t k) const {
+    ++calls;
+    return k;
+  }
+  static int calls;
+};
+int CountingHash::calls = 0;
+
+TEST_CASE("find on an empty set returns end() without hashing") {
+  sparse_hash_set<uint64_t, CountingHash> s;
+  CountingHash::calls = 0;
+  EXPECT(s.find(3) == s.end());
+  EXPECT_EQ(CountingHash::calls, 0);
+  EXPECT_EQ(s.count(3), 0u);
+}
+
 TEST_CASE("clear keeps the bucket count") {
   IntSet s;
   s.resize(700);
