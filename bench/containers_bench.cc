@@ -482,10 +482,11 @@ void TrieLongestMatch() {
       return;
     }
   }
+  // Both sides walk the paths in order, wrapping without a division.
   const bench::Body ours = [&](int64_t n) {
     size_t sum = 0;
-    for (int64_t i = 0; i < n; ++i) {
-      const std::string& p = paths[i % kPaths];
+    for (int64_t i = 0, j = 0; i < n; ++i, j = j + 1 == kPaths ? 0 : j + 1) {
+      const std::string& p = paths[j];
       size_t len = 0;
       if (trie.LongestMatch(p.data(), p.size(), &len) != nullptr) sum += len;
     }
@@ -493,9 +494,9 @@ void TrieLongestMatch() {
   };
   const bench::Body baseline = [&](int64_t n) {
     size_t sum = 0;
-    for (int64_t i = 0; i < n; ++i) {
+    for (int64_t i = 0, j = 0; i < n; ++i, j = j + 1 == kPaths ? 0 : j + 1) {
       size_t len = 0;
-      if (MapLongestMatch(map, paths[i % kPaths], &len) != nullptr) sum += len;
+      if (MapLongestMatch(map, paths[j], &len) != nullptr) sum += len;
     }
     bench::DoNotOptimize(sum);
   };
