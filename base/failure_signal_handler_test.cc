@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "base/callback_factories.h"
 #include "base/commandlineflags.h"
@@ -23,6 +25,7 @@
 #include "base/failure_flags.h"
 #include "base/signal_handler_switch.h"
 #include "base/syslog_on_start.h"
+#include "base/sysinfo.h"
 #include "testing/death.h"
 #include "testing/temp_dir.h"
 #include "testing/test.h"
@@ -222,6 +225,50 @@ TEST_CASE("a fault inside the handler ends the process at once by that signal") 
   EXPECT_EQ(r.signal, SIGSEGV);
   EXPECT_EQ(Count(r.err, "***"), 2);  // one first line only
   EXPECT_EQ(r.out, "");
+}
+
+namespace {
+
+std::atomic<bool> second_may_fault{false};
+std::atomic<bool> second_in_handler{false};
+
+// The first failing thread's signal-safe callback: lets the second thread
+// fault and waits until that thread is inside the handler.
+void LetTheSecondThreadFault(int, void*) {
+  second_may_fault = true;
+  for (int i = 0; i < 2000 && !second_in_handler; ++i) usleep(1000);
+}
+
+// A signal-safe closure; the first thread has not taken this list yet, so
+// the second thread runs it.
+void NoteSecondThread() {
+  Print(GetTID() != getpid() ? "closure on the second thread " : "closure on the first thread ");
+  second_in_handler = true;
+}
+
+}  // namespace
+
+TEST_CASE("a second failing thread runs the signal-safe closures left and waits") {
+  const testing::ChildResult r = testing::RunInChild([] {
+    FLAGS_stacktrace_timeout = 30;
+    FLAGS_coredump_timeout = 30;
+    FLAGS_test_indicate_sighandler_done = true;
+    RunSignalSafeOnFailureCallback2(NewPermanentCallback(&LetTheSecondThreadFault));
+    RunSignalSafeClosureOnFailure(NewPermanentCallback(&NoteSecondThread));
+    Install();
+    std::thread second([] {
+      while (!second_may_fault) usleep(1000);
+      CrashAt0x10();
+    });
+    second.detach();
+    raise(SIGFPE);
+  }, 30);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.signal, SIGFPE);
+  EXPECT_EQ(r.out, "closure on the second thread ");
+  // The first thread finished its report; the second one only waited.
+  EXPECT(Has(r.err, "Signal handler completed\n"));
+  EXPECT_EQ(Count(r.err, "*** SIGSEGV"), 0);
 }
 
 TEST_CASE("a stack overflow is reported on the alternate stack") {
