@@ -87,19 +87,24 @@ void Task::CallbackHolder::ExecuteCallbacks(SpinLock* lock, const char* label) {
 
 void Task::DoneRunner::Run() { task_->RunDone(); }
 
+Task::Task(Callback1<Task*>* done_callback) : done_runner_(this) {
+  Init(done_callback, thread::Executor::DefaultExecutor(), true);
+}
+
 Task::Task(Callback1<Task*>* done_callback, thread::Executor* executor)
     : done_runner_(this) {
-  Init(done_callback, executor);
+  Init(done_callback, executor, false);
 }
 
 Task::Task(std::function<void(Task*)> done_callback, thread::Executor* executor)
     : done_runner_(this) {
   Callback1<Task*>* callback = nullptr;
   if (done_callback) callback = util::functional::ToCallback(std::move(done_callback));
-  Init(callback, executor);
+  Init(callback, executor, false);
 }
 
-void Task::Init(Callback1<Task*>* done_callback, thread::Executor* executor) {
+void Task::Init(Callback1<Task*>* done_callback, thread::Executor* executor,
+               bool default_executor) {
   CHECK(done_callback != nullptr);
   CHECK(executor != nullptr);
   state_ = ACTIVE;
@@ -109,8 +114,13 @@ void Task::Init(Callback1<Task*>* done_callback, thread::Executor* executor) {
   done_callback_ = done_callback;
   executor_ = executor;
   inline_done_callback_ = false;
-  VLOG(4) << static_cast<const void*>(this) << " create on executor "
-          << static_cast<const void*>(executor);
+  if (default_executor) {
+    VLOG(4) << static_cast<const void*>(this) << " create on default executor ("
+            << static_cast<const void*>(executor) << ")";
+  } else {
+    VLOG(4) << static_cast<const void*>(this) << " create on executor "
+            << static_cast<const void*>(executor);
+  }
   if (VLOG_IS_ON(5)) {
     VLOG(5) << static_cast<const void*>(this) << " created by:\n"
             << CurrentStackTrace();

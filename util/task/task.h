@@ -43,6 +43,9 @@ class Task {
  public:
   enum State : int8 { ACTIVE = 0, PREPARED = 1, DONE = 2 };
 
+  // Takes done_callback (not null); callbacks run on the process-wide
+  // default executor.
+  explicit Task(Callback1<Task*>* done_callback);
   // Takes done_callback (not null); executor (not null) runs the callbacks.
   Task(Callback1<Task*>* done_callback, thread::Executor* executor);
   Task(std::function<void(Task*)> done_callback, thread::Executor* executor);
@@ -164,7 +167,8 @@ class Task {
     Task* const task_;
   };
 
-  void Init(Callback1<Task*>* done_callback, thread::Executor* executor);
+  void Init(Callback1<Task*>* done_callback, thread::Executor* executor,
+            bool default_executor);
   void Invariants() const;
   std::string DebugStringLocked() const;
   bool NeedToCancelChildren() const;

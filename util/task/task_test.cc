@@ -8,6 +8,7 @@
 #include "testing/death.h"
 #include "testing/test.h"
 #include "thread/inline_executor.h"
+#include "util/functional/to_callback.h"
 #include "util/refcount/reference_counted.h"
 #include "util/task/canonical_errors.h"
 #include "util/task/task_test_util.h"
@@ -67,6 +68,20 @@ TEST_CASE("a task returned with nothing pending is DONE inside Return") {
   inline_task->Return();
   EXPECT_EQ(inline_events.Joined(), "done:OK");  // before Return returned
   EXPECT_EQ(executor.RunAll(), 0);
+}
+
+TEST_CASE("a task without an executor runs its callbacks on the default one") {
+  std::atomic<bool> done(false);
+  std::atomic<bool> on_default(false);
+  Task* task = new Task(util::functional::ToCallback([&](Task* t) {
+    on_default = thread::Executor::CurrentExecutor() == thread::Executor::DefaultExecutor();
+    delete t;
+    done = true;
+  }));
+  EXPECT_EQ(task->executor(), thread::Executor::DefaultExecutor());
+  task->Return();
+  while (!done) std::this_thread::yield();
+  EXPECT(on_default.load());
 }
 
 TEST_CASE("a second Return is refused and keeps the first status") {
