@@ -86,16 +86,16 @@ void ImmediateAbortSignalHandler(int) {
 
 // Stores the core file name for tid into name and changes into the core
 // directory: the pattern's directory part, or the first logging directory
-// that accepts the chdir.
+// that accepts the chdir. Where no chdir works, the core goes to the
+// current directory.
 void EnterCoreDirectory(int tid, char* name, int size) {
   char path[65];
   base::DetermineUserspaceCorefilePath(tid, path, sizeof path);
   char* slash = strrchr(path, '/');
   if (slash != nullptr) {
     *slash = '\0';
-    if (chdir(path[0] != '\0' ? path : "/") != 0) {
-      // The core then goes to the current directory.
-    }
+    const int ignored = chdir(path[0] != '\0' ? path : "/");
+    (void)ignored;
     snprintf(name, size, "%s", slash + 1);
     return;
   }

@@ -1,6 +1,5 @@
 #include "base/process_facts.h"
 
-#include <assert.h>
 #include <errno.h>
 #include <string.h>
 #include <sys/resource.h>
