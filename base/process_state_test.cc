@@ -60,7 +60,11 @@ TEST_CASE("RestoreSavedCoreLimit reports a refused limit with -1 and errno") {
     SaveCoreLimit();
     struct rlimit lower = {0, 0};  // an unprivileged process cannot raise it back
     setrlimit(RLIMIT_CORE, &lower);
-    if (geteuid() == 0) return;
+    // Root could: drop the privilege.
+    if (geteuid() == 0) {
+      REQUIRE_EQ(setgid(65534), 0);
+      REQUIRE_EQ(setuid(65534), 0);
+    }
     errno = 0;
     EXPECT_EQ(RestoreSavedCoreLimit(), -1);
     EXPECT_EQ(errno, EPERM);

@@ -1,7 +1,9 @@
 #include "base/syslog_on_start.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <string.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -14,6 +16,7 @@
 #include "base/commandlineflags_access.h"
 #include "base/failure_flags.h"
 #include "base/site_settings.h"
+#include "testing/death.h"
 #include "testing/temp_dir.h"
 #include "testing/test.h"
 
@@ -230,10 +233,35 @@ TEST_CASE("the stamp file allows one report per period, named after the log path
   unlink(StampFile(program).c_str());
 }
 
-TEST_CASE("MaybeSyslogOnStart does nothing when syslog_on_start is off") {
-  Endpoints endpoints(nullptr);
-  FlagSaver saver;
-  FLAGS_syslog_on_start = false;
-  MaybeSyslogOnStart();
-  EXPECT(Drain(endpoints.syslog).empty());
+TEST_CASE("MaybeSyslogOnStart reports this program from a site host when syslog_on_start is set") {
+  // A host of the site needs a host name of its own, and the stamp
+  // directory (shared by every run of this user) a private empty copy: new
+  // host-name and mount namespaces, which take privileges.
+  if (geteuid() != 0) return;
+  for (const bool on : {false, true}) {
+    CAPTURE(on);
+    Endpoints endpoints(nullptr);
+    const testing::ChildResult r = testing::RunInChild([&] {
+      const std::string host = SiteHost();
+      REQUIRE_EQ(unshare(CLONE_NEWUTS | CLONE_NEWNS), 0);
+      REQUIRE_EQ(sethostname(host.data(), host.size()), 0);
+      REQUIRE_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+      const std::string stamps = "/tmp/inittavrel_syslog_dir." + std::to_string(getuid());
+      mkdir(stamps.c_str(), 0700);
+      REQUIRE_EQ(mount("tmpfs", stamps.c_str(), "tmpfs", 0, "mode=0700"), 0);
+      FLAGS_syslog_on_start = on;
+      MaybeSyslogOnStart();
+    });
+    EXPECT_MESSAGE((r.exited && r.exit_code == 0), r.Describe());
+    const std::vector<std::string> sent = Drain(endpoints.syslog);
+    if (!on) {
+      EXPECT(sent.empty());
+      continue;
+    }
+    REQUIRE_EQ(sent.size(), 1u);
+    EXPECT_MESSAGE(sent[0].find("<38>ToolLogProto wendrik_tag=pallock_inittavrel  build_timestamp:") == 0,
+                   sent[0]);
+    EXPECT_MESSAGE(sent[0].find(" host_name:\"" + SiteHost() + "\"") != std::string::npos, sent[0]);
+    EXPECT_MESSAGE(sent[0].find(" log_path:\"") != std::string::npos, sent[0]);
+  }
 }
