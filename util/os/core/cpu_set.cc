@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "base/logging.h"
+#include "net/proto2/public/repeated_field.h"
 
 namespace util_os_core {
 
@@ -169,6 +170,29 @@ void UInt64ToCpuSet(uint64 mask, cpu_set_t* set) {
 cpu_set_t UInt64ToCpuSet(uint64 mask) {
   cpu_set_t set;
   UInt64ToCpuSet(mask, &set);
+  return set;
+}
+
+void CpuSetToProto2(const cpu_set_t& set,
+                    proto2::RepeatedField<unsigned long long>* words) {
+  words->Clear();
+  int highest = -1;
+  for (int g = kWords - 1; g >= 0; --g) {
+    if (Words(&set)[g] != 0) {
+      highest = g;
+      break;
+    }
+  }
+  for (int g = 0; g <= highest; ++g) words->Add(Words(&set)[g]);
+}
+
+cpu_set_t Proto2ToCpuSet(const proto2::RepeatedField<unsigned long long>& words) {
+  cpu_set_t set = CpuSetMakeEmpty();
+  for (int g = 0; g < words.size(); ++g) {
+    for (uint64 bits = words.Get(g); bits != 0; bits &= bits - 1) {
+      CpuSetInsert(64 * g + __builtin_ctzll(bits), &set);
+    }
+  }
   return set;
 }
 

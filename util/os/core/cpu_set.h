@@ -17,6 +17,11 @@
 
 #include "base/integral_types.h"
 
+namespace proto2 {
+template <typename Element>
+class RepeatedField;
+}  // namespace proto2
+
 namespace util_os_core {
 
 // All 1024 CPUs of the mask (not the machine's online CPUs).
@@ -71,6 +76,14 @@ cpu_set_t HexStringToCpuSet(const std::string& text);
 // CPU i for each set bit i of mask.
 void UInt64ToCpuSet(uint64 mask, cpu_set_t* set);
 cpu_set_t UInt64ToCpuSet(uint64 mask);
+
+// The set as 64-bit words, word g holding CPUs 64g to 64g + 63, up to the
+// highest non-empty word; the empty set gives no words.
+void CpuSetToProto2(const cpu_set_t& set,
+                    proto2::RepeatedField<unsigned long long>* words);
+// The set the words describe; a bit naming a CPU above 1023 fails the
+// CPU-number check.
+cpu_set_t Proto2ToCpuSet(const proto2::RepeatedField<unsigned long long>& words);
 
 }  // namespace util_os_core
 

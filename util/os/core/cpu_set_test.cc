@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "net/proto2/public/repeated_field.h"
 #include "testing/death.h"
 #include "testing/test.h"
 
@@ -109,6 +110,29 @@ TEST_CASE("set algebra, counting and comparison") {
 
   EXPECT(CpuSetTestEqual(UInt64ToCpuSet((uint64{1} << 63) | 1), Of({0, 63})));
   EXPECT(CpuSetTestEmpty(UInt64ToCpuSet(0)));
+}
+
+TEST_CASE("the word form holds 64 CPUs a word, up to the highest set word") {
+  proto2::RepeatedField<unsigned long long> words;
+  words.Add(99);
+  CpuSetToProto2(CpuSetMakeEmpty(), &words);
+  EXPECT_EQ(words.size(), 0);
+  EXPECT(CpuSetTestEmpty(Proto2ToCpuSet(words)));
+
+  const cpu_set_t set = Of({0, 63, 200});
+  CpuSetToProto2(set, &words);
+  REQUIRE_EQ(words.size(), 4);
+  EXPECT_EQ(words.Get(0), (1ull << 63) | 1);
+  EXPECT_EQ(words.Get(1), 0u);
+  EXPECT_EQ(words.Get(3), 1ull << (200 - 192));
+  EXPECT(CpuSetTestEqual(Proto2ToCpuSet(words), set));
+  CpuSetToProto2(cpu_set_all, &words);
+  EXPECT_EQ(words.size(), 16);
+  EXPECT(CpuSetTestEqual(Proto2ToCpuSet(words), cpu_set_all));
+
+  for (int i = 0; i < 16; ++i) words.Add(0);
+  words.Add(1);  // a seventeenth word names CPU 1024
+  EXPECT_DEATH(Proto2ToCpuSet(words), "cpu_id is too large");
 }
 
 TEST_CASE("CPU numbers outside the mask stop the process") {
