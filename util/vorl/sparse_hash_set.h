@@ -17,7 +17,7 @@
 
 #include "util/hash/hash_functors.h"
 #include "util/vorl/libc_allocator_with_realloc.h"
-#include "util/vorl/sparsehashtable.h"
+#include "util/vorl/sparse_hashtable.h"
 
 template <class Value, class HashFcn = __gnu_cxx::hash<Value>,
           class EqualKey = std::equal_to<Value>,

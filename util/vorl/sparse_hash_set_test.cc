@@ -37,7 +37,7 @@ class TableLines : public LogSink {
   TableLines() { AddLogSink(this); }
   ~TableLines() override { RemoveLogSink(this); }
   void Send(const Entry& e) override {
-    if (strstr(e.source_path, "sparsehashtable") != nullptr) {
+    if (strstr(e.source_path, "sparse_hashtable") != nullptr) {
       lines.emplace_back(e.text, e.text_length);
     }
   }

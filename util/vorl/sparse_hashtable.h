@@ -10,8 +10,8 @@
 // buckets or more. Not thread-safe: the owner serialises every call. Any
 // insertion, resize or set_deleted_key may rebuild the buckets and ends the
 // use of earlier iterators.
-#ifndef UTIL_VORL_SPARSEHASHTABLE_H_
-#define UTIL_VORL_SPARSEHASHTABLE_H_
+#ifndef UTIL_VORL_SPARSE_HASHTABLE_H_
+#define UTIL_VORL_SPARSE_HASHTABLE_H_
 
 #include <stddef.h>
 
@@ -23,8 +23,8 @@
 #include "util/vorl/hashtable_common.h"
 #include "util/vorl/sparsetable.h"
 
-#define VORL_SPARSEHASHTABLE_ASSERT(line, cond, text) \
-  VORL_HASHTABLE_ASSERT("util/vorl/sparsehashtable", line, cond, text)
+#define VORL_SPARSE_HASHTABLE_ASSERT(line, cond, text) \
+  VORL_HASHTABLE_ASSERT("util/vorl/sparse_hashtable", line, cond, text)
 
 namespace hashtable_internal {
 
@@ -64,7 +64,7 @@ class sparse_hashtable_iterator_base {
   value_type& operator*() const { return *pos; }
   value_type* operator->() const { return &*pos; }
   sparse_hashtable_iterator_base& operator++() {
-    VORL_SPARSEHASHTABLE_ASSERT(342, pos != end, "pos != end");
+    VORL_SPARSE_HASHTABLE_ASSERT(342, pos != end, "pos != end");
     ++pos;
     advance_past_deleted();
     return *this;
@@ -172,14 +172,14 @@ class sparse_hashtable {
   }
 
   bool test_deleted(size_type bucknum) const {
-    VORL_SPARSEHASHTABLE_ASSERT(537, settings.use_deleted() || num_deleted == 0,
+    VORL_SPARSE_HASHTABLE_ASSERT(537, settings.use_deleted() || num_deleted == 0,
                                 "settings.use_deleted() || num_deleted == 0");
     return num_deleted > 0 && table.test(bucknum) &&
            test_deleted_key(get_key(table.unsafe_get(bucknum)));
   }
   template <class It>
   bool test_deleted(const It& it) const {
-    VORL_SPARSEHASHTABLE_ASSERT(543, settings.use_deleted() || num_deleted == 0,
+    VORL_SPARSE_HASHTABLE_ASSERT(543, settings.use_deleted() || num_deleted == 0,
                                 "settings.use_deleted() || num_deleted == 0");
     return num_deleted > 0 && test_deleted_key(get_key(*it.pos));
   }
@@ -241,7 +241,7 @@ class sparse_hashtable {
   }
 
   bool test_deleted_key(const key_type& key) const {
-    VORL_SPARSEHASHTABLE_ASSERT(512, num_deleted > 0, "num_deleted > 0");
+    VORL_SPARSE_HASHTABLE_ASSERT(512, num_deleted > 0, "num_deleted > 0");
     return equals(key_info.delkey, key);
   }
 
@@ -250,7 +250,7 @@ class sparse_hashtable {
       sparse_hashtable tmp(MoveSameSize, *this, bucket_count());
       swap(tmp);
     }
-    VORL_SPARSEHASHTABLE_ASSERT(505, num_deleted == 0, "num_deleted == 0");
+    VORL_SPARSE_HASHTABLE_ASSERT(505, num_deleted == 0, "num_deleted == 0");
   }
 
   void check_use_deleted(const char* caller) const {
@@ -277,7 +277,7 @@ class sparse_hashtable {
       }
       ++num_probes;
       bucknum = (bucknum + num_probes) & bucket_count_minus_one;
-      VORL_SPARSEHASHTABLE_ASSERT(
+      VORL_SPARSE_HASHTABLE_ASSERT(
           942, num_probes < bucket_count(),
           "num_probes < bucket_count() && \"Hashtable is full: an error in key_equal<> or "
           "hash<>\"");
@@ -289,7 +289,7 @@ class sparse_hashtable {
   iterator insert_at(const value_type& obj, size_type pos) {
     if (size() >= max_size()) hashtable_internal::SparseFatal(1045, "size will exceed max_size");
     if (test_deleted(pos)) {
-      VORL_SPARSEHASHTABLE_ASSERT(1052, num_deleted > 0, "num_deleted > 0");
+      VORL_SPARSE_HASHTABLE_ASSERT(1052, num_deleted > 0, "num_deleted > 0");
       --num_deleted;
     }
     table.set(pos, obj);
@@ -297,7 +297,7 @@ class sparse_hashtable {
   }
 
   std::pair<iterator, bool> insert_noresize(const value_type& obj) {
-    VORL_SPARSEHASHTABLE_ASSERT(
+    VORL_SPARSE_HASHTABLE_ASSERT(
         1063, (!settings.use_deleted() || !equals(get_key(obj), key_info.delkey)),
         "(!settings.use_deleted() || !equals(get_key(obj), key_info.delkey)) && \"Inserting "
         "the deleted key\"");
@@ -310,11 +310,11 @@ class sparse_hashtable {
   }
 
   bool maybe_shrink() {
-    VORL_SPARSEHASHTABLE_ASSERT(623, table.num_nonempty() >= num_deleted,
+    VORL_SPARSE_HASHTABLE_ASSERT(623, table.num_nonempty() >= num_deleted,
                                 "table.num_nonempty() >= num_deleted");
-    VORL_SPARSEHASHTABLE_ASSERT(624, (bucket_count() & (bucket_count() - 1)) == 0,
+    VORL_SPARSE_HASHTABLE_ASSERT(624, (bucket_count() & (bucket_count() - 1)) == 0,
                                 "(bucket_count() & (bucket_count()-1)) == 0");
-    VORL_SPARSEHASHTABLE_ASSERT(625, bucket_count() >= HT_MIN_BUCKETS,
+    VORL_SPARSE_HASHTABLE_ASSERT(625, bucket_count() >= HT_MIN_BUCKETS,
                                 "bucket_count() >= HT_MIN_BUCKETS");
     bool retval = false;
     const size_type num_remain = table.num_nonempty() - num_deleted;
@@ -372,7 +372,7 @@ class sparse_hashtable {
       table.resize(resize_to);
       settings.reset_thresholds(bucket_count());
     }
-    VORL_SPARSEHASHTABLE_ASSERT(790, (bucket_count() & (bucket_count() - 1)) == 0,
+    VORL_SPARSE_HASHTABLE_ASSERT(790, (bucket_count() & (bucket_count() - 1)) == 0,
                                 "(bucket_count() & (bucket_count()-1)) == 0");
     const size_type bucket_count_minus_one = bucket_count() - 1;
     for (destructive_iterator it = ht.destructive_begin(); it != ht.destructive_end(); ++it) {
@@ -380,7 +380,7 @@ class sparse_hashtable {
       size_type bucknum = hash(get_key(*it)) & bucket_count_minus_one;
       while (table.test(bucknum)) {
         ++num_probes;
-        VORL_SPARSEHASHTABLE_ASSERT(
+        VORL_SPARSE_HASHTABLE_ASSERT(
             802, num_probes < bucket_count(),
             "num_probes < bucket_count() && \"Hashtable is full: an error in key_equal<> or "
             "hash<>\"");
@@ -403,4 +403,4 @@ class sparse_hashtable {
   Table table;
 };
 
-#endif  // UTIL_VORL_SPARSEHASHTABLE_H_
+#endif  // UTIL_VORL_SPARSE_HASHTABLE_H_

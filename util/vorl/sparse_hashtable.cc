@@ -1,4 +1,4 @@
-#include "util/vorl/sparsehashtable.h"
+#include "util/vorl/sparse_hashtable.h"
 
 #include "base/logger.h"
 #include "base/log_message.h"
@@ -7,7 +7,7 @@
 namespace hashtable_internal {
 namespace {
 
-const char kFile[] = "util/vorl/sparsehashtable";
+const char kFile[] = "util/vorl/sparse_hashtable";
 
 }  // namespace
 
