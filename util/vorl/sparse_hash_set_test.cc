@@ -19,8 +19,8 @@ typedef sparse_hash_set<uint64_t> IntSet;
 // pointers are set, pointer equality otherwise.
 struct TextHash {
   size_t operator()(const char* s) const {
-    uint32_t h = 2166136261u;
-    for (; *s; ++s) h = (h ^ static_cast<uint8_t>(*s)) * 16777619u;
+    uint32_t h = 0;
+    for (; *s; ++s) h = h * 31 + static_cast<uint8_t>(*s);
     return h;
   }
 };
