@@ -18,18 +18,6 @@ inline uint32 SignedByteWordAt(const char* p) {
   return w - ((w << 1) & 0x01010100);
 }
 
-inline void Mix(uint32& a, uint32& b, uint32& c) {
-  a -= b; a -= c; a ^= (c >> 13);
-  b -= c; b -= a; b ^= (a << 8);
-  c -= a; c -= b; c ^= (b >> 13);
-  a -= b; a -= c; a ^= (c >> 12);
-  b -= c; b -= a; b ^= (a << 16);
-  c -= a; c -= b; c ^= (b >> 5);
-  a -= b; a -= c; a ^= (c >> 3);
-  b -= c; b -= a; b ^= (a << 10);
-  c -= a; c -= b; c ^= (b >> 15);
-}
-
 inline uint32 Byte(const char* p, int i) {
   return static_cast<uint8>(p[i]);
 }
@@ -90,11 +78,11 @@ uint32 Hash32StringWithSeed(const char* s, size_t len, uint32 seed) {
     a += SignedByteWordAt(s);
     b += SignedByteWordAt(s + 4);
     c += SignedByteWordAt(s + 8);
-    Mix(a, b, c);
+    hash_internal::mix(a, b, c);
   }
   c += static_cast<uint32>(len);
   AddTail(s, left, a, b, c);
-  Mix(a, b, c);
+  hash_internal::mix(a, b, c);
   return c;
 }
 
@@ -168,7 +156,7 @@ void Hasher32::AddString(const char* s, uint32 len) {
     a_ += SignedByteWordAt(buffer_);
     b_ += SignedByteWordAt(buffer_ + 4);
     c_ += SignedByteWordAt(buffer_ + 8);
-    Mix(a_, b_, c_);
+    hash_internal::mix(a_, b_, c_);
     used_ = 0;
   }
   uint32 a = a_, b = b_, c = c_;
@@ -176,7 +164,7 @@ void Hasher32::AddString(const char* s, uint32 len) {
     a += SignedByteWordAt(s);
     b += SignedByteWordAt(s + 4);
     c += SignedByteWordAt(s + 8);
-    Mix(a, b, c);
+    hash_internal::mix(a, b, c);
   }
   a_ = a;
   b_ = b;
@@ -189,7 +177,7 @@ uint32 Hasher32::Result() {
   if (!done_) {
     c_ += total_;
     AddTail(buffer_, used_, a_, b_, c_);
-    Mix(a_, b_, c_);
+    hash_internal::mix(a_, b_, c_);
     done_ = true;
   }
   return c_;
@@ -213,14 +201,14 @@ uint64 FingerprintInterleavedImplementation(const char* s, size_t len) {
     const uint32 w2 = SignedByteWordAt(s + 8);
     a1 += w0; b1 += w1; c1 += w2;
     a2 += w0; b2 += w1; c2 += w2;
-    Mix(a1, b1, c1);
-    Mix(a2, b2, c2);
+    hash_internal::mix(a1, b1, c1);
+    hash_internal::mix(a2, b2, c2);
   }
   c1 += static_cast<uint32>(len);
   c2 += static_cast<uint32>(len);
   AddTail(s, left, a1, b1, c1);
   AddTail(s, left, a2, b2, c2);
-  Mix(a1, b1, c1);
-  Mix(a2, b2, c2);
+  hash_internal::mix(a1, b1, c1);
+  hash_internal::mix(a2, b2, c2);
   return CombineFingerprintHalves(c1, c2);
 }

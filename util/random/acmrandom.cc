@@ -8,7 +8,7 @@
 #include "base/cycleclock.h"
 #include "base/logging.h"
 #include "base/strerror.h"
-#include "util/random/random_mix.h"
+#include "util/hash/mix.h"
 
 namespace {
 
@@ -110,9 +110,9 @@ uint32 ACMRandom::HostnamePidTimeSeed() {
     a += Word32At(name + i);
     b += Word32At(name + i + 4);
     c += Word32At(name + i + 8);
-    random_internal::mix(a, b, c);
+    hash_internal::mix(a, b, c);
   }
   c += static_cast<uint32>(len);
-  random_internal::mix(a, b, c);
+  hash_internal::mix(a, b, c);
   return c;
 }

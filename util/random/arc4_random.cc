@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include "base/logging.h"
-#include "util/random/random_mix.h"
+#include "util/random/memory_wipe.h"
 
 const SecureRandom::Traits ARC4Random::kTraits = {sizeof(ARC4Random), 128, 256,
                                                   258};

@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include "base/logging.h"
-#include "util/random/random_mix.h"
+#include "util/random/memory_wipe.h"
 
 const SecureRandom::Traits ISAACRandom::kTraits = {sizeof(ISAACRandom), 16,
                                                    1024, 2072};

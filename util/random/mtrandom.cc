@@ -7,7 +7,7 @@
 
 #include "base/logging.h"
 #include "util/coding/endian.h"
-#include "util/random/random_mix.h"
+#include "util/random/memory_wipe.h"
 
 const uint32 MTRandom::kMatrix[2] = {0, 0x9908B0DFu};
 

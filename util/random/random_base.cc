@@ -10,7 +10,7 @@
 #include "base/cycleclock.h"
 #include "base/logging.h"
 #include "base/sequence_number.h"
-#include "util/random/random_mix.h"
+#include "util/hash/mix.h"
 
 namespace {
 
@@ -150,12 +150,12 @@ uint32 RandomBase::WeakSeed32() {
   uint32 b = Word32At(buf + 4);
   uint32 c = 0;
   for (int p = 8; p < n; p += 12) {
-    random_internal::mix(a, b, c);
+    hash_internal::mix(a, b, c);
     a += Word32At(buf + p);
     b += Word32At(buf + p + 4);
     c += Word32At(buf + p + 8);
   }
   c += static_cast<uint32>(n);
-  random_internal::mix(a, b, c);
+  hash_internal::mix(a, b, c);
   return c;
 }

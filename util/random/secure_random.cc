@@ -8,7 +8,7 @@
 
 #include "base/logging.h"
 #include "util/random/rand_file.h"
-#include "util/random/random_mix.h"
+#include "util/random/memory_wipe.h"
 
 namespace random_internal {
 

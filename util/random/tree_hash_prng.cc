@@ -1,12 +1,12 @@
 #include "util/random/tree_hash_prng.h"
 
-#include "util/random/random_mix.h"
+#include "util/hash/mix.h"
 
 TreeHashPRNG TreeHashPRNG::Create(uint64 seed) {
   uint32 a = static_cast<uint32>(seed) ^ 0x9E3779B9u;
   uint32 b = static_cast<uint32>(seed >> 32) ^ 0x7F4A7C13u;
   uint32 c = 0xBB19ADF0u;
-  random_internal::mix(a, b, c);
+  hash_internal::mix(a, b, c);
   return TreeHashPRNG(a, b, c);
 }
 
@@ -14,7 +14,7 @@ TreeHashPRNG TreeHashPRNG::InternalFork(int x, int y, uint32 salt) const {
   uint32 a = a_ + static_cast<uint32>(x);
   uint32 b = b_ + static_cast<uint32>(y);
   uint32 c = c_ + salt;
-  random_internal::mix(a, b, c);
+  hash_internal::mix(a, b, c);
   return TreeHashPRNG(a, b, c);
 }
 
@@ -34,7 +34,7 @@ uint32 TreeHashPRNG::Uniform32(int index) const {
   uint32 a = a_ + static_cast<uint32>(index);
   uint32 b = b_;
   uint32 c = c_ + 0xED9DDA0Eu;
-  random_internal::mix(a, b, c);
+  hash_internal::mix(a, b, c);
   return c;
 }
 
@@ -43,7 +43,7 @@ uint64 TreeHashPRNG::Uniform64(int64 index) const {
   uint32 a = a_ + static_cast<uint32>(u);
   uint32 b = b_ + static_cast<uint32>(u >> 32);
   uint32 c = c_ + 0x4DF8F899u;
-  random_internal::mix(a, b, c);
+  hash_internal::mix(a, b, c);
   return (static_cast<uint64>(a) << 32) + b;
 }
 

@@ -1,4 +1,6 @@
-#include "util/random/random_mix.h"
+#include "util/random/memory_wipe.h"
+
+#include "base/integral_types.h"
 
 namespace random_internal {
 
