@@ -28,6 +28,7 @@
 #include "thread/cpu_subcontainer.h"
 #include "thread/livethread.h"
 #include "thread/run_in_thread.h"
+#include "thread/thread_stack_dump.h"
 #include "util/priority/io_priority.h"
 
 namespace {
@@ -72,7 +73,7 @@ class DetachedThread : public Thread {
 
 TavrelOnceType run_in_thread_once = TAVREL_ONCE_INIT;
 
-void CreateRunInThread() { RunInThread::Instance(); }
+void CreateRunInThread() { Thread_InitStacks(); }
 
 // Gives the calling thread its own signal stack, which its live-thread
 // record unmaps when the thread ends.
@@ -164,7 +165,8 @@ void Thread::Start() {
   CHECK(!created_) << "Thread is not restartable! Do not call Start() more than once.";
   created_ = true;
   join_pending_ = options_.joinable();
-  // The signal through which other code runs in this thread.
+  // The signal through which other code runs in this thread, and the
+  // crash report's dump of all threads.
   TavrelOnceInit(&run_in_thread_once, &CreateRunInThread);
 
   pthread_attr_t attr;

@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <string>
 
+#include "base/failure_signal_handler.h"
 #include "base/logging.h"
+#include "base/raw_printer.h"
 #include "base/signal_context.h"
 #include "base/stack_dump.h"
 #include "base/stacktrace.h"
@@ -27,28 +29,6 @@ constexpr int kWaitPerThreadMs = 10;
 struct PrintArg {
   ThreadStackWriter* writer;
   bool raw;
-};
-
-// Appends formatted text to a fixed buffer, truncating at its end; uses no
-// allocation.
-class BufferPrinter {
- public:
-  BufferPrinter(char* buffer, int size) : buffer_(buffer), size_(size) { buffer_[0] = '\0'; }
-  void Printf(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-    if (length_ >= size_ - 1) return;
-    va_list args;
-    va_start(args, format);
-    const int n = vsnprintf(buffer_ + length_, size_ - length_, format, args);
-    va_end(args);
-    if (n > 0) length_ = std::min(length_ + n, size_ - 1);
-  }
-  int length() const { return length_; }
-  const char* data() const { return buffer_; }
-
- private:
-  char* const buffer_;
-  const int size_;
-  int length_ = 0;
 };
 
 // Serialised by the live-thread lock.
@@ -88,7 +68,7 @@ int ProcessStackTraces(bool (*filter)(void*, const LiveThread*), void* filter_ar
 
 // "  PC: 0x..." prefix, then " %p" items while the line stays under 80
 // characters; continuation lines start with 5 blanks.
-void PrintWrappedStack(BufferPrinter* out, const char* first_prefix, void* const* pcs,
+void PrintWrappedStack(base::RawPrinter* out, const char* first_prefix, void* const* pcs,
                        int depth) {
   int i = 0;
   const char* prefix = first_prefix;
@@ -108,7 +88,7 @@ void PrintWrappedStack(BufferPrinter* out, const char* first_prefix, void* const
   }
 }
 
-void PrintCreatorStack(BufferPrinter* out, const LiveThread* thread) {
+void PrintCreatorStack(base::RawPrinter* out, const LiveThread* thread) {
   out->Printf("creator:");
   for (int i = 0; i < thread->creator_stack_depth(); ++i) {
     out->Printf(" %p", thread->creator_stack()[i]);
@@ -122,7 +102,7 @@ void WriteToStackWriter(const char* text, void* arg) {
 
 void PrintStackTrace(void* arg, const LiveThread* thread, const StackTrace* trace) {
   const PrintArg* print = static_cast<const PrintArg*>(arg);
-  BufferPrinter out(print_buffer, sizeof print_buffer);
+  base::RawPrinter out(print_buffer, sizeof print_buffer);
   out.Printf("--- Thread %lx (name: %s) stack: ---\n",
              static_cast<unsigned long>(LiveThread_Pthread_TID(thread)), LiveThread_Name(thread));
   const char* status = trace == nullptr ? "could not fetch stack trace" : trace->status;
@@ -138,17 +118,17 @@ void PrintStackTrace(void* arg, const LiveThread* thread, const StackTrace* trac
       out.Printf("      ");
       PrintCreatorStack(&out, thread);
     }
-    print->writer->Write(out.data(), out.length());
+    print->writer->Write(print_buffer, out.length());
     return;
   }
-  print->writer->Write(out.data(), out.length());
+  print->writer->Write(print_buffer, out.length());
   if (trace != nullptr) {
     DumpPCAndStackTrace(pc, pcs, depth, &WriteToStackWriter, print->writer);
   }
   if (thread->creator_stack_depth() > 0) {
-    BufferPrinter creator(print_buffer, sizeof print_buffer);
+    base::RawPrinter creator(print_buffer, sizeof print_buffer);
     PrintCreatorStack(&creator, thread);
-    print->writer->Write(creator.data(), creator.length());
+    print->writer->Write(print_buffer, creator.length());
   }
 }
 
@@ -252,6 +232,12 @@ void Thread_SignalSafe_DumpStacks() {
 void Thread_SignalSafe_DumpStacksTo(ThreadStackWriter* writer) {
   if (!Dump(writer, true, true, nullptr)) return;
   DumpAddressMap(&WriteToStackWriter, writer);
+}
+
+void Thread_InitStacks() {
+  if (RunInThread::Instance()->installed_signal_handler()) {
+    thread_stack_dumper = &ThreadStackDumper;
+  }
 }
 
 void ThreadStackDumper(void* context) {

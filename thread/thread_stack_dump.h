@@ -82,5 +82,8 @@ void Thread_SignalSafe_DumpStacksTo(ThreadStackWriter* writer);
 // The crash report's dump of all threads, the crashing one from its
 // signal context; gives up when the live-thread lock is busy.
 void ThreadStackDumper(void* context);
+// Installs ThreadStackDumper as the failure handler's thread dumper when
+// the SIGPWR handler is installed. Run once by the first Thread::Start.
+void Thread_InitStacks();
 
 #endif  // THREAD_THREAD_STACK_DUMP_H_

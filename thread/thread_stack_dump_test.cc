@@ -10,7 +10,9 @@
 #include "base/notification.h"
 #include "base/sysinfo.h"
 #include "base/tracecontext.h"
+#include "base/failure_signal_handler.h"
 #include "testing/death.h"
+#include "testing/fresh_process.h"
 #include "testing/test.h"
 #include "thread/livethread.h"
 #include "thread/thread.h"
@@ -181,4 +183,19 @@ TEST_CASE("the crash-report dumper logs every thread and the address map as warn
   EXPECT_MESSAGE((r.exited && r.exit_code == 0), r.Describe());
   EXPECT(r.err.find("--- Thread ") != std::string::npos);
   EXPECT(r.err.find("(name: main/") != std::string::npos);
+}
+
+TEST_CASE("the first thread started installs the all-threads dumper into the crash report") {
+  if (!testing::RunningInFreshProcess(
+          "the first thread started installs the all-threads dumper into the crash report")) {
+    return;
+  }
+  const bool default_before = thread_stack_dumper == &DefaultStackDumper;
+  EXPECT(default_before);
+  ClosureThread t(thread::Options().set_joinable(true), "first",
+                  util::functional::ToPermanentCallback([] {}));
+  t.Start();
+  t.Join();
+  const bool installed = thread_stack_dumper == &ThreadStackDumper;
+  EXPECT(installed);
 }
