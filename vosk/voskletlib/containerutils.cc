@@ -15,6 +15,7 @@
 #include "base/mutex.h"
 #include "base/raw_logging.h"
 #include "base/vlog_is_on.h"
+#include "strings/split.h"
 #include "vosk/voskletlib/resset.h"
 
 namespace vosk {
@@ -46,16 +47,7 @@ void SetError(int error, const std::string& message, ContainerError* record) {
 
 // Splits at any of the separators, skipping empty parts.
 std::vector<std::string> Split(const std::string& text, const char* separators) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t end = text.find_first_of(separators, start);
-    const size_t stop = end == std::string::npos ? text.size() : end;
-    if (stop > start) parts.push_back(text.substr(start, stop - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return parts;
+  return strings::Split(text, strings::delimiter::AnyOf(separators), strings::SkipEmpty());
 }
 
 std::string ReadAtMost(const std::string& path, size_t limit) {
