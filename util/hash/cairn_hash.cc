@@ -130,4 +130,106 @@ uint64 CairnHash64(const char* s, size_t len) {
               Fold(v.second, w.second) + x);
 }
 
+uint64 CairnHash64WithSeeds(const char* s, size_t len, uint64 seed0, uint64 seed1) {
+  return Fold(CairnHash64(s, len) - seed0, seed1);
+}
+
+uint64 CairnHash64WithSeed(const char* s, size_t len, uint64 seed) {
+  return CairnHash64WithSeeds(s, len, kC2, seed);
+}
+
+namespace {
+
+// Lengths below 128: the 16-byte groups.
+uint128 Hash128Short(const char* s, size_t len, uint128 seed) {
+  uint64 a = Uint128Low64(seed);
+  uint64 b = Uint128High64(seed);
+  uint64 c;
+  uint64 d;
+  if (len <= 16) {
+    c = HashLen0to16(s, len) + b * kC1;
+    d = Ror(a + (len >= 8 ? W64(s) : c), 32);
+  } else {
+    c = Fold(W64(s + len - 8) + kC1, a);
+    d = Fold(b + len, c + W64(s + len - 16));
+    a += d;
+    const char* p = s;
+    size_t left = len;
+    do {
+      c ^= ShiftMix(W64(p + 8) * kC1) * kC1;
+      c *= kC1;
+      d ^= c;
+      a ^= ShiftMix(W64(p) * kC1) * kC1;
+      a *= kC1;
+      b ^= a;
+      p += 16;
+      left -= 16;
+    } while (left > 16);
+  }
+  a = Fold(a, c);
+  b = Fold(d, b);
+  return uint128(a ^ b, Fold(b, a));
+}
+
+}  // namespace
+
+uint128 CairnHash128WithSeed(const char* s, size_t len, uint128 seed) {
+  if (len < 128) return Hash128Short(s, len, seed);
+
+  uint64 x = Uint128Low64(seed);
+  uint64 y = Uint128High64(seed);
+  uint64 z = len * kC1;
+  std::pair<uint64, uint64> v;
+  std::pair<uint64, uint64> w;
+  v.first = Ror(y ^ kC1, 49) * kC1 + W64(s);
+  v.second = Ror(v.first, 42) * kC1 + W64(s + 8);
+  w.first = Ror(y + z, 35) * kC1 + x;
+  w.second = Ror(x + W64(s + 88), 53) * kC1;
+
+  const char* p = s;
+  size_t left = len;
+  do {
+    for (int half = 0; half < 2; ++half) {
+      x = Ror(x + y + v.first + W64(p + 16), 37) * kC1;
+      y = Ror(y + v.second + W64(p + 48), 42) * kC1;
+      x ^= w.second;
+      y ^= v.first;
+      z = Ror(z ^ w.first, 33);
+      v = Chunk32(p, v.second * kC1, x + w.first);
+      w = Chunk32(p + 32, z + w.second, y);
+      std::swap(z, x);
+      p += 64;
+    }
+    left -= 128;
+  } while (left >= 128);
+
+  y += Ror(w.first, 37) * kC0 + z;
+  x += Ror(v.first + z, 49) * kC0;
+  const char* const end = s + len;
+  for (size_t t = 32; t - 32 < left; t += 32) {
+    y = Ror(y - x, 42) * kC0 + v.second;
+    w.first += W64(end - t + 16);
+    x = Ror(x, 49) * kC0 + w.first;
+    w.first += v.first;
+    v = Chunk32(end - t, v.first, v.second);
+  }
+  x = Fold(x, v.first);
+  y = Fold(y, w.first);
+  return uint128(Fold(x + v.second, w.second) + y, Fold(x + w.second, y + v.second));
+}
+
+uint128 CairnHash128(const char* s, size_t len) {
+  if (len >= 16) {
+    return CairnHash128WithSeed(s + 16, len - 16, uint128(W64(s) ^ kC3, W64(s + 8)));
+  }
+  if (len < 8) return CairnHash128WithSeed(s, len, uint128(kC0, kC1));
+  const uint64 a = (len * kC0) ^ W64(s);
+  const uint64 c = a * kC1 + kC2;
+  const uint64 b = W64(s + len - 8) ^ kC1;
+  const uint64 d = Ror(c + b, 32);
+  const uint64 big_a = Fold(d, a);
+  const uint64 big_b = Fold(b, c);
+  return uint128(big_a ^ big_b, Fold(big_a, big_b));
+}
+
 }  // namespace util_hash
