@@ -96,22 +96,11 @@ inline uint64 Word64At(const char* p) {
 
 inline uint64 Byte64(const char* p, int i) { return static_cast<uint8>(p[i]); }
 
-}  // namespace
+constexpr uint64 kGoldenRatio64 = 0xe08c1d668b756f82ull;
 
-uint64 Hash64StringWithSeed(const char* s, size_t len, uint64 seed) {
-  uint64 a = 0xe08c1d668b756f82ull;
-  uint64 b = 0xe08c1d668b756f82ull;
-  uint64 c = seed;
-  size_t left = len;
-  for (; left >= 24; left -= 24, s += 24) {
-    a += Word64At(s);
-    b += Word64At(s + 8);
-    c += Word64At(s + 16);
-    hash_internal::mix(a, b, c);
-  }
-  c += len;
-  const int r = static_cast<int>(left);
-  // The low byte of c is left to the length.
+// Adds the r (< 24) bytes at s to the state; the low byte of c is left to
+// the length, which the caller has added.
+inline void AddTail64(const char* s, int r, uint64& a, uint64& b, uint64& c) {
   if (r >= 17) {
     for (int i = 0; i <= r - 17; i++) c += Byte64(s, 16 + i) << (8 * (i + 1));
   }
@@ -126,6 +115,23 @@ uint64 Hash64StringWithSeed(const char* s, size_t len, uint64 seed) {
   } else {
     for (int i = 0; i < r; i++) a += Byte64(s, i) << (8 * i);
   }
+}
+
+}  // namespace
+
+uint64 Hash64StringWithSeed(const char* s, size_t len, uint64 seed) {
+  uint64 a = kGoldenRatio64;
+  uint64 b = kGoldenRatio64;
+  uint64 c = seed;
+  size_t left = len;
+  for (; left >= 24; left -= 24, s += 24) {
+    a += Word64At(s);
+    b += Word64At(s + 8);
+    c += Word64At(s + 16);
+    hash_internal::mix(a, b, c);
+  }
+  c += len;
+  AddTail64(s, static_cast<int>(left), a, b, c);
   hash_internal::mix(a, b, c);
   return c;
 }
@@ -177,6 +183,59 @@ uint32 Hasher32::Result() {
   if (!done_) {
     c_ += total_;
     AddTail(buffer_, used_, a_, b_, c_);
+    hash_internal::mix(a_, b_, c_);
+    done_ = true;
+  }
+  return c_;
+}
+
+void Hasher64::Reset(uint64 seed) {
+  a_ = kGoldenRatio64;
+  b_ = kGoldenRatio64;
+  c_ = seed;
+  used_ = 0;
+  total_ = 0;
+  done_ = false;
+}
+
+void Hasher64::AddString(const char* s, uint32 len) {
+  CHECK(!done_) << "Hasher64::AddString after Result()";
+  if (len == 0) return;
+  total_ += len;
+  if (used_ > 0) {
+    if (used_ + len < 24) {
+      memcpy(buffer_ + used_, s, len);
+      used_ += len;
+      return;
+    }
+    const uint32 take = 24 - used_;
+    memcpy(buffer_ + used_, s, take);
+    s += take;
+    len -= take;
+    a_ += Word64At(buffer_);
+    b_ += Word64At(buffer_ + 8);
+    c_ += Word64At(buffer_ + 16);
+    hash_internal::mix(a_, b_, c_);
+    used_ = 0;
+  }
+  uint64 a = a_, b = b_, c = c_;
+  for (; len >= 24; len -= 24, s += 24) {
+    a += Word64At(s);
+    b += Word64At(s + 8);
+    c += Word64At(s + 16);
+    hash_internal::mix(a, b, c);
+  }
+  a_ = a;
+  b_ = b;
+  c_ = c;
+  if (len > 0) memcpy(buffer_, s, len);
+  used_ = len;
+}
+
+uint64 Hasher64::Result() {
+  if (!done_) {
+    c_ += total_;
+    AddTail64(buffer_, static_cast<int>(used_), a_, b_, c_);
     hash_internal::mix(a_, b_, c_);
     done_ = true;
   }

@@ -54,6 +54,31 @@ class Hasher32 {
   bool done_;        // Result() has folded in the tail
 };
 
+// Hash64StringWithSeed computed over bytes added in pieces, as Hasher32
+// does for the 32-bit hash. Adding after Result() is fatal. One thread at a
+// time.
+class Hasher64 {
+ public:
+  explicit Hasher64(uint64 seed) { Reset(seed); }
+
+  // Starts over with seed, as a new hasher.
+  void Reset(uint64 seed);
+
+  void AddString(const char* s, uint32 len);
+
+  // The hash of everything added; may be called again, giving the same.
+  uint64 Result();
+
+ private:
+  uint64 a_;
+  uint64 b_;
+  uint64 c_;
+  char buffer_[24];  // pending bytes, short of a whole 24-byte group
+  uint32 used_;      // bytes in buffer_, 0..23
+  uint64 total_;     // bytes added
+  bool done_;        // Result() has folded in the tail
+};
+
 // (hi << 32) | lo, except that the results 0 and 1, which fingerprints
 // never take, are XORed with 0x130f9bef94a0a928.
 inline uint64 CombineFingerprintHalves(uint64 hi, uint32 lo) {

@@ -177,3 +177,69 @@ TEST_CASE("Hash64StringWithSeed gives the fixed values, and every tail length co
     previous = h;
   }
 }
+
+namespace {
+
+TEST_CASE("a high byte counts signed in a whole word and unsigned in a partial one") {
+  // The length goes into c, so a seed smaller by the extra length makes
+  // two strings start their tails alike.
+  struct Case {
+    std::string partial;  // tail with the 0xff byte in a partial word
+    std::string whole;    // the same word value written as signed bytes
+    std::string plain;    // the same bytes as the partial, in a whole word
+  };
+  const Case cases[] = {
+      {std::string("\xff\0\0", 3), std::string("\xff\x01\0\0", 4), std::string("\xff\0\0\0", 4)},
+      {std::string("\0\0\0\0\xff", 5), std::string("\0\0\0\0\xff\x01\0\0", 8),
+       std::string("\0\0\0\0\xff\0\0\0", 8)},
+  };
+  for (const Case& k : cases) {
+    const uint32 seed = 1000;
+    const uint32 shifted = seed - static_cast<uint32>(k.whole.size() - k.partial.size());
+    const uint32 h = Hash32StringWithSeed(k.partial.data(), k.partial.size(), seed);
+    EXPECT_EQ(Hash32StringWithSeed(k.whole.data(), k.whole.size(), shifted), h);
+    EXPECT_NE(Hash32StringWithSeed(k.plain.data(), k.plain.size(), shifted), h);
+  }
+}
+
+TEST_CASE("Hasher64 fed in pieces gives the one-shot hash") {
+  {
+    Hasher64 h(0);
+    h.AddString("ab", 2);
+    h.AddString("c", 1);
+    EXPECT_EQ(h.Result(), 0x7fdd80629c57fd61ull);
+    EXPECT_EQ(h.Result(), 0x7fdd80629c57fd61ull);
+    h.Reset(0);
+    EXPECT_EQ(h.Result(), 0x089fb68f96649407ull);
+  }
+  std::string data;
+  for (int i = 0; i < 75; ++i) data.push_back(static_cast<char>(i * 53 + 7));
+  for (uint64 seed : {uint64{0}, uint64{0x1234567890abcdefull}}) {
+    for (size_t len = 0; len <= data.size(); ++len) {
+      const uint64 want = Hash64StringWithSeed(data.data(), len, seed);
+      for (size_t i = 0; i <= len; ++i) {
+        for (size_t j = i; j <= len; j += 5) {
+          Hasher64 h(seed);
+          h.AddString(data.data(), static_cast<uint32>(i));
+          h.AddString(data.data() + i, static_cast<uint32>(j - i));
+          h.AddString(data.data() + j, static_cast<uint32>(len - j));
+          if (h.Result() != want) {
+            CAPTURE(len);
+            CAPTURE(i);
+            CAPTURE(j);
+            EXPECT_EQ(h.Result(), want);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_DEATH(
+      {
+        Hasher64 h(0);
+        h.Result();
+        h.AddString("x", 1);
+      },
+      "Check failed: !done_ ");
+}
+
+}  // namespace
