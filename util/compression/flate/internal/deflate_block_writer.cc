@@ -201,7 +201,7 @@ void StoreUncompressedBlock(bool is_final, const uint8_t* data, size_t n, int* s
   *storage_ix = (*storage_ix + 7) & ~7;
   WriteBits(16, len, storage_ix, storage);
   WriteBits(16, 65535 - len, storage_ix, storage);
-  memcpy(&storage[*storage_ix >> 3], data, n);
+  if (n > 0) memcpy(&storage[*storage_ix >> 3], data, n);
   *storage_ix += static_cast<int>(8 * n);
   const int pos = *storage_ix;
   // The condition reads as its text does: the low three bits are zero.
