@@ -3,28 +3,15 @@
 #include <string.h>
 
 #include "base/logging.h"
+#include "util/priority/priority_names.h"
 
 namespace util {
 
-namespace {
-
-struct PriorityName {
-  Priority value;
-  const char* name;
-};
-
-const PriorityName kPriorityNames[] = {
-    {besteffort, "besteffort"},
-    {expedited, "expedited"},
-    {assured, "assured"},
-};
-
-}  // namespace
 
 bool String2Priority(const char* name, Priority* priority) {
-  for (const PriorityName& row : kPriorityNames) {
+  for (const PriorityName& row : priority_names) {
     if (strcmp(row.name, name) == 0) {
-      *priority = row.value;
+      *priority = static_cast<Priority>(row.value);
       return true;
     }
   }
