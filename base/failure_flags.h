@@ -1,7 +1,8 @@
-// The flags of the failure path (those choosing which signal handlers to
-// install are in base/signal_handler_switch.h): what the crash report contains, how long it may take, and where a core goes.
-// Read them through FLAGS_<name> like any flag; the handler and the
-// process-state unit read them while a failure is handled.
+// The flags of the failure path: what the crash report contains, how long
+// it may take, and where a core goes (the flags that choose which signal
+// handlers to install are in base/signal_handler_switch.h). Read them
+// through FLAGS_<name> like any flag; the handler and the process-state
+// unit read them while a failure is handled.
 #ifndef BASE_FAILURE_FLAGS_H_
 #define BASE_FAILURE_FLAGS_H_
 
