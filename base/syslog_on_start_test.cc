@@ -139,8 +139,10 @@ TEST_CASE("without the daemon the system log gets the report once a day, without
 
   SyslogOnStart(Report(program));
   EXPECT(Drain(endpoints.syslog).empty());
-  // An old stamp lets the next start report again.
-  SyslogOnStartWithRateLimit(Report(program), -1);
+  // An old stamp lets the next start report again (a period reaching into
+  // the future makes the fresh stamp old, whatever second the file clock
+  // gave it).
+  SyslogOnStartWithRateLimit(Report(program), -100);
   EXPECT_EQ(Drain(endpoints.syslog).size(), 1u);
   unlink(StampFile("\"" + program + "\"").c_str());
 }
@@ -225,7 +227,7 @@ TEST_CASE("the stamp file allows one report per period, named after the log path
   unlink(StampFile(program).c_str());
   EXPECT(IsTimeToSyslog(program, 86400));
   EXPECT_FALSE(IsTimeToSyslog(program, 86400));
-  EXPECT(IsTimeToSyslog(program, -1));
+  EXPECT(IsTimeToSyslog(program, -100));
   struct stat st;
   EXPECT_EQ(stat(StampFile(program).c_str(), &st), 0);  // slashes and quotes became '_'
   REQUIRE_EQ(lstat(("/tmp/inittavrel_syslog_dir." + std::to_string(getuid())).c_str(), &st), 0);
