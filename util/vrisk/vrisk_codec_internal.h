@@ -174,6 +174,13 @@ class VriskArrayWriter {
     if (len <= 16 && offset >= 8 && space >= 16) {
       internal::Copy64(op_, op_ - offset);
       internal::Copy64(op_ + 8, op_ - offset + 8);
+    } else if (offset >= 16 && len <= 64 && space >= 64) {
+      // Four 16-byte moves whatever the length, so that no branch depends
+      // on it; each reads only bytes before its own target.
+      internal::Copy128(op_, op_ - offset);
+      internal::Copy128(op_ + 16, op_ - offset + 16);
+      internal::Copy128(op_ + 32, op_ - offset + 32);
+      internal::Copy128(op_ + 48, op_ - offset + 48);
     } else if (offset >= 16 && space >= len + 16) {
       // Each 16-byte move reads only bytes before its own target.
       for (size_t i = 0; i < len; i += 16) internal::Copy128(op_ + i, op_ - offset + i);
