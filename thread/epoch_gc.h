@@ -1,12 +1,13 @@
 // EpochGC, epoch-based reclamation: readers bracket their reads of a
-// shared structure with Enter and Leave, writers that unlink an object
-// hand it to Delete with a function that frees it, and GC() runs that
-// function once no reader that could have seen the object is left. Three
-// epochs rotate; each GC waits for the readers of the oldest epoch, makes
-// it current and runs the deletions recorded while it was last current:
+// shared structure with Enter and Leave (or the lock-free EnterFast and
+// LeaveFast), writers that unlink an object hand it to Delete with a
+// function that frees it, and GC() runs that function once no reader that
+// could have seen the object is left. Three epochs rotate; each GC waits
+// for the readers of the oldest epoch, makes it current and runs the
+// deletions recorded while it was last current:
 //
 //   EpochGC gc;
-//   long e = gc.Enter();  const Key* k = current_key.load();  ...  gc.Leave(e);
+//   long t = gc.EnterFast();  const Key* k = current_key.load();  ...  gc.LeaveFast(t);
 //   EGC<Key>::Delete(&gc, old_key);   // deleted by a later GC
 //   gc.GCIfNecessary(1000, 100);
 //
@@ -14,14 +15,15 @@
 // lock of the collector's held but the one that orders deletions; they may
 // call Delete but not GC() on the same collector. A reader that never
 // leaves makes every later GC wait for ever.
+//
+// The shared state of a collector (its Rep, with a per-thread key of its
+// own) is never freed: a destroyed collector's Rep serves the next one.
 #ifndef THREAD_EPOCH_GC_H_
 #define THREAD_EPOCH_GC_H_
 
 #include <stdint.h>
 
-#include "base/condvar.h"
-#include "base/mutex.h"
-#include "util/vorl/circular_list.h"
+#include <atomic>
 
 class EpochGC {
  public:
@@ -30,6 +32,11 @@ class EpochGC {
   EpochGC& operator=(const EpochGC&) = delete;
   // Runs every pending deletion (three GCs) first.
   ~EpochGC();
+
+  // A lock-free read section: EnterFast returns the token to pass to
+  // LeaveFast. Sections nest.
+  long EnterFast();
+  void LeaveFast(long token);
 
   // A locked read section: Enter returns the epoch to pass to Leave.
   long Enter();
@@ -48,32 +55,12 @@ class EpochGC {
   // Runs GC() three times: every deletion recorded before the call runs.
   void WaitForReadersToLeave();
 
+  struct Rep;
+
  private:
-  // A block of deferred deletions.
-  struct FreeList {
-    static constexpr int kEntries = 60;
-    FreeList* next;
-    int size;
-    struct Entry {
-      void (*fn)(const void*);
-      const void* arg;
-    } entries[kEntries];
-  };
-  using GarbageList = CircularList<FreeList, &FreeList::next>;
-
-  struct Epoch {
-    GarbageList garbage;  // recorded while this epoch was current
-    int num_pending = 0;
-    int num_readers = 0;  // inside this epoch through Enter
-  };
-
-  Mutex gc_mu_;      // serialises GC runs; taken before mu_
-  Mutex mu_;         // guards epochs_, epoch_'s changes, last_gc_ms_
-  Mutex delete_mu_;  // serialises the running of deletions
-  CondVar cv_;       // with mu_: a GC waits here for readers
-  int epoch_;        // 0, 1 or 2; written only by GC() under mu_
-  int64_t last_gc_ms_;  // guarded by mu_
-  Epoch epochs_[3];     // guarded by mu_
+  Rep* rep_;
+  std::atomic<int> epoch_;  // 0, 1 or 2; written only by GC() under the Rep's mu
+  int per_thread_key_;      // the Rep's
 };
 
 // The typed form of EpochGC::Delete: the object is deleted as a T later.
