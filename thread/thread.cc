@@ -27,6 +27,7 @@
 #include "base/vlog_is_on.h"
 #include "thread/cpu_subcontainer.h"
 #include "thread/livethread.h"
+#include "thread/process_watchers.h"
 #include "thread/run_in_thread.h"
 #include "thread/thread_stack_dump.h"
 #include "util/priority/io_priority.h"
@@ -168,6 +169,7 @@ void Thread::Start() {
   // The signal through which other code runs in this thread, and the
   // crash report's dump of all threads.
   TavrelOnceInit(&run_in_thread_once, &CreateRunInThread);
+  thread::StartProcessWatchers();
 
   pthread_attr_t attr;
   CHECK(pthread_attr_init(&attr) == 0);
