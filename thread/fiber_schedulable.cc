@@ -24,8 +24,7 @@ base::scheduling::Schedulable* NewSchedulableWithWords(base::scheduling::Schedul
   auto* s = new (memory) base::scheduling::Schedulable(scheduler, type);
   SchedulerWords(s)[0] = 0;
   SchedulerWords(s)[1] = 0;
-  DomainWords(s)->fn = nullptr;
-  DomainWords(s)->arg = nullptr;
+  SetExecutable(s, nullptr, nullptr);
   return s;
 }
 

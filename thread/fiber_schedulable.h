@@ -30,16 +30,33 @@ inline intptr_t* SchedulerWords(base::scheduling::Schedulable* s) {
                                      sizeof(base::scheduling::Schedulable));
 }
 
-// The function and argument words of an executable schedulable. Once a
-// domain binds the schedulable to a thread it may reuse the function word.
+// The domain words of an executable schedulable: its function and
+// argument while unbound; once a domain binds it to a thread, the first
+// word holds that thread's handle (a semaphore or a thread object).
 struct ExecutableWords {
-  void (*fn)(void*);
+  intptr_t fn_or_binding;
   void* arg;
 };
 inline ExecutableWords* DomainWords(base::scheduling::Schedulable* s) {
   return reinterpret_cast<ExecutableWords*>(reinterpret_cast<char*>(s) +
                                             sizeof(base::scheduling::Schedulable) -
                                             sizeof(ExecutableWords));
+}
+inline void SetExecutable(base::scheduling::Schedulable* s, void (*fn)(void*), void* arg) {
+  DomainWords(s)->fn_or_binding = reinterpret_cast<intptr_t>(fn);
+  DomainWords(s)->arg = arg;
+}
+inline void (*ExecutableFunction(base::scheduling::Schedulable* s))(void*) {
+  return reinterpret_cast<void (*)(void*)>(DomainWords(s)->fn_or_binding);
+}
+inline void* ExecutableArg(base::scheduling::Schedulable* s) { return DomainWords(s)->arg; }
+template <typename T>
+T* Binding(base::scheduling::Schedulable* s) {
+  return reinterpret_cast<T*>(DomainWords(s)->fn_or_binding);
+}
+template <typename T>
+void SetBinding(base::scheduling::Schedulable* s, T* binding) {
+  DomainWords(s)->fn_or_binding = reinterpret_cast<intptr_t>(binding);
 }
 
 }  // namespace internal

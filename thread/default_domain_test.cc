@@ -1,0 +1,90 @@
+#include "thread/default_domain.h"
+
+#include <stdio.h>
+#include <sys/resource.h>
+
+#include <string>
+#include <vector>
+
+#include "base/log_sink.h"
+#include "base/scheduling/scheduler.h"
+#include "base/sysinfo.h"
+#include "thread/fiber_flags.h"
+#include "testing/death.h"
+
+namespace thread {
+namespace {
+
+TEST_CASE("the default domain's concurrency is about the CPU count unless the flag sets it") {
+  struct Case {
+    int flag;
+    int cpus;
+    int concurrency;
+  };
+  const Case cases[] = {{-1, 16, 17}, {-1, 4, 4}, {-1, 1, 1}, {-1, 64, 70}, {3, 16, 3}};
+  for (const Case& c : cases) {
+    CAPTURE(c.flag);
+    CAPTURE(c.cpus);
+    FLAGS_fibers_default_domain_concurrency = c.flag;
+    EXPECT_EQ(internal::DefaultDomainConcurrency(c.cpus), c.concurrency);
+  }
+  FLAGS_fibers_default_domain_concurrency = -1;
+}
+
+TEST_CASE("the thread limit is raised to 131072, bounded by the hard limit") {
+  struct Case {
+    rlim_t soft;
+    rlim_t hard;
+    bool raise;
+    rlim_t target;
+  };
+  const Case cases[] = {
+      {4096, RLIM_INFINITY, true, 131072},
+      {4096, 8192, true, 8192},
+      {200000, RLIM_INFINITY, false, 0},
+      {131072, RLIM_INFINITY, false, 0},
+      {8192, 8192, false, 0},
+      {RLIM_INFINITY, RLIM_INFINITY, false, 0},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.soft);
+    CAPTURE(c.hard);
+    rlim_t target = 0;
+    EXPECT_EQ(internal::ThreadLimitTarget(c.soft, c.hard, &target), c.raise);
+    if (c.raise) EXPECT_EQ(target, c.target);
+  }
+}
+
+class Collector : public LogSink {
+ public:
+  void Send(const LogSink::Entry& e) override { lines.push_back(std::string(e.text, e.text_length)); }
+  std::vector<std::string> lines;
+};
+
+TEST_CASE("the default domain is a pthread domain made once, with a root scheduler of its "
+          "concurrency") {
+  // In a fresh process, so that this call is the one that makes it.
+  const testing::ChildResult result = testing::RunInChild([] {
+    Collector collector;
+    AddLogSink(&collector);
+    base::scheduling::Domain* domain = DefaultDomain();
+    const bool same = DefaultDomain() == domain;
+    RemoveLogSink(&collector);
+    printf("same=%d name=%s concurrency=%d slots=%d\n", same, domain->name().c_str(),
+           domain->max_concurrency(), domain->root_scheduler()->num_slots());
+    for (const std::string& line : collector.lines) printf("log: %s\n", line.c_str());
+    fflush(stdout);
+  });
+  const int concurrency = internal::DefaultDomainConcurrency(NumCPUs());
+  const std::string c = std::to_string(concurrency);
+  CAPTURE(result.Describe());
+  EXPECT(result.exited);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT(result.out.find("same=1 name=pthread-default concurrency=" + c + " slots=" + c + "\n") !=
+         std::string::npos);
+  EXPECT(result.out.find("log: Fiber init: default domain = pthread, concurrency = " + c) !=
+         std::string::npos);
+}
+
+}  // namespace
+}  // namespace thread
