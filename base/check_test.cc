@@ -16,26 +16,7 @@
 #include "net/util/ipaddress.h"
 #include "strings/stringpiece.h"
 #include "testing/death.h"
-
-// Counts the allocations of the whole test binary, so that a test can tell
-// that a stretch of code allocated nothing.
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-// Not inlined: the compiler would otherwise pair each new with a free.
-__attribute__((noinline)) void* operator new(size_t n) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  void* p = malloc(n == 0 ? 1 : n);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-__attribute__((noinline)) void* operator new(size_t n, const std::nothrow_t&) noexcept {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return malloc(n == 0 ? 1 : n);
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept { free(p); }
-__attribute__((noinline)) void operator delete(void* p, size_t) noexcept { free(p); }
+#include "testing/hooked_allocator.h"
 
 namespace {
 
@@ -169,7 +150,7 @@ TEST_CASE("passing checks allocate nothing and evaluate operands once") {
   int x = 5;
   int* p = &x;
   auto owned = std::make_unique<int>(3);
-  const long before = allocations.load();
+  const int64_t before = testing::GlobalNewCount();
   CHECK(count(1) == 1);
   CHECK_EQ(count(2), 2);
   CHECK_NE(count(3), 4);
@@ -186,7 +167,7 @@ TEST_CASE("passing checks allocate nothing and evaluate operands once") {
   CHECK_NOTNULL(owned);
   CHECK(true) << "text after a passing check is not evaluated" << count(0);
   CHECK_EQ(1, 1) << count(0);
-  EXPECT_EQ(allocations.load(), before);
+  EXPECT_EQ(testing::GlobalNewCount(), before);
   EXPECT_EQ(evaluations, 7);
 }
 
