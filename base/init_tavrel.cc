@@ -30,6 +30,7 @@
 #include "base/demangle.h"
 #include "base/eventbuf.h"
 #include "base/failure_signal_handler.h"
+#include "base/heap_checker.h"
 #include "base/integral_types.h"
 #include "base/log_files.h"
 #include "base/logger.h"
@@ -441,9 +442,11 @@ static void RealInitTavrel(const char* usage, int* argc, char*** argv,
     init_tavrel_state = RUNNING;
   }
   CHECK(previous_init_tavrel_state == BEFORE_INIT_TAVREL);
-  // Lets stdio set up stderr now. TODO: inside a heap-leak-checker disabled
-  // scope (waits for the heap leak checker).
-  fputs("", stderr);
+  // Lets stdio set up stderr now; what it allocates is never a leak.
+  {
+    HeapLeakChecker::Disabler disabler;
+    fputs("", stderr);
+  }
 
   if (usage != nullptr && usage[0] != '\0') SetUsageMessage(usage);
 
@@ -493,7 +496,7 @@ static void RealInitTavrel(const char* usage, int* argc, char*** argv,
   FlushLogFiles(base_logging::INFO);
   TavrelInitializer::RunInitializers("module");
   MaybeSyslogOnStart();
-  // TODO: the heap leak checker start (waits for its issue).
+  HeapLeakChecker::InternalInitStart();
   FLAGS_silent_init = false;
   atexit(&SetMainHasFinished);
 
