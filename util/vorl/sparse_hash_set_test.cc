@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/log_severity.h"
 #include "base/log_sink.h"
+#include "base/logger.h"
 #include "testing/death.h"
 #include "testing/test.h"
 
@@ -42,6 +44,23 @@ class TableLines : public LogSink {
     }
   }
   std::vector<std::string> lines;
+};
+
+// Counts the flushes of the ERROR log while it is installed; every flush of
+// the log files reaches it.
+class FlushCounter : public base::Logger {
+ public:
+  FlushCounter() : previous_(base::GetLogger(base_logging::ERROR)) {
+    base::SetLogger(base_logging::ERROR, this);
+  }
+  ~FlushCounter() override { base::SetLogger(base_logging::ERROR, previous_); }
+  void Write(bool, time_t, const char*, int) override {}
+  void Flush() override { ++flushes; }
+  uint32 LogSize() override { return 0; }
+  int flushes = 0;
+
+ private:
+  base::Logger* previous_;
 };
 
 TEST_CASE("a sparse set starts at 32 buckets and grows to 64 at the 26th key") {
@@ -193,11 +212,19 @@ TEST_CASE("only the text set logs resizes of tables of 1048576 buckets or more")
     s.resize(300000);
     REQUIRE(s.bucket_count() == 524288u);
     TableLines log;
-    s.resize(500000);
+    {
+      FlushCounter counter;
+      s.resize(500000);
+      EXPECT_EQ(counter.flushes, 1);
+    }
     REQUIRE(s.bucket_count() == 1048576u);
     EXPECT(log.lines == std::vector<std::string>{"Done resizing to 1048576 buckets"});
     log.lines.clear();
-    s.resize(900000);
+    {
+      FlushCounter counter;
+      s.resize(900000);
+      EXPECT_EQ(counter.flushes, 2);
+    }
     REQUIRE(s.bucket_count() == 2097152u);
     REQUIRE(log.lines.size() == 2);
     EXPECT(log.lines[0].rfind("Resizing sparse_hashtable from 1048576 buckets to 2097152 "
@@ -207,9 +234,11 @@ TEST_CASE("only the text set logs resizes of tables of 1048576 buckets or more")
   }
   IntSet ints;
   TableLines log;
+  FlushCounter counter;
   ints.resize(900000);
   EXPECT_EQ(ints.bucket_count(), 2097152u);
   EXPECT(log.lines.empty());
+  EXPECT_EQ(counter.flushes, 0);
 }
 
 TEST_CASE("sparse set misuse stops the process") {
