@@ -19,22 +19,11 @@
 #include <memory>
 
 #include "base/macros.h"
+#include "util/coding/endian.h"
 
 namespace util {
 namespace compression {
 namespace deflate_internal {
-
-inline uint32_t Load32(const uint8_t* p) {
-  uint32_t v;
-  memcpy(&v, p, 4);
-  return v;
-}
-
-inline uint64_t Load64(const uint8_t* p) {
-  uint64_t v;
-  memcpy(&v, p, 8);
-  return v;
-}
 
 inline int Log2Floor(uint32_t d) { return 31 - __builtin_clz(d); }
 
@@ -48,12 +37,12 @@ inline int MatchScore(int length, uint32_t distance) {
 inline size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t limit) {
   size_t n = 0;
   while (n + 8 <= limit) {
-    const uint64_t x = Load64(a + n) ^ Load64(b + n);
+    const uint64_t x = LittleEndian::Load64(a + n) ^ LittleEndian::Load64(b + n);
     if (x != 0) return n + (__builtin_ctzll(x) >> 3);
     n += 8;
   }
   if (n < limit) {
-    const uint64_t x = Load64(a + n) ^ Load64(b + n);
+    const uint64_t x = LittleEndian::Load64(a + n) ^ LittleEndian::Load64(b + n);
     const size_t tail = x == 0 ? 8 : (__builtin_ctzll(x) >> 3);
     n += tail < limit - n ? tail : limit - n;
   }
@@ -79,7 +68,7 @@ class HashLongestMatchQuickly {
   HashLongestMatchQuickly() : table_(new uint32_t[kEntries]) {}
 
   static uint32_t HashBytes(const uint8_t* p) {
-    const uint64_t h = deflate_internal::Load64(p) * 0x1E35A7BD000000ull;
+    const uint64_t h = LittleEndian::Load64(p) * 0x1E35A7BD000000ull;
     return static_cast<uint32_t>(h >> (64 - kBucketBits));
   }
 
@@ -161,7 +150,7 @@ class HashLongestMatch {
       : num_(new uint16_t[kBuckets]), buckets_(new uint32_t[kBuckets << kBlockBits]) {}
 
   static uint32_t HashBytes(const uint8_t* p) {
-    return (deflate_internal::Load32(p) * 0x1E35A7BDu) >> (32 - kBucketBits);
+    return (LittleEndian::Load32(p) * 0x1E35A7BDu) >> (32 - kBucketBits);
   }
 
   void Clear() { memset(num_.get(), 0, kBuckets * sizeof(uint16_t)); }
