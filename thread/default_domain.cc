@@ -8,6 +8,7 @@
 #include "thread/fiber_flags.h"
 #include "thread/fiber_scheduler.h"
 #include "thread/pthread_domain.h"
+#include "thread/switchto_domain.h"
 
 namespace thread {
 namespace {
@@ -21,10 +22,13 @@ TavrelOnceType init_domain_once = TAVREL_ONCE_INIT;
 void InitDefaultDomain() {
   const int concurrency = internal::DefaultDomainConcurrency(NumCPUs());
   if (FLAGS_fibers_increase_thread_rlimit) internal::IncreaseThreadLimit();
-  // The switch-to domain takes this place when the kernel offers it; it
-  // waits for the switch-to domain itself.
-  LOG(INFO) << "Fiber init: default domain = pthread, concurrency = " << concurrency << "\n";
-  default_domain = NewPthreadDomain("pthread-default", concurrency);
+  if (SwitchToDomainAvailable() && !FLAGS_fibers_use_pthread_compatibility_mode) {
+    LOG(INFO) << "Fiber init: default domain = switchto, concurrency = " << concurrency << "\n";
+    default_domain = NewSwitchToDomain("switchto-default", concurrency);
+  } else {
+    LOG(INFO) << "Fiber init: default domain = pthread, concurrency = " << concurrency << "\n";
+    default_domain = NewPthreadDomain("pthread-default", concurrency);
+  }
   root_scheduler = NewRootFIFOScheduler(default_domain);
 }
 

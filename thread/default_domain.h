@@ -1,7 +1,9 @@
 // The process-wide default scheduling domain of the fiber library, made on
 // first use of DefaultDomain() and never destroyed, with a FIFO root
-// scheduler of as many slots as its concurrency. It is a pthread domain
-// (pthread_domain.h); its concurrency comes from the flag
+// scheduler of as many slots as its concurrency. It is a switch-to domain
+// (switchto_domain.h) when the kernel offers switch-to and the flag
+// fibers_use_pthread_compatibility_mode is off, else a pthread domain
+// (pthread_domain.h). Its concurrency comes from the flag
 // fibers_default_domain_concurrency, about the number of CPUs when -1.
 // Making it may raise the soft limit on the number of threads.
 //

@@ -2,18 +2,23 @@
 
 #include <stdio.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/log_sink.h"
 #include "base/scheduling/scheduler.h"
 #include "base/sysinfo.h"
+#include "corevane/api/base/testing/fake_kernel.h"
 #include "thread/fiber_flags.h"
 #include "testing/death.h"
 
 namespace thread {
 namespace {
+
+using corevane::api::base::testing::FakeKernel;
 
 TEST_CASE("the default domain's concurrency is about the CPU count unless the flag sets it") {
   struct Case {
@@ -61,29 +66,47 @@ class Collector : public LogSink {
   std::vector<std::string> lines;
 };
 
-TEST_CASE("the default domain is a pthread domain made once, with a root scheduler of its "
-          "concurrency") {
-  // In a fresh process, so that this call is the one that makes it.
-  const testing::ChildResult result = testing::RunInChild([] {
-    Collector collector;
-    AddLogSink(&collector);
-    base::scheduling::Domain* domain = DefaultDomain();
-    const bool same = DefaultDomain() == domain;
-    RemoveLogSink(&collector);
-    printf("same=%d name=%s concurrency=%d slots=%d\n", same, domain->name().c_str(),
-           domain->max_concurrency(), domain->root_scheduler()->num_slots());
-    for (const std::string& line : collector.lines) printf("log: %s\n", line.c_str());
-    fflush(stdout);
-  });
-  const int concurrency = internal::DefaultDomainConcurrency(NumCPUs());
-  const std::string c = std::to_string(concurrency);
-  CAPTURE(result.Describe());
-  EXPECT(result.exited);
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT(result.out.find("same=1 name=pthread-default concurrency=" + c + " slots=" + c + "\n") !=
-         std::string::npos);
-  EXPECT(result.out.find("log: Fiber init: default domain = pthread, concurrency = " + c) !=
-         std::string::npos);
+TEST_CASE("the default domain is made once: switch-to where the kernel has it, else pthread") {
+  struct Case {
+    const char* name;
+    bool fake_switch_to;
+    bool compatibility_mode;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"this kernel", false, false, "pthread"},
+      {"kernel with switch-to", true, false, "switchto"},
+      {"switch-to turned off", true, true, "pthread"},
+  };
+  for (const Case& k : cases) {
+    CAPTURE(k.name);
+    // In a fresh process, so that this call is the one that makes it.
+    const testing::ChildResult result = testing::RunInChild([&k] {
+      std::unique_ptr<FakeKernel> kernel;
+      if (k.fake_switch_to) kernel = std::make_unique<FakeKernel>();
+      FLAGS_fibers_use_pthread_compatibility_mode = k.compatibility_mode;
+      Collector collector;
+      AddLogSink(&collector);
+      base::scheduling::Domain* domain = DefaultDomain();
+      const bool same = DefaultDomain() == domain;
+      RemoveLogSink(&collector);
+      printf("same=%d name=%s concurrency=%d slots=%d\n", same, domain->name().c_str(),
+             domain->max_concurrency(), domain->root_scheduler()->num_slots());
+      for (const std::string& line : collector.lines) printf("log: %s\n", line.c_str());
+      fflush(stdout);
+      _exit(0);  // the default domain is never destroyed
+    });
+    const int concurrency = internal::DefaultDomainConcurrency(NumCPUs());
+    const std::string c = std::to_string(concurrency);
+    const std::string kind = k.kind;
+    CAPTURE(result.Describe());
+    EXPECT(result.exited);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT(result.out.find("same=1 name=" + kind + "-default concurrency=" + c + " slots=" + c +
+                           "\n") != std::string::npos);
+    EXPECT(result.out.find("log: Fiber init: default domain = " + kind + ", concurrency = " + c) !=
+           std::string::npos);
+  }
 }
 
 }  // namespace
