@@ -3,7 +3,10 @@
 // marking loop, and the reading of the process's mappings that disables
 // the allocations of known system libraries.
 #include <errno.h>
+#include <stdarg.h>
 #include <string.h>
+#include <sys/ptrace.h>
+#include <sys/user.h>
 #include <unistd.h>
 
 #include <new>
@@ -11,8 +14,10 @@
 
 #include "base/heap_checker.h"
 #include "base/heap_checker_internal.h"
+#include "base/linuxthreads.h"
 #include "base/memory_region_map.h"
 #include "base/proc_maps_iterator.h"
+#include "base/raw_syscalls.h"
 
 using namespace heap_checker_internal;  // NOLINT: the checker's own state
 
@@ -256,11 +261,71 @@ void IgnoreNonThreadLiveObjectsLocked() {
   }
 }
 
-// Lists the process's threads for the scan. The thread lister is not
-// available yet: the listing never runs its callback.
-int ListThreadsForScan() {
-  errno = ENOSYS;
-  return -1;
+typedef std::vector<uintptr_t, STL_Allocator<uintptr_t, Allocator>> RegisterWords;
+
+// The register block of a stopped thread, 27 words, appended to *regs; the
+// stack pointer word, or null when the block cannot be read.
+const void* FindThreadRegisters(pid_t tid, RegisterWords* regs) {
+  struct user_regs_struct block;
+  static_assert(sizeof(block) == 27 * sizeof(uintptr_t), "x86-64 user register block");
+  if (sys_ptrace(PTRACE_GETREGS, tid, nullptr, &block) != 0) return nullptr;
+  const uintptr_t* words = reinterpret_cast<const uintptr_t*>(&block);
+  regs->insert(regs->end(), words, words + 27);
+  return reinterpret_cast<const void*>(block.rsp);
+}
+
+// Runs while every thread is stopped: the other threads' stacks and
+// registers, then every other root. Returns the number of threads whose
+// stack was not registered.
+int IgnoreLiveThreadsLocked(void*, int num_threads, int* thread_pids, va_list) {
+  RAW_DCHECK(heap_checker_lock.IsHeld(), "");
+  thread_listing_status = kListingCallbackStarted;
+  if (FLAGS_heap_check_ignore_global_live) {
+    UseProcMapsLocked(HeapLeakChecker::kCollectWritableMappings);
+  }
+  RegisterWords* thread_registers = NewLocked<RegisterWords>();
+  int failures = 0;
+  for (int i = 0; i < num_threads; ++i) {
+    if (thread_pids[i] == self_thread_pid) continue;
+    const void* sp = FindThreadRegisters(thread_pids[i], thread_registers);
+    if (sp != nullptr) {
+      RegisterStackLocked(sp);
+    } else {
+      ++failures;
+    }
+  }
+  IgnoreLiveObjectsLocked();
+  if (!thread_registers->empty()) {
+    live_objects->push_back(AllocObject(thread_registers->data(),
+                                        sizeof(uintptr_t) * thread_registers->size(),
+                                        kRegisterData));
+    IgnoreLiveObjectsLocked();
+  }
+  IgnoreNonThreadLiveObjectsLocked();
+  ResumeAllProcessThreads(num_threads, thread_pids);
+  thread_listing_status = kListingCallbackDone;
+  Allocator::DeleteAndNull(&thread_registers);
+  return failures;
+}
+
+// A listing callback that only counts the threads.
+int IsOneThread(void*, int num_threads, int* thread_pids, va_list) {
+  if (num_threads != 1) {
+    RAW_LOG(WARNING,
+            "Have threads: Won't CPU-profile the bulk of leak checking work happening in "
+            "IgnoreLiveThreadsLocked!");
+  }
+  ResumeAllProcessThreads(num_threads, thread_pids);
+  return num_threads;
+}
+
+// The thread callback run directly on the checking thread, the only one.
+int IgnoreLiveThreadsHere(int* self_pid, ...) {
+  va_list ap;
+  va_start(ap, self_pid);
+  const int r = IgnoreLiveThreadsLocked(nullptr, 1, self_pid, ap);
+  va_end(ap);
+  return r;
 }
 
 }  // namespace
@@ -377,7 +442,6 @@ void FreeRangeMapsLocked() {
 void IgnoreAllLiveObjectsLocked(const void* self_stack_top, bool run_in_this_thread) {
   RAW_DCHECK(heap_checker_lock.IsHeld(), "");
   RAW_CHECK(live_objects == nullptr, "");
-  (void)run_in_this_thread;
   live_objects = NewLocked<LiveObjectsStack>();
   stack_tops = NewLocked<StackTopSet>();
   const size_t old_max_heap_object_size = max_heap_object_size;
@@ -387,11 +451,18 @@ void IgnoreAllLiveObjectsLocked(const void* self_stack_top, bool run_in_this_thr
   }
   if (FLAGS_heap_check_ignore_global_live) library_live_objects = NewLocked<LibraryLiveObjectsStacks>();
   thread_listing_status = kListingNotStarted;
-  self_thread_pid = getpid();
+  // The checking thread's own id: its stack is registered from
+  // self_stack_top, whichever thread it is.
+  self_thread_pid = sys_gettid();
   self_thread_stack_top = self_stack_top;
   bool need_to_ignore_non_thread_objects = true;
   if (FLAGS_heap_check_ignore_thread_live) {
-    const int r = ListThreadsForScan();
+    int r;
+    if (run_in_this_thread && ListAllProcessThreads(nullptr, &IsOneThread) == 1) {
+      r = IgnoreLiveThreadsHere(&self_thread_pid);
+    } else {
+      r = ListAllProcessThreads(nullptr, &IgnoreLiveThreadsLocked);
+    }
     need_to_ignore_non_thread_objects = r < 0;
     if (r > 0) {
       RAW_LOG(ERROR, "Thread stacks not found for %d threads. Will likely report false leak positives.", r);

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -266,6 +267,47 @@ void Scan() {
   }
 }
 
+// Another thread holds the only pointer to an object, in a register or on
+// its stack, while the main thread checks.
+std::atomic<int> holder_state{0};  // 1: holding, 2: release
+
+__attribute__((noinline)) void HoldOnThread() {
+  char* p = new char[56];
+  holder_state.store(1);
+  while (holder_state.load() != 2) asm volatile("" : "+r"(p) : : "memory");
+  delete[] p;
+}
+
+void Threads() {
+  Start();
+  HeapLeakChecker::CancelGlobalCheck();
+  HeapLeakChecker checker("threads");
+  std::thread holder(&HoldOnThread);
+  while (holder_state.load() != 1) {
+  }
+  ClobberStack();
+  EXPECT(checker.DoNoLeaks());
+  holder_state.store(2);
+  holder.join();
+}
+
+// An object whose only pointer a GetAllocCaller test looks up.
+__attribute__((noinline)) char* AllocateHere() { return new char[12]; }
+
+void Caller() {
+  Start();
+  HeapLeakChecker::CancelGlobalCheck();
+  char* p = AllocateHere();
+  const uintptr_t caller = reinterpret_cast<uintptr_t>(HeapLeakChecker::GetAllocCaller(p));
+  const uintptr_t here = reinterpret_cast<uintptr_t>(&AllocateHere);
+  EXPECT(caller > here);
+  EXPECT(caller < here + 64);
+  delete[] p;
+  int local = 0;
+  EXPECT_DEATH(HeapLeakChecker::GetAllocCaller(&local),
+               "Check heap_profile->FindAllocDetails(ptr, &info) failed");
+}
+
 void MainLeak() {
   Start();
   char* leaked = new char[24];
@@ -279,7 +321,8 @@ struct NamedScenario {
   void (*body)();
 } const kScenarios[] = {
     {"early", &EarlyStart}, {"start", &StartUp}, {"ignores", &Ignores},
-    {"scan", &Scan},        {"main-leak", &MainLeak},
+    {"scan", &Scan},        {"main-leak", &MainLeak}, {"threads", &Threads},
+    {"caller", &Caller},
 };
 
 TEST_CASE("heap checker scenario in a fresh process") {
@@ -379,6 +422,28 @@ TEST_CASE("heap checker: the scan follows pointers by offset and alignment, repo
   EXPECT(Has(r, "Leak check foo detected leaks of 96 bytes in 3 objects"));
   EXPECT(Has(r, "Found no leaks without max_pointer_offset restriction"));
   EXPECT(Has(r, "If the preceding stack traces are not enough to find the leaks"));
+}
+
+TEST_CASE("heap checker: other threads' stacks and registers are read while they are stopped") {
+  if (!kCanScan) {
+    MESSAGE("skipped: a scan under a sanitizer would read the sanitizer's shadow memory");
+    return;
+  }
+  testing::TempDir dir;
+  const testing::ChildResult r = RunScenario({"threads", "normal", {}, nullptr}, dir.path());
+  if (Has(r, "Thread finding failed")) {
+    MESSAGE("skipped: the thread lister was refused here (ptrace): " << r.err);
+    return;
+  }
+  EXPECT_MESSAGE((r.exited && r.exit_code == 0), r.Describe() << r.out);
+  EXPECT_FALSE(Has(r, "Could not find thread stacks"));
+  EXPECT_FALSE(Has(r, "Thread stacks not found"));
+}
+
+TEST_CASE("heap checker: GetAllocCaller names the allocating function") {
+  testing::TempDir dir;
+  const testing::ChildResult r = RunScenario({"caller", "normal", {}, nullptr}, dir.path());
+  EXPECT_MESSAGE((r.exited && r.exit_code == 0), r.Describe() << r.out);
 }
 
 TEST_CASE("heap checker: whole-program leaks end the process with status 1") {
