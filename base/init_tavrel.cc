@@ -31,6 +31,7 @@
 #include "base/eventbuf.h"
 #include "base/failure_signal_handler.h"
 #include "base/heap_checker.h"
+#include "base/lock_executable_pages.h"
 #include "base/integral_types.h"
 #include "base/log_files.h"
 #include "base/logger.h"
@@ -353,8 +354,7 @@ void LockMemory() {
   } else if (style == "all") {
     flags = MCL_CURRENT | MCL_FUTURE;
   }
-  // TODO: "executable" locks the executable pages (waits for the page
-  // locking of the failure-handling issue).
+  if (style == "executable") base::LockExecutablePages(nullptr);
   if (flags != 0 && mlockall(flags) != 0) {
     PLOG(ERROR) << "mlockall() failed";
   }
