@@ -1,13 +1,14 @@
 // Test-only global operator new and delete of base_test. They count every
 // allocation, and they report every block to the allocation hooks, for the
-// heap leak checker's tests: this machine's allocator calls no hooks. They live in the "tavrel_malloc" code section,
-// where the caller-stack search looks for a separately linked allocator.
+// heap leak checker's tests: this machine's allocator calls no hooks. They
+// live in the "tavrel_malloc" code section, where the caller-stack search
+// looks for a separately linked allocator.
 //
 // The hooked form is used by processes started with QUARROW_TEST_HOOKED_NEW
 // in the environment, decided at the first allocation; other processes get
-// plain malloc and free. Blocks come from a low-level arena
-// whose memory is mapped through the hooked mmap, as an allocator that
-// calls the hooks would map it.
+// plain malloc and free. Blocks come from a low-level arena whose memory is
+// mapped through the hooked mmap, as an allocator that calls the hooks
+// would map it.
 #include "testing/hooked_allocator.h"
 
 #include <stdlib.h>
