@@ -6,6 +6,7 @@
 #include <errno.h>
 
 #include "base/commandlineflags_declare.h"
+#include "base/heap_checker.h"
 #include "base/nss_info.h"
 
 DECLARE_int32(nsscache_timeout);
@@ -63,8 +64,8 @@ bool NSS_INFO::Lookup(const Key& key) {
   CacheRec* fresh = new CacheRec;
   fresh->buffer.resize(1024);
   for (;;) {
-    // TODO: inside a heap-leak-checker disabled scope (waits for the heap
-    // leak checker): the C library may cache allocations of its own.
+    // The C library may cache allocations of its own: never leaks.
+    HeapLeakChecker::Disabler disabler;
     MutexLock lock(&getXY_lock_);
     Record* result = nullptr;
     const int error =

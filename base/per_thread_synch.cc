@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "base/deadlock_detection.h"
+#include "base/heap_checker.h"
 #include "base/low_level_alloc.h"
 #include "base/per_thread.h"
 #include "base/per_thread_sem.h"
@@ -43,7 +44,12 @@ PerThreadSynch* NewPerThreadSynch() {
   }
   if (s == nullptr) {
     // Carve a 256-byte aligned record out of a block 255 bytes larger.
-    void* raw = LowLevelAlloc::Alloc(sizeof(PerThreadSynch) + 255);
+    void* raw;
+    {
+      // Reachable only from thread-local data: never a leak.
+      HeapLeakChecker::Disabler disabler;
+      raw = LowLevelAlloc::Alloc(sizeof(PerThreadSynch) + 255);
+    }
     s = reinterpret_cast<PerThreadSynch*>(
         (reinterpret_cast<uintptr_t>(raw) + 255) & ~uintptr_t{255});
     s->raw_allocation = raw;

@@ -1,5 +1,6 @@
 #include "base/static_thread_local.h"
 
+#include "base/heap_checker.h"
 #include "base/per_thread.h"
 
 namespace base {
@@ -18,7 +19,10 @@ void StaticThreadLocalDestructor(void* head) {
     void* value = block->value;
     block->value = nullptr;
     block->next = nullptr;
-    if (value != nullptr) block->destructor(value);
+    if (value != nullptr) {
+      HeapLeakChecker::UnIgnoreObject(value);
+      block->destructor(value);
+    }
     block = next;
   }
 }

@@ -14,6 +14,7 @@
 #ifndef THREAD_STATIC_THREAD_LOCAL_H_
 #define THREAD_STATIC_THREAD_LOCAL_H_
 
+#include "base/heap_checker.h"
 #include "base/per_thread.h"
 #include "base/static_thread_local.h"
 
@@ -32,7 +33,8 @@ class StaticThreadLocal {
   V* pointer() const {
     base::internal::StaticThreadLocalBlock* block = &block_;
     if (block->value != nullptr) return static_cast<V*>(block->value);
-    V* value = new V();
+    // Reachable only from thread-local storage: never a leak.
+    V* value = HeapLeakChecker::IgnoreObject(new V());
     block->value = value;
     Init();
     void** head = PerThread::Data(base::internal::g_per_thread_key);
