@@ -54,10 +54,39 @@ void GetDefaultCoreDumpParametersInternal(CoreDumpParameters* out, size_t size);
 // a compressor list is already set.
 int SetCoreDumpLimitedByPriority(CoreDumpParameters* params, size_t limit);
 
-// Writes a core of the process to the file name, or to fd (left open).
-// 0 on success, -1 with errno on failure.
+// Sets flag 1 and max_length; -1 with EINVAL when a priority limit is set.
+int SetCoreDumpLimited(CoreDumpParameters* params, size_t limit);
+// Sets the compressor list and where the chosen entry is reported; -1 with
+// EINVAL when a priority limit is set.
+int SetCoreDumpCompressed(CoreDumpParameters* params, const CoredumperCompressor* compressors,
+                          const CoredumperCompressor** selected_compressor);
+int SetCoreDumpNotes(CoreDumpParameters* params, const CoredumperNote* notes, int note_count);
+int SetCoreDumpFileMode(CoreDumpParameters* params, int mode);
+// Zeroes the target, copies the shorter of the two records and stores the
+// copied length as the target's size; returns that length.
+size_t CopyCoreDumpParameters(const CoreDumpParameters* source, size_t source_size,
+                              CoreDumpParameters* target, size_t target_size);
+
+// A readable descriptor that yields a core of the process, written by a
+// forked child from its copy of memory while the threads run on; -1 with
+// errno on failure. GetCoreDumpWith refuses size limits (EINVAL).
+int GetCoreDump();
+int GetCoreDumpWith(const CoreDumpParameters* params);
+int GetCompressedCoreDump(const CoredumperCompressor* compressors,
+                          const CoredumperCompressor** selected_compressor);
+
+// Writes a core of the process (every thread stopped meanwhile) to the
+// file name (plus the chosen compressor's suffix), or to fd (left open).
+// 0 on success, also when a size limit cut the core; -1 with errno on
+// failure. Without max_length in the record nothing is written.
+int WriteCoreDump(const char* file_name);
 int WriteCoreDumpWith(const CoreDumpParameters* params, const char* file_name);
 int WriteCoreDumpToFD(const CoreDumpParameters* params, int fd);
+int WriteCoreDumpLimited(const char* file_name, size_t max_length);
+int WriteCoreDumpLimitedByPriority(const char* file_name, size_t max_length);
+int WriteCompressedCoreDump(const char* file_name, size_t max_length,
+                            const CoredumperCompressor* compressors,
+                            const CoredumperCompressor** selected_compressor);
 
 }  // extern "C"
 

@@ -349,7 +349,8 @@ TEST_CASE("without a core daemon the core goes to a file in the first logging di
   EXPECT_EQ(r.signal, SIGSEGV);
   EXPECT(Has(r.err, "Attempting to connect to coredump socket @quarrow-test-nobody-listens"));
   EXPECT(Has(r.err, "Attempting to dump core"));
-  EXPECT(Has(r.err, "WriteCoreDumpWith returns: -1"));
+  // The child runs with a core limit of 0: the user-space core is empty.
+  EXPECT(Has(r.err, "WriteCoreDumpWith returns: 0"));
 }
 
 TEST_CASE("syslog_on_core_dump sends one line to the system log") {
