@@ -178,6 +178,7 @@ void Fiber::AddChild(Fiber* child) {
 void Fiber::Init() {
   children_ = nullptr;
   state_ = UNBOUND;
+  if (type_ == kBundle && detached_) CHECK(kBundle == parent_->type_);
   if (parent_ != nullptr) {
     tree_scheduler_ = parent_->tree_scheduler_;
     parent_->AddChild(this);
@@ -403,8 +404,6 @@ bool Bundle::IsDescendantAdd() {
 
 void Bundle::AddMember(std::function<void()> fn, Closure* closure) {
   CHECK(IsDescendantAdd());
-  const Fiber* parent = bundle_fiber_;
-  CHECK(Fiber::kBundle == parent->type_);
   base::Context context = closure == nullptr || closure->IsRepeatable()
                               ? base::Context(base::Context::THREAD)
                               : base::Context(base::Context::DEFAULT);

@@ -5,6 +5,8 @@
 #include <string>
 #include <thread>
 
+#include "base/callback.h"
+#include "base/callback_factories.h"
 #include "base/context.h"
 #include "base/time/time.h"
 #include "thread/fiber_flags.h"
@@ -182,6 +184,36 @@ TEST_CASE("SleepUnlessCancelled sleeps on the given clock") {
   }
   t.join();
   EXPECT_EQ(result.load(), 1);
+}
+
+void Bump(std::atomic<int>* counter) { ++*counter; }
+
+TEST_CASE("root fibers run one-shot and permanent closures, joinable or detached") {
+  std::atomic<int> counter{0};
+  Fiber* once = Fiber::NewRootFiber(NewCallback(&Bump, &counter), FiberOptions(), nullptr, nullptr);
+  once->Join();
+  delete once;
+  EXPECT_EQ(counter.load(), 1);
+
+  Closure* permanent = NewPermanentCallback(&Bump, &counter);
+  for (int i = 0; i < 2; ++i) {
+    Fiber* f = Fiber::NewRootFiber(permanent, FiberOptions(), nullptr, nullptr);
+    f->Join();
+    delete f;
+  }
+  delete permanent;
+  EXPECT_EQ(counter.load(), 3);
+
+  Fiber::StartDetachedRootFiber(NewCallback(&Bump, &counter), FiberOptions(), nullptr, nullptr);
+  while (counter.load() != 4) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+  // A child with a closure joins like one with a function.
+  std::unique_ptr<Fiber> root = NewTree(TreeOptions(), [&] {
+    Fiber child(NewCallback(&Bump, &counter));
+    child.Join();
+  });
+  root->Join();
+  EXPECT_EQ(counter.load(), 5);
 }
 
 TEST_CASE("misusing fibers is fatal") {
