@@ -32,6 +32,14 @@ const int kMaxLevel = 30;
 const uintptr_t kMagicAllocated = 0x4c833e95;
 const uintptr_t kMagicUnallocated = ~kMagicAllocated;
 
+// Freed blocks of up to kSmallMaxSize bytes wait in per-size stacks of their
+// arena, at most kSmallCacheDepth per size, and are handed out again without
+// a skip-list walk. They rejoin the list (and coalesce) before the arena maps
+// more memory and when it is deleted.
+const size_t kSmallMaxSize = 256;
+const int kSmallBins = kSmallMaxSize / 32 + 1;  // indexed by size / 32
+const int32_t kSmallCacheDepth = 32;
+
 }  // namespace
 
 namespace low_level_alloc_internal {
@@ -67,6 +75,8 @@ struct LowLevelAlloc::Arena {
   size_t roundup;              // block sizes are multiples of this
   size_t min_size;             // the smallest block
   uint32_t random;             // state of the level draws
+  AllocList* small[kSmallBins];       // freed small blocks by size / 32
+  int32_t small_count[kSmallBins];    // blocks in each of those stacks
 };
 
 namespace {
@@ -105,6 +115,8 @@ void ArenaInit(LowLevelAlloc::Arena* arena, int32_t flags) {
   arena->allocation_count = 0;
   arena->flags = flags;
   arena->random = 0;
+  memset(arena->small, 0, sizeof(arena->small));
+  memset(arena->small_count, 0, sizeof(arena->small_count));
 }
 
 // The number of halvings of size while it is still above base.
@@ -145,8 +157,9 @@ AllocList* LLA_SkiplistSearch(AllocList* head, AllocList* e, AllocList** prev) {
   return head->levels == 0 ? nullptr : prev[0]->next[0];
 }
 
-void LLA_SkiplistInsert(AllocList* head, AllocList* e, AllocList** prev) {
-  LLA_SkiplistSearch(head, e, prev);
+// Links e after its predecessors prev[] on each of its levels; the head's
+// level count rises to e's with the head as predecessor on the new levels.
+void LinkAfter(AllocList* head, AllocList* e, AllocList** prev) {
   for (; head->levels < e->levels; ++head->levels) prev[head->levels] = head;
   for (int i = 0; i != e->levels; ++i) {
     e->next[i] = prev[i]->next[i];
@@ -154,13 +167,24 @@ void LLA_SkiplistInsert(AllocList* head, AllocList* e, AllocList** prev) {
   }
 }
 
-void LLA_SkiplistDelete(AllocList* head, AllocList* e, AllocList** prev) {
-  AllocList* found = LLA_SkiplistSearch(head, e, prev);
-  RAW_CHECK(e == found, "element not in freelist");
+// Unlinks e, whose predecessors are prev[], and drops empty top levels of
+// the head.
+void Unlink(AllocList* head, AllocList* e, AllocList** prev) {
   for (int i = 0; i != e->levels && prev[i]->next[i] == e; ++i) {
     prev[i]->next[i] = e->next[i];
   }
   while (head->levels > 0 && head->next[head->levels - 1] == nullptr) --head->levels;
+}
+
+void LLA_SkiplistInsert(AllocList* head, AllocList* e, AllocList** prev) {
+  LLA_SkiplistSearch(head, e, prev);
+  LinkAfter(head, e, prev);
+}
+
+void LLA_SkiplistDelete(AllocList* head, AllocList* e, AllocList** prev) {
+  AllocList* found = LLA_SkiplistSearch(head, e, prev);
+  RAW_CHECK(e == found, "element not in freelist");
+  Unlink(head, e, prev);
 }
 
 // The successor of prev on level i, checked.
@@ -196,20 +220,92 @@ void Coalesce(AllocList* a) {
   }
 }
 
+// Checks that f is an allocated block of arena and gives it a fresh level
+// count.
+void PrepareForFreelist(AllocList* f, LowLevelAlloc::Arena* arena) {
+  RAW_CHECK(f->header.magic == Magic(kMagicAllocated, &f->header),
+            "bad magic number in AddToFreelist()");
+  RAW_CHECK(f->header.arena == arena, "bad arena pointer in AddToFreelist()");
+  f->levels = LLA_SkiplistLevels(f->header.size, arena->min_size, &arena->random);
+}
+
+// Puts f on the free list, given its predecessors prev[] on every level the
+// head uses, and merges it with the neighbours it touches. A merge with the
+// block above is done in one step: that block leaves the list and f, with a
+// level count drawn for the merged size, takes its place; the list and the
+// level draws end as with a separate insert, delete and reinsert.
+void LinkFreeBlock(AllocList* f, LowLevelAlloc::Arena* arena, AllocList** prev) {
+  AllocList* head = &arena->freelist;
+  AllocList* n = head->levels == 0 ? nullptr : prev[0]->next[0];
+  f->header.magic = Magic(kMagicUnallocated, &f->header);
+  if (n != nullptr && reinterpret_cast<char*>(f) + f->header.size == reinterpret_cast<char*>(n)) {
+    f->header.size += n->header.size;
+    n->header.magic = 0;
+    n->header.arena = nullptr;
+    Unlink(head, n, prev);
+    f->levels = LLA_SkiplistLevels(f->header.size, arena->min_size, &arena->random);
+  }
+  LinkAfter(head, f, prev);
+  Coalesce(prev[0]);  // the block below with f
+}
+
 // Puts the block whose node starts at v on the free list. Called with the
 // arena locked.
 void AddToFreelist(void* v, LowLevelAlloc::Arena* arena) {
   AllocList* f = reinterpret_cast<AllocList*>(reinterpret_cast<char*>(v) -
                                               sizeof(AllocList::Header));
-  RAW_CHECK(f->header.magic == Magic(kMagicAllocated, &f->header),
-            "bad magic number in AddToFreelist()");
-  RAW_CHECK(f->header.arena == arena, "bad arena pointer in AddToFreelist()");
-  f->levels = LLA_SkiplistLevels(f->header.size, arena->min_size, &arena->random);
+  PrepareForFreelist(f, arena);
   AllocList* prev[kMaxLevel];
-  LLA_SkiplistInsert(&arena->freelist, f, prev);
+  LLA_SkiplistSearch(&arena->freelist, f, prev);
+  LinkFreeBlock(f, arena, prev);
+}
+
+// Keeps the freed block f (already checked as allocated) in its size's
+// stack when it is small and the stack has room. Called with the arena
+// locked. The block is marked free, so freeing it again stays fatal.
+bool CacheSmallBlock(AllocList* f, LowLevelAlloc::Arena* arena) {
+  const size_t size = f->header.size;
+  if (size > kSmallMaxSize) return false;
+  const size_t bin = size / 32;
+  if (arena->small_count[bin] == kSmallCacheDepth) return false;
+  RAW_CHECK(f->header.arena == arena, "bad arena pointer in AddToFreelist()");
   f->header.magic = Magic(kMagicUnallocated, &f->header);
-  Coalesce(f);        // with the block above
-  Coalesce(prev[0]);  // and the block below with it
+  f->levels = 0;
+  f->next[0] = arena->small[bin];
+  arena->small[bin] = f;
+  ++arena->small_count[bin];
+  return true;
+}
+
+// A cached block of exactly size bytes, still marked free; null if none.
+AllocList* TakeSmallBlock(size_t size, LowLevelAlloc::Arena* arena) {
+  if (size > kSmallMaxSize) return nullptr;
+  const size_t bin = size / 32;
+  AllocList* f = arena->small[bin];
+  if (f != nullptr) {
+    RAW_CHECK(f->header.magic == Magic(kMagicUnallocated, &f->header) &&
+                  f->header.arena == arena,
+              "bad small block in arena");
+    arena->small[bin] = f->next[0];
+    --arena->small_count[bin];
+  }
+  return f;
+}
+
+// Returns every cached block to the free list; true if there were any.
+// Called with the arena locked.
+bool FlushSmallBlocks(LowLevelAlloc::Arena* arena) {
+  bool any = false;
+  for (int bin = 0; bin != kSmallBins; ++bin) {
+    while (AllocList* f = arena->small[bin]) {
+      arena->small[bin] = f->next[0];
+      f->header.magic = Magic(kMagicAllocated, &f->header);
+      AddToFreelist(&f->levels, arena);
+      any = true;
+    }
+    arena->small_count[bin] = 0;
+  }
+  return any;
 }
 
 bool IsSignalSafe(const LowLevelAlloc::Arena* arena) {
@@ -265,7 +361,9 @@ void* DoAllocWithArena(size_t request, LowLevelAlloc::Arena* arena) {
     ArenaLock section(arena);
     if (arena->pagesize == 0) ArenaInit(arena, StaticArenaFlags(arena));
     const size_t req_rnd = RoundUp(CheckedAdd(request, sizeof(s->header)), arena->roundup);
-    for (;;) {
+    s = TakeSmallBlock(req_rnd, arena);
+    const bool cached = s != nullptr;
+    while (!cached) {
       // First fit, in address order, among the blocks tall enough to be on
       // the level a block of this size would search.
       const int i = LLA_SkiplistLevels(req_rnd, arena->min_size, nullptr) - 1;
@@ -274,6 +372,8 @@ void* DoAllocWithArena(size_t request, LowLevelAlloc::Arena* arena) {
         while ((s = Next(i, before, arena)) != nullptr && s->header.size < req_rnd) before = s;
         if (s != nullptr) break;
       }
+      // Cached small blocks may coalesce into a fit: try them before mapping.
+      if (FlushSmallBlocks(arena)) continue;
       // Map more without the lock, so that mmap and its hooks run freely.
       section.Leave();
       const size_t new_pages_size = RoundUp(req_rnd, arena->pagesize * 16);
@@ -294,15 +394,17 @@ void* DoAllocWithArena(size_t request, LowLevelAlloc::Arena* arena) {
       AddToFreelist(&s->levels, arena);
     }
     AllocList* prev[kMaxLevel];
-    LLA_SkiplistDelete(&arena->freelist, s, prev);
-    if (CheckedAdd(req_rnd, arena->min_size) <= s->header.size) {
+    if (!cached) LLA_SkiplistDelete(&arena->freelist, s, prev);
+    if (!cached && CheckedAdd(req_rnd, arena->min_size) <= s->header.size) {
       // Split: the tail goes back on the list.
       AllocList* n = reinterpret_cast<AllocList*>(req_rnd + reinterpret_cast<char*>(s));
       n->header.size = s->header.size - req_rnd;
       n->header.magic = Magic(kMagicAllocated, &n->header);
       n->header.arena = arena;
       s->header.size = req_rnd;
-      AddToFreelist(&n->levels, arena);
+      // The tail takes s's place: s's predecessors are its own.
+      PrepareForFreelist(n, arena);
+      LinkFreeBlock(n, arena, prev);
     }
     s->header.magic = Magic(kMagicAllocated, &s->header);
     RAW_CHECK(s->header.arena == arena, "");
@@ -346,7 +448,7 @@ ATTRIBUTE_SECTION_MALLOC_HOOK void LowLevelAlloc::Free(void* v) {
   // The hooks see the block still allocated, before the arena is locked.
   if ((arena->flags & kArenaCallsHooks) != 0) MallocHook::InvokeDeleteHook(v);
   ArenaLock section(arena);
-  AddToFreelist(v, arena);
+  if (!CacheSmallBlock(f, arena)) AddToFreelist(v, arena);
   RAW_CHECK(arena->allocation_count > 0, "nothing in arena to free");
   --arena->allocation_count;
   section.Leave();
@@ -369,6 +471,7 @@ bool LowLevelAlloc::DeleteArena(Arena* arena) {
             "may not delete default arena");
   ArenaLock section(arena);
   const bool empty = arena->allocation_count == 0;
+  if (empty) FlushSmallBlocks(arena);
   section.Leave();
   if (!empty) return false;
   // The arena is being discarded: its regions leave level 0 only.

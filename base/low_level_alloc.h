@@ -4,6 +4,8 @@
 // memory region map, the heap leak checker, the signal-safe symbolizer).
 // Memory comes from mmap in regions of at least 16 pages; freed blocks go
 // back on an address-ordered skip list and merge with their neighbours.
+// Freed small blocks first wait, a few per size, to be handed out again at
+// once; they rejoin the list before the arena maps more or is deleted.
 //
 //   void* p = LowLevelAlloc::Alloc(351);   // default arena, 32-byte aligned
 //   LowLevelAlloc::Free(p);

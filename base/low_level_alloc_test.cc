@@ -129,6 +129,29 @@ TEST_CASE("a block whose remainder would be under 64 bytes is handed out whole")
   EXPECT(LowLevelAlloc::DeleteArena(arena));
 }
 
+TEST_CASE("freed small blocks rejoin their region before the arena maps more") {
+  LowLevelAlloc::Arena* arena = LowLevelAlloc::NewArena(0, LowLevelAlloc::DefaultArena());
+  const size_t region = 16 * static_cast<size_t>(getpagesize());
+  struct Case {
+    size_t request;  // small blocks of this many bytes
+    int count;
+  } cases[] = {{1, 100}, {200, 40}, {64, 5}};
+  for (const Case& c : cases) {
+    CAPTURE(c.request);
+    std::vector<void*> blocks;
+    for (int i = 0; i < c.count; ++i) {
+      blocks.push_back(LowLevelAlloc::AllocWithArena(c.request, arena));
+    }
+    for (void* p : blocks) LowLevelAlloc::Free(p);
+    // The whole region fits only if every small block merged back into it.
+    void* whole = LowLevelAlloc::AllocWithArena(region - 32, arena);
+    EXPECT_EQ(HeaderOf(whole)->size, region);
+    EXPECT_EQ(whole, blocks.front());
+    LowLevelAlloc::Free(whole);
+  }
+  EXPECT(LowLevelAlloc::DeleteArena(arena));
+}
+
 TEST_CASE("an arena is deleted only when every block is back") {
   LowLevelAlloc::Arena* arena = LowLevelAlloc::NewArena(0, LowLevelAlloc::DefaultArena());
   std::mt19937 rng(7);
