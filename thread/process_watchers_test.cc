@@ -49,7 +49,12 @@ TEST_CASE("a hanging exit is ended with SIGABRT after the timeout") {
   });
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer takes the abort over and exits with its own status.
+  EXPECT((r.signal == SIGABRT || (r.exited && r.exit_code != 0)));
+#else
   EXPECT_EQ(r.signal, SIGABRT);
+#endif
   EXPECT_NE(r.err.find("exit() hanging: killing process with SIGABRT"), std::string::npos);
   EXPECT_GE(seconds, 1.0);
   EXPECT_LT(seconds, 10.0);
