@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/logging.h"
+#include "iobuffer/databuffer.h"
 #include "strings/bytestream.h"
 #include "util/hash/adler32.h"
 
@@ -60,6 +61,20 @@ bool FlateMemIn::HasLinearMemory(size_t* size, const void** data) {
   *data = data_;
   return true;
 }
+
+FlateDataPositionIn::~FlateDataPositionIn() {}
+
+const char* FlateDataPositionIn::Read(size_t n, size_t* got) {
+  const StringPiece piece = position_->PeekFast();
+  if (piece.empty()) return nullptr;
+  *got = std::min(n, static_cast<size_t>(piece.size()));
+  position_->Advance(static_cast<int64>(*got));
+  return piece.data();
+}
+
+void FlateDataPositionIn::Finished(size_t n) { position_->Retract(static_cast<int64>(n)); }
+
+bool FlateDataPositionIn::HasLinearMemory(size_t*, const void**) { return false; }
 
 FlateMemOut::~FlateMemOut() {}
 

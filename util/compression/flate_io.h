@@ -20,6 +20,8 @@
 
 #include "base/macros.h"
 
+class DataPosition;
+
 namespace strings {
 class ByteSink;
 class ByteSource;
@@ -101,6 +103,23 @@ class FlateMemIn : public FlateIn {
   const char* data_;
   uint64_t size_;
   uint64_t pos_;  // read position
+};
+
+// Input from a chained buffer, read from a position that advances as
+// pieces are handed out: each piece is at most one block's contiguous bytes.
+class FlateDataPositionIn : public FlateIn {
+ public:
+  explicit FlateDataPositionIn(DataPosition* position) : position_(position) {}
+  ~FlateDataPositionIn() override;
+
+  const char* Read(size_t n, size_t* got) override;
+  // Moves the position back by n bytes.
+  void Finished(size_t n) override;
+  // Always false: the bytes may span several blocks.
+  bool HasLinearMemory(size_t* size, const void** data) override;
+
+ private:
+  DataPosition* const position_;
 };
 
 // Output into an array of a fixed capacity; a write that would not fit is

@@ -1,8 +1,12 @@
 #include "util/compression/flate_io.h"
 
+#include <zlib.h>
+
 #include <string>
 
+#include "iobuffer/databuffer.h"
 #include "strings/bytestream.h"
+#include "util/compression/flate/internal/inflate.h"
 #include "testing/death.h"
 #include "testing/test.h"
 
@@ -130,6 +134,90 @@ TEST_CASE("the Adler-32 layers checksum what passes, refused bytes included") {
         i.Finished(1);
       },
       "Check failed: n == 0");
+}
+
+
+// Raw deflate of input by zlib.
+std::string RawDeflate(const std::string& input) {
+  z_stream z = {};
+  REQUIRE_EQ(deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out(deflateBound(&z, input.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+  z.avail_in = static_cast<uInt>(input.size());
+  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+  z.avail_out = static_cast<uInt>(out.size());
+  REQUIRE_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+TEST_CASE("chained-buffer input: pieces of one block at most, giving back across blocks") {
+  DataBuffer buffer(128, 0, 0);
+  const std::string raw(300, 'r');
+  buffer.Append("0123456789", 10);   // block 1: 10 of 128 bytes
+  buffer.AppendRawBlock(raw.data(), 300);  // block 2
+  buffer.Append("abc", 3);          // block 3
+  DataPosition pos(&buffer);
+  FlateDataPositionIn in(&pos);
+  size_t got = 99;
+  EXPECT(in.Read(0, &got) != nullptr);  // more input exists
+  EXPECT_EQ(got, 0u);
+  struct Step {
+    size_t n;
+    int64 expected_got;  // -1: null, the end
+    int64 position_after;
+  } steps[] = {{4, 4, 4}, {100, 6, 10}, {1000, 300, 310}, {2, 2, 312}, {5, 1, 313}, {5, -1, 313}};
+  for (const Step& s : steps) {
+    CAPTURE(s.n);
+    const char* piece = in.Read(s.n, &got);
+    if (s.expected_got < 0) {
+      EXPECT(piece == nullptr);
+    } else {
+      REQUIRE(piece != nullptr);
+      EXPECT_EQ(static_cast<int64>(got), s.expected_got);
+    }
+    EXPECT_EQ(pos.Position(), s.position_after);
+  }
+  in.Finished(305);  // back into the first block
+  EXPECT_EQ(pos.Position(), 8);
+  const char* piece = in.Read(10, &got);
+  REQUIRE(piece != nullptr);
+  EXPECT_EQ(std::string(piece, got), "89");
+  size_t size;
+  const void* linear;
+  EXPECT_FALSE(in.HasLinearMemory(&size, &linear));
+}
+
+TEST_CASE("a stream inflated from a chained buffer leaves the bytes after it in place") {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i * 7919 % 1000) + "\n";
+  const std::string stream = RawDeflate(text) + "XYZ";
+  // Blocks of every kind and size: copied pieces and chained raw pieces.
+  DataBuffer buffer(128, 0, 0);
+  size_t at = 0;
+  for (size_t len = 1; at < stream.size(); len = len * 3 % 500 + 1) {
+    const size_t n = std::min(len, stream.size() - at);
+    if (n % 2 == 0) {
+      buffer.AppendRawBlock(stream.data() + at, static_cast<int64>(n));
+    } else {
+      buffer.Append(stream.data() + at, n);
+    }
+    at += n;
+  }
+  DataPosition pos(&buffer);
+  FlateDataPositionIn in(&pos);
+  FlateDecompress inflater;
+  REQUIRE_EQ(inflater.Init(15), 0);
+  std::string out;
+  FlateStringOut sink(&out, 1 << 20);
+  EXPECT_EQ(inflater.Decompress(&in, &sink), 0);
+  EXPECT(out == text);
+  EXPECT_EQ(pos.Available(), 3u);
+  std::string rest;
+  size_t got;
+  while (const char* piece = in.Read(10, &got)) rest.append(piece, got);
+  EXPECT_EQ(rest, "XYZ");
 }
 
 }  // namespace
