@@ -316,13 +316,18 @@ void MainLeak() {
   // The whole-program check runs at exit.
 }
 
+void MainClean() {
+  Start();
+  // Nothing leaks: the whole-program check at exit passes.
+}
+
 struct NamedScenario {
   const char* name;
   void (*body)();
 } const kScenarios[] = {
     {"early", &EarlyStart}, {"start", &StartUp}, {"ignores", &Ignores},
     {"scan", &Scan},        {"main-leak", &MainLeak}, {"threads", &Threads},
-    {"caller", &Caller},
+    {"caller", &Caller},    {"main-clean", &MainClean},
 };
 
 TEST_CASE("heap checker scenario in a fresh process") {
@@ -452,11 +457,26 @@ TEST_CASE("heap checker: whole-program leaks end the process with status 1") {
     return;
   }
   testing::TempDir dir;
-  const testing::ChildResult r = RunScenario({"main-leak", "normal", {}, nullptr}, dir.path());
-  EXPECT_MESSAGE((r.exited && r.exit_code == 1), r.Describe());
-  EXPECT(Has(r, "Leak check _main_ detected leaks of "));
-  EXPECT(Has(r, "Exiting with error code (instead of crashing) because of whole-program memory "
-                "leaks"));
+  struct Case {
+    const char* scenario;
+    const char* mode;  // "strict" checks after the static destructors
+    int exit_code;
+    const char* expected;
+  } cases[] = {
+      {"main-leak", "normal", 1,
+       "Exiting with error code (instead of crashing) because of whole-program memory leaks"},
+      {"main-leak", "strict", 1,
+       "Exiting with error code (instead of crashing) because of whole-program memory leaks"},
+      {"main-clean", "normal", 0, "No leaks found for check \"_main_\""},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.scenario);
+    CAPTURE(c.mode);
+    const testing::ChildResult r = RunScenario({c.scenario, c.mode, {}, nullptr}, dir.path());
+    EXPECT_MESSAGE((r.exited && r.exit_code == c.exit_code), r.Describe());
+    EXPECT_MESSAGE(Has(r, c.expected), r.Describe());
+    if (c.exit_code == 1) EXPECT(Has(r, "Leak check _main_ detected leaks of 24 bytes in 1 objects"));
+  }
 }
 
 TEST_CASE("heap checker: a checker made while checking is off does nothing") {
