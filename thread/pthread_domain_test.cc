@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -104,6 +105,55 @@ TEST_CASE("a blocked schedulable times out, and a resumed one continues on its o
   WaitFor([&] { return b.done.load(); });
   EXPECT(b.resumed_result);
   EXPECT(pthread_equal(b.before, b.after));
+  root->Orphan();
+  delete domain;
+}
+
+struct Admitted {
+  Recorder* recorder;
+  char name;
+  std::atomic<bool> release{false};
+};
+void RunUntilReleased(void* arg) {
+  Admitted* a = static_cast<Admitted*>(arg);
+  {
+    std::lock_guard<std::mutex> l(a->recorder->mu);
+    a->recorder->order += a->name;
+  }
+  while (!a->release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST_CASE("with admission limit 2, five posted schedulables run two at a time in arrival order") {
+  BigStacks stacks;
+  PthreadDomain* domain = NewPthreadDomain("pdt", 5);
+  Scheduler* root =
+      NewRootArrivalOrderScheduler(domain, ArrivalOrderSchedulerOptions().set_admission_limit(2));
+  Recorder recorder;
+  Admitted items[5];
+  for (int i = 0; i < 5; ++i) {
+    items[i].recorder = &recorder;
+    items[i].name = static_cast<char>('A' + i);
+  }
+  for (Admitted& item : items) {
+    Downcalls::Post(domain->CreateExecutableSchedulable(root, &RunUntilReleased, &item));
+  }
+  auto started = [&] {
+    std::lock_guard<std::mutex> l(recorder.mu);
+    return recorder.order;
+  };
+  WaitFor([&] { return started().size() == 2; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(started().size(), 2u);  // three held back
+  for (int i = 0; i < 3; ++i) {
+    items[i].release = true;
+    WaitFor([&] { return started().size() == static_cast<size_t>(3 + i); });
+  }
+  items[3].release = true;
+  items[4].release = true;
+  std::string first_two = started().substr(0, 2);
+  std::sort(first_two.begin(), first_two.end());
+  EXPECT_EQ(first_two, "AB");
+  EXPECT_EQ(started().substr(2), "CDE");
   root->Orphan();
   delete domain;
 }
