@@ -85,6 +85,29 @@ TEST_CASE("a switch-to domain runs unbound successors on the finishing thread, i
   delete domain;  // resumes the idle thread, which ends
 }
 
+TEST_CASE("work posted while a thread deletes its finished schedulable runs on that thread") {
+  FakeSwitchTo fake;
+  SwitchToDomain* domain = NewSwitchToDomain("st", 2);
+  // With one admission, deleting A admits B and posts it from A's thread.
+  Scheduler* root =
+      NewRootArrivalOrderScheduler(domain, ArrivalOrderSchedulerOptions().set_admission_limit(1));
+  std::mutex mu;
+  std::string order;
+  std::vector<pthread_t> threads;
+  std::atomic<int> finished{0};
+  Item a{&mu, &order, &threads, &finished, 'A'};
+  Item b{&mu, &order, &threads, &finished, 'B'};
+  Downcalls::Post(domain->CreateExecutableSchedulable(root, &Record, &a));
+  Downcalls::Post(domain->CreateExecutableSchedulable(root, &Record, &b));
+  WaitFor([&] { return finished.load() == 2; });
+  WaitFor([&] { return domain->num_idle_threads() == 1; });
+  EXPECT_EQ(order, "AB");
+  EXPECT(pthread_equal(threads[0], threads[1]));
+  EXPECT_EQ(domain->num_active_threads(), 0);
+  root->Orphan();
+  delete domain;
+}
+
 struct Waiter {
   std::atomic<Schedulable*> self{nullptr};
   pthread_t before{};
