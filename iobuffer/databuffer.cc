@@ -16,6 +16,12 @@ int64 BlockBytesAfter(const DataBufferBlock* b, const char* pos) { return b->end
 
 }  // namespace
 
+std::string DataBufferBlock::DebugString() const {
+  return "[Length: " + std::to_string(end - start) +
+         " Real length: " + std::to_string(real_end - real_start) +
+         " Type: " + std::to_string(static_cast<int>(type)) + "]";
+}
+
 // ---- DataBuffer
 
 DataBuffer::DataBuffer(int max_block_size, int prepend_size, int initial_block_size) {
@@ -96,7 +102,7 @@ void DataBuffer::Append(const char* data, size_t n) {
     }
   }
   length_ += total;
-  MovePositionsAfterAppend(total);
+  MovePositionsAfterAppend();
 }
 
 void DataBuffer::AppendRawBlock(const char* data, int64 n) {
@@ -113,10 +119,10 @@ void DataBuffer::AppendRawBlock(const char* data, int64 n) {
   b->real_end = b->end = b->start + n;
   AddBlock(b);
   length_ += n;
-  MovePositionsAfterAppend(n);
+  MovePositionsAfterAppend();
 }
 
-void DataBuffer::MovePositionsAfterAppend(int64 /*n*/) {
+void DataBuffer::MovePositionsAfterAppend() {
   if (first_ == nullptr) return;
   for (DataPosition* p = positions_.next_; p != &positions_; p = p->next_) {
     if (p->block_ == nullptr) {
@@ -124,6 +130,15 @@ void DataBuffer::MovePositionsAfterAppend(int64 /*n*/) {
       p->pos_ = first_->start;
     }
   }
+}
+
+std::string DataBuffer::DebugString() const {
+  if (first_ == nullptr) return "";
+  std::string out = "DataBuffer blocks:\n";
+  for (const DataBufferBlock* b = first_; b != nullptr; b = b->next) {
+    out += "  " + b->DebugString() + "\n";
+  }
+  return out;
 }
 
 void DataBuffer::AddPosition(DataPosition* p) const {

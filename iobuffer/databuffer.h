@@ -19,6 +19,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
+
 #include "base/integral_types.h"
 #include "base/macros.h"
 #include "strings/bytestream.h"
@@ -45,6 +47,8 @@ struct DataBufferBlock {
 
   // Only blocks whose storage the buffer owns are written after creation.
   bool IsMutable() const { return type == TYPE_ARRAY; }
+  // "[Length: <bytes> Real length: <storage> Type: <type number>]".
+  std::string DebugString() const;
 };
 
 // A read cursor over a DataBuffer.
@@ -120,7 +124,9 @@ class DataBuffer : public strings::ByteSink {
   // buffer holds them.
   void AppendRawBlock(const char* data, int64 n);
 
-  const DataBufferBlock* first_block() const { return first_; }
+  // Empty without blocks; else "DataBuffer blocks:\n" and a line "  <block>"
+  // per block.
+  std::string DebugString() const;
 
   // Registration of the positions that read this buffer.
   void AddPosition(DataPosition* p) const;
@@ -133,7 +139,7 @@ class DataBuffer : public strings::ByteSink {
   DataBufferBlock* AddArrayBlock(int64 room, int64 prepend);
   void AddBlock(DataBufferBlock* b);
   // After an append: positions without a block go to the first block.
-  void MovePositionsAfterAppend(int64 n);
+  void MovePositionsAfterAppend();
 
   DataBufferBlock* first_ = nullptr;
   DataBufferBlock* last_ = nullptr;

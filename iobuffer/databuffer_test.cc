@@ -1,40 +1,46 @@
 #include "iobuffer/databuffer.h"
 
 #include <string>
-#include <vector>
 
 #include "testing/death.h"
 
 namespace {
 
-std::vector<int64> BlockSizes(const DataBuffer& buffer) {
-  std::vector<int64> sizes;
-  for (const DataBufferBlock* b = buffer.first_block(); b != nullptr; b = b->next) {
-    sizes.push_back(b->real_end - b->real_start);
-  }
-  return sizes;
-}
-
 TEST_CASE("copied bytes fill blocks whose size doubles up to the maximum") {
   struct Case {
     int max_block, prepend, initial;
     int64 append;
-    std::vector<int64> blocks;  // storage sizes, prepend room included
+    const char* blocks;  // one line per block
     int cur_after;
   } cases[] = {
-      {0, 0, 0, 200, {128, 128}, 128},               // all sizes at least 128
-      {1024, 16, 0, 5, {1040}, 1024},                // prepend room in the first block
-      {4096, 0, 1024, 3000, {1024, 2048}, 2048},     // growth before the second
-      {4096, 0, 1024, 8000, {1024, 2048, 4096, 4096}, 4096},
-      {300, 0, 5000, 301, {300, 300}, 300},          // initial above the maximum
+      // Every size is at least 128.
+      {0, 0, 0, 200,
+       "  [Length: 128 Real length: 128 Type: 2]\n"
+       "  [Length: 72 Real length: 128 Type: 2]\n", 128},
+      // The first block holds the prepend room in front of its bytes.
+      {1024, 16, 0, 5, "  [Length: 5 Real length: 1040 Type: 2]\n", 1024},
+      // The size doubles before each further block, up to the maximum.
+      {4096, 0, 1024, 3000,
+       "  [Length: 1024 Real length: 1024 Type: 2]\n"
+       "  [Length: 1976 Real length: 2048 Type: 2]\n", 2048},
+      {4096, 0, 1024, 8000,
+       "  [Length: 1024 Real length: 1024 Type: 2]\n"
+       "  [Length: 2048 Real length: 2048 Type: 2]\n"
+       "  [Length: 4096 Real length: 4096 Type: 2]\n"
+       "  [Length: 832 Real length: 4096 Type: 2]\n", 4096},
+      // An initial size above the maximum is the maximum.
+      {300, 0, 5000, 301,
+       "  [Length: 300 Real length: 300 Type: 2]\n"
+       "  [Length: 1 Real length: 300 Type: 2]\n", 300},
   };
   for (const Case& c : cases) {
     CAPTURE(c.append);
     DataBuffer buffer(c.max_block, c.prepend, c.initial);
+    EXPECT_EQ(buffer.DebugString(), "");
     const std::string data(static_cast<size_t>(c.append), 'x');
     buffer.Append(data.data(), data.size());
     EXPECT_EQ(buffer.Length(), c.append);
-    EXPECT(BlockSizes(buffer) == c.blocks);
+    EXPECT_EQ(buffer.DebugString(), std::string("DataBuffer blocks:\n") + c.blocks);
     EXPECT_EQ(buffer.cur_block_size(), c.cur_after);
   }
 }
@@ -55,7 +61,11 @@ struct ThreeBlocks {
 
 TEST_CASE("a position reads across blocks and stops at a block's end") {
   ThreeBlocks t;
-  EXPECT_EQ(BlockSizes(t.buffer).size(), 3u);
+  EXPECT_EQ(t.buffer.DebugString(),
+            "DataBuffer blocks:\n"
+            "  [Length: 100 Real length: 128 Type: 2]\n"
+            "  [Length: 200 Real length: 200 Type: 1]\n"
+            "  [Length: 50 Real length: 128 Type: 2]\n");
   DataPosition pos(&t.buffer);
   EXPECT_EQ(pos.PeekFast().size(), 100u);
   pos.Advance(100);  // exactly the first block's end
@@ -104,8 +114,9 @@ TEST_CASE("small raw blocks are copied, larger ones chained") {
     DataBuffer buffer(1024, 0, 0);
     buffer.AppendRawBlock(data.data(), c.n);
     EXPECT_EQ(buffer.Length(), c.n);
-    const DataBufferBlock* b = buffer.first_block();
-    EXPECT_EQ(b != nullptr && b->start == data.data(), c.chained);
+    DataPosition pos(&buffer);
+    EXPECT_EQ(pos.PeekFast().size(), static_cast<size_t>(c.n));
+    EXPECT_EQ(c.n > 0 && pos.PeekFast().data() == data.data(), c.chained);
   }
 }
 
