@@ -62,6 +62,9 @@ class WatchDog {
   // Runs the expiry check for every watchdog now.
   static void CheckAlive();
 
+  // Reports the expiry with the watched thread's stack and stops the process.
+  void TimedOut();
+
  private:
   struct DogCall {
     WatchDog* dog;
@@ -72,7 +75,6 @@ class WatchDog {
 
   static void CheckTimeout(int64_t now, std::vector<DogCall>* calls);
   static void RunCallbacks(const std::vector<DogCall>& calls);
-  void TimedOut();
 
   AtomicWord deadline_cycles_;     // plain atomic words
   AtomicWord last_alive_cycles_;

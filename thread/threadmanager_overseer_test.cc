@@ -1,0 +1,247 @@
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "base/mutex.h"
+#include "base/notification.h"
+#include "testing/death.h"
+#include "testing/test.h"
+#include "thread/threadmanager.h"
+#include "thread/threadmanager_internal.h"
+#include "thread/threadmanager_policy.h"
+
+namespace thread {
+namespace {
+
+// Answers what the test sets and remembers what it was asked.
+class ScriptedPolicy : public ThreadManagerPolicy {
+ public:
+  void Eval(const ThreadManagerState& state, ThreadManagerAction* action) override {
+    ++calls;
+    last = state;
+    action->create = answer_create;
+    action->desired_threads = answer_desired;
+    action->delay_ms = answer_delay;
+  }
+  void Answer(bool create, int desired, int delay) {
+    answer_create = create;
+    answer_desired = desired;
+    answer_delay = delay;
+  }
+
+  int calls = 0;
+  ThreadManagerState last;
+  bool answer_create = false;
+  int answer_desired = -1;
+  int answer_delay = 1000;
+};
+
+// A one-pool manager with a scripted policy and one queue, hidden from the
+// overseer thread so that the test drives every check with its own clock.
+struct Rig {
+  Rig() : policy(new ScriptedPolicy), manager("rig", Options(policy)) {
+    q.reset(manager.NewQueue("q", ManagedQueueOptions()));
+    MutexLock l(&tm_mu);
+    ThreadManager::Rep* rep = manager.rep();
+    ThreadManager::Rep* last = tm_vec->back();
+    (*tm_vec)[rep->repi] = last;
+    last->repi = rep->repi;
+    tm_vec->pop_back();
+    rep->repi = -1;
+    pool = &rep->pools[0];
+  }
+  ~Rig() {
+    if (!release.HasBeenNotified()) release.Notify();
+    q->WaitUntilComplete();
+  }
+
+  static ManagerOptions Options(ThreadManagerPolicy* policy) {
+    ManagerOptions options;
+    options.num_pools = 1;
+    options.policy = policy;
+    return options;
+  }
+
+  int64_t Interval(int64_t now_ms) {
+    MutexLock l(&tm_mu);
+    return TMOverseePoolInterval(manager.rep(), pool, now_ms);
+  }
+  int64_t Timer(int64_t now_ms) {
+    MutexLock l(&tm_mu);
+    return TMOverseePoolTimer(manager.rep(), pool, now_ms);
+  }
+  void AddBlocked(int n) {
+    for (int i = 0; i < n; ++i) q->Schedule([this] { release.WaitForNotification(); });
+  }
+  // Waits until f holds under the pool lock.
+  void WaitPool(const std::function<bool(TMPool*)>& f) {
+    for (int i = 0; i < 20000; ++i) {
+      {
+        MutexLock l(&pool->mu);
+        if (f(pool)) return;
+      }
+      usleep(1000);
+    }
+    MutexLock l(&pool->mu);
+    REQUIRE(f(pool));
+  }
+
+  ScriptedPolicy* policy;  // owned by the manager
+  Notification release;
+  ThreadManager manager;
+  std::unique_ptr<ManagedQueue> q;
+  TMPool* pool;
+};
+
+// Later than any real clock reading, so that a look by the real overseer
+// before the rig was hidden cannot get in the way.
+constexpr int64_t kT0 = 4000000000000;
+
+// All idle threads are asleep (and so counted as blocked).
+bool Idle(TMPool* p, size_t n) {
+  return p->idle.size() == n && base::subtle::NoBarrier_Load(&p->blocked) == static_cast<int>(n);
+}
+
+}  // namespace
+
+TEST_CASE("a pool with work and a thread still starting is looked at 2 ms later without the policy") {
+  Rig rig;
+  rig.AddBlocked(1);
+  {
+    MutexLock l(&rig.pool->mu);
+    ++rig.pool->created;  // a thread that has not reached its loop
+  }
+  EXPECT_EQ(rig.Interval(kT0), kT0 + 2);
+  EXPECT_EQ(rig.policy->calls, 0);
+  EXPECT_EQ(rig.Interval(kT0 + 1), kT0 + 2);  // not due: no look at all
+  {
+    MutexLock l(&rig.pool->mu);
+    --rig.pool->created;
+    TMCreateWorker(rig.manager.rep(), rig.pool);
+  }
+}
+
+TEST_CASE("in interval mode the pool moves to the policy's thread counts") {
+  Rig rig;
+  rig.AddBlocked(4);
+  rig.policy->Answer(false, 2, 7);
+  EXPECT_EQ(rig.Interval(kT0), kT0 + 7);
+  EXPECT_EQ(rig.policy->last.queue, 4);
+  EXPECT_EQ(rig.policy->last.live_threads, 0);
+  rig.WaitPool([](TMPool* p) { return p->run == 2 && p->work.size() == 2; });
+
+  rig.policy->Answer(false, 2, 7);  // the current count: no change
+  rig.Interval(kT0 + 100);
+  rig.policy->Answer(true, -1, 0);  // one more; the delay is raised to 1
+  EXPECT_EQ(rig.Interval(kT0 + 200), kT0 + 201);
+  rig.WaitPool([](TMPool* p) { return p->run == 3 && p->work.size() == 1; });
+  {
+    MutexLock l(&rig.pool->mu);
+    EXPECT_EQ(rig.pool->created, 3u);
+    EXPECT_EQ(rig.pool->kill_pending, 0);
+  }
+
+  rig.policy->Answer(false, 1, 2000);  // two too many: markers at the front
+  EXPECT_EQ(rig.Interval(kT0 + 300), kT0 + 300 + 1000);
+  {
+    MutexLock l(&rig.pool->mu);
+    EXPECT_EQ(rig.policy->last.live_threads, 3);
+    EXPECT_EQ(rig.pool->kill_pending, 2);
+    REQUIRE_EQ(rig.pool->work.size(), 3u);
+    EXPECT(rig.pool->work[0].closure == nullptr);
+    EXPECT(rig.pool->work[1].closure == nullptr);
+  }
+  rig.release.Notify();
+  rig.WaitPool([](TMPool* p) { return p->exited == 2 && p->work.empty(); });
+  EXPECT_EQ(rig.policy->calls, 4);
+}
+
+TEST_CASE("a policy answer with a negative delay or with both kinds of change is fatal") {
+  Rig rig;
+  rig.AddBlocked(1);
+  rig.policy->Answer(false, -1, -1);
+  // Without tm_mu: the child must not wait for a lock another thread held
+  // at the fork; the check comes before anything tm_mu guards.
+  EXPECT_DEATH(TMOverseePoolInterval(rig.manager.rep(), rig.pool, kT0),
+               "action->delay_ms >= 0");
+  rig.policy->Answer(true, 2, 10);
+  EXPECT_DEATH(TMOverseePoolInterval(rig.manager.rep(), rig.pool, kT0),
+               "action->desired_threads >= 0 && action->create == false");
+  MutexLock l(&rig.pool->mu);
+  TMCreateWorker(rig.manager.rep(), rig.pool);
+}
+
+TEST_CASE("in timer mode counts above 0 are applied and a count of 0 is ignored") {
+  Rig rig;
+  rig.policy->set_invoke_policy_when_no_idle_thread(false);
+  rig.pool->wake_requested.store(1);
+  rig.policy->Answer(false, 0, 0);
+  EXPECT_EQ(rig.Timer(kT0), kT0 + 1000);
+  EXPECT_EQ(rig.policy->calls, 1);  // consulted with nothing waiting
+  rig.policy->Answer(true, -1, 30);
+  EXPECT_EQ(rig.Timer(kT0 + 1000), kT0 + 1030);
+  rig.WaitPool([](TMPool* p) { return Idle(p, 1); });
+  rig.policy->Answer(false, 3, 50);
+  rig.Timer(kT0 + 2000);
+  rig.WaitPool([](TMPool* p) { return Idle(p, 3); });
+  rig.policy->Answer(false, 3, 50);
+  rig.Timer(kT0 + 3000);
+  {
+    MutexLock l(&rig.pool->mu);
+    EXPECT_EQ(rig.pool->created, 3u);
+    EXPECT_EQ(rig.pool->desired, 3);
+  }
+  rig.policy->Answer(false, 1, 50);
+  rig.Timer(kT0 + 4000);
+  rig.WaitPool([](TMPool* p) { return p->exited == 2; });
+  MutexLock l(&rig.pool->mu);
+  EXPECT_EQ(rig.pool->idle.size(), 1u);
+  EXPECT_EQ(rig.pool->kill_pending, 0);
+  EXPECT_EQ(rig.pool->wake_requested.load(), 1);  // only interval checks clear it
+}
+
+TEST_CASE("threads idle for 20 s are retired one per second while more than five are idle") {
+  Rig rig;
+  {
+    MutexLock l(&rig.pool->mu);
+    for (int i = 0; i < 7; ++i) TMCreateWorker(rig.manager.rep(), rig.pool);
+  }
+  rig.WaitPool([](TMPool* p) { return p->idle.size() == 7; });
+  struct Step {
+    int64_t at_ms;
+    size_t idle;
+  } steps[] = {{0, 7},     {1001, 7},  {19000, 7},  {20000, 7},  // scanned < 1 s ago
+               {20001, 6}, {21002, 5}, {22003, 5}, {60000, 5}};
+  for (const Step& step : steps) {
+    CAPTURE(step.at_ms);
+    MutexLock l(&rig.pool->mu);
+    TMKillIdleThreads(rig.pool, kT0 + step.at_ms);
+    EXPECT_EQ(rig.pool->idle.size(), step.idle);
+  }
+  rig.WaitPool([](TMPool* p) { return p->exited == 2; });
+}
+
+TEST_CASE("the overseer keeps a pool at the eager policy's share") {
+  ManagerOptions options;
+  options.num_pools = 1;
+  options.policy = EagerThreadManagerPolicy(3);
+  ThreadManager manager("eager", options);
+  std::unique_ptr<ManagedQueue> q(manager.NewQueue("q", ManagedQueueOptions()));
+  Notification release;
+  for (int i = 0; i < 10; ++i) q->Schedule([&release] { release.WaitForNotification(); });
+  TMPool* pool = &manager.rep()->pools[0];
+  auto created = [pool] {
+    MutexLock l(&pool->mu);
+    return pool->created;
+  };
+  for (int i = 0; i < 20000 && created() < 3; ++i) usleep(1000);
+  EXPECT_EQ(created(), 3u);
+  usleep(300 * 1000);
+  EXPECT_EQ(created(), 3u);
+  release.Notify();
+  q->WaitUntilComplete();
+}
+
+}  // namespace thread
