@@ -132,6 +132,28 @@ TEST_CASE("a closure that outlives the pool's watchdog timeout fires the watchdo
   EXPECT_GE(fired.load(), 1);
 }
 
+TEST_CASE("without a callback, a closure running past the pool's watchdog stops the process") {
+  // A 3 s closure under a 2 s watchdog; this thread finds the expiry.
+  const testing::ChildResult r = testing::RunInChild([] {
+    ThreadPool pool("hung", 1);
+    pool.SetWatchdogTimeout(2);
+    pool.StartWorkers();
+    Notification done;
+    pool.Schedule([&done] {
+      base::SleepFor(base::Seconds(3));
+      done.Notify();
+    });
+    while (!done.HasBeenNotified()) {
+      WatchDog::CheckAlive();
+      base::SleepFor(base::Milliseconds(20));
+    }
+  });
+  EXPECT(r.died());
+  EXPECT(r.err.find("Watchdog: ThreadPool worker hung") != std::string::npos);
+  EXPECT(r.err.find(" (pthread id: ") != std::string::npos);
+  EXPECT(r.err.find("expired; Thread id ") != std::string::npos);
+}
+
 TEST_CASE("misuse of a pool is fatal") {
   EXPECT_DEATH(
       {
