@@ -4,13 +4,18 @@
 #include <functional>
 #include <memory>
 
+#include "base/commandlineflags.h"
 #include "base/mutex.h"
 #include "base/notification.h"
 #include "testing/death.h"
+#include "testing/fresh_process.h"
 #include "testing/test.h"
 #include "thread/threadmanager.h"
 #include "thread/threadmanager_internal.h"
 #include "thread/threadmanager_policy.h"
+#include "thread/watchdog.h"
+
+DECLARE_int32(threadmanager_overseer_watchdog_s);
 
 namespace thread {
 namespace {
@@ -242,6 +247,31 @@ TEST_CASE("the overseer keeps a pool at the eager policy's share") {
   EXPECT_EQ(created(), 3u);
   release.Notify();
   q->WaitUntilComplete();
+}
+
+TEST_CASE("an overseer kept from running for its flag plus one second stops the process") {
+  if (!testing::InFreshProcess()) {
+    const testing::ChildResult r = testing::RunTestCaseInFreshProcess(
+        "an overseer kept from running for its flag plus one second stops the process");
+    EXPECT_MESSAGE(r.died(), r.Describe());
+    EXPECT(r.err.find("ThreadManager overseer was not scheduled for 2 seconds.  This usually "
+                      "indicates thrashing of the application's text pages, and is typically "
+                      "fixed with the flag -mlock_style=executable") != std::string::npos);
+    EXPECT(r.err.find("Watchdog: ThreadManager overseer (pthread id: ") != std::string::npos);
+    return;
+  }
+  FLAGS_threadmanager_overseer_watchdog_s = 1;
+  ThreadManager manager("held", ManagerOptions());
+  std::unique_ptr<ManagedQueue> q(manager.NewQueue("q", ManagedQueueOptions()));
+  usleep(300 * 1000);  // the overseer builds its watchdog
+  // Holding tm_mu keeps the overseer from finishing its pass; this thread
+  // finds the expiry.
+  MutexLock l(&tm_mu);
+  for (int i = 0; i < 500; ++i) {
+    WatchDog::CheckAlive();
+    usleep(20 * 1000);
+  }
+  FAIL("the overseer's watchdog did not fire");
 }
 
 }  // namespace thread
