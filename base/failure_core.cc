@@ -18,7 +18,22 @@
 namespace base {
 namespace internal {
 
-void (*old_signal_handlers[65])(int);
+struct sigaction old_signal_actions[65];
+
+bool CallPreviousHandler(int sig, siginfo_t* info, void* context) {
+  if (sig < 0 || sig >= 65) return false;
+  const struct sigaction& old = old_signal_actions[sig];
+  if ((old.sa_flags & SA_SIGINFO) != 0) {
+    if (old.sa_sigaction == nullptr) return false;
+    old.sa_sigaction(sig, info, context);
+    return true;
+  }
+  if (old.sa_handler == SIG_DFL || old.sa_handler == SIG_IGN || old.sa_handler == nullptr) {
+    return false;
+  }
+  old.sa_handler(sig);
+  return true;
+}
 
 int ConnectToCoredumpSocket(const char* socket_name) {
   struct sockaddr_un remote;
@@ -58,12 +73,8 @@ int ConnectToCoredumpSocket(const char* socket_name) {
   return -1;
 }
 
-bool DumpCore(int sig, const char* core_name, int core_fd) {
-  void (*old)(int) = sig >= 0 && sig < 65 ? old_signal_handlers[sig] : SIG_DFL;
-  if (old != SIG_DFL && old != SIG_IGN && old != nullptr) {
-    old(sig);
-    return false;
-  }
+bool DumpCore(int sig, siginfo_t* info, void* context, const char* core_name, int core_fd) {
+  if (CallPreviousHandler(sig, info, context)) return false;
   const struct rlimit no_core = {0, 0};
   if (GetNoCoreOnError()) {
     setrlimit(RLIMIT_CORE, &no_core);

@@ -12,7 +12,12 @@ namespace internal {
 
 // The dispositions of signals 0..64 before the failure handler replaced
 // them (SIG_DFL where it did not).
-extern void (*old_signal_handlers[65])(int);
+extern struct sigaction old_signal_actions[65];
+
+// Calls the previous handler of sig, when it was a function, the way it
+// was installed: with info and context when it asked for them. False when
+// there was none.
+bool CallPreviousHandler(int sig, siginfo_t* info, void* context);
 
 // Connects to the abstract stream socket named by name ("@" and the name)
 // within 5000 ms and accepts it when its peer runs as root or as this
@@ -25,7 +30,7 @@ int ConnectToCoredumpSocket(const char* name);
 // to core_fd (core_name "@...") or the file core_name, limited by the
 // saved or current core limit, and reports whether one was written, in
 // which case the kernel's core limit is set to zero.
-bool DumpCore(int sig, const char* core_name, int core_fd);
+bool DumpCore(int sig, siginfo_t* info, void* context, const char* core_name, int core_fd);
 
 }  // namespace internal
 }  // namespace base

@@ -1,8 +1,10 @@
 #include "base/failure_signal_handler.h"
 
 #include <errno.h>
+#include <link.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -125,6 +127,53 @@ void SendFailureToSyslog(int sig, const siginfo_t* info, void* context) {
   SendSyslog(line, true);
 }
 
+void FailureSignalHandler(int sig, siginfo_t* info, void* context);
+
+// Finds the loaded objects whose segments hold some addresses.
+struct ObjectsOf {
+  static const int kCount = 3;
+  uintptr_t address[kCount];
+  const void* object[kCount];  // the object's program headers; null: none
+};
+
+int FindObjects(struct dl_phdr_info* info, size_t, void* data) {
+  ObjectsOf* objects = static_cast<ObjectsOf*>(data);
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+    if (segment.p_type != PT_LOAD) continue;
+    const uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+    for (int a = 0; a < ObjectsOf::kCount; ++a) {
+      if (objects->address[a] - start < segment.p_memsz) objects->object[a] = info->dlpi_phdr;
+    }
+  }
+  return 0;
+}
+
+// A host that installed its handler before ours (a JVM) raises faults on
+// purpose in its own code and in the code it generates. A fault is the
+// host's when the kernel raised it and the faulting instruction lies in
+// no loaded object at all, or in the previous handler's object when that
+// is not ours.
+bool IsPreviousHandlersFault(int sig, const siginfo_t* info, void* context) {
+  if (sig != SIGSEGV && sig != SIGBUS && sig != SIGFPE && sig != SIGILL) return false;
+  if (info == nullptr || info->si_code <= 0 || context == nullptr) return false;
+  const struct sigaction& old = base::internal::old_signal_actions[sig];
+  const void* handler = (old.sa_flags & SA_SIGINFO) != 0
+                            ? reinterpret_cast<const void*>(old.sa_sigaction)
+                            : reinterpret_cast<const void*>(old.sa_handler);
+  if (handler == nullptr || handler == reinterpret_cast<const void*>(SIG_DFL) ||
+      handler == reinterpret_cast<const void*>(SIG_IGN)) {
+    return false;
+  }
+  ObjectsOf objects = {{reinterpret_cast<uintptr_t>(GetPC(context)),
+                        reinterpret_cast<uintptr_t>(handler),
+                        reinterpret_cast<uintptr_t>(&FailureSignalHandler)},
+                       {nullptr, nullptr, nullptr}};
+  dl_iterate_phdr(&FindObjects, &objects);
+  if (objects.object[0] == nullptr) return true;
+  return objects.object[0] == objects.object[1] && objects.object[1] != objects.object[2];
+}
+
 void SigHandlerFlushInitTavrelResources() {
   FlushLogFilesUnsafe(base_logging::INFO);
   if (FLAGS_suppress_failure_output || !HasGlobalEventBuffer()) return;
@@ -133,6 +182,10 @@ void SigHandlerFlushInitTavrelResources() {
 }
 
 void FailureSignalHandler(int sig, siginfo_t* info, void* context) {
+  if (IsPreviousHandlersFault(sig, info, context)) {
+    base::internal::CallPreviousHandler(sig, info, context);
+    return;
+  }
   int tid = GetTID();
   const AtomicWord previous = base::subtle::Acquire_CompareAndSwap(
       &failed_tid_ptr, 0, reinterpret_cast<AtomicWord>(&tid));
@@ -182,7 +235,7 @@ void FailureSignalHandler(int sig, siginfo_t* info, void* context) {
   if (sig == SIGTERM) SetNoCoreOnError();
   Mutex::InternalAttemptToUseMutexInFatalSignalHandler();
 
-  const bool kernel_core_suppressed = base::internal::DumpCore(sig, core_name, core_fd);
+  const bool kernel_core_suppressed = base::internal::DumpCore(sig, info, context, core_name, core_fd);
   if (FLAGS_syslog_on_core_dump) SendFailureToSyslog(sig, info, context);
   FlushLogFilesUnsafe(base_logging::INFO);
 
@@ -248,6 +301,10 @@ void FailureSignalHandler(int sig, siginfo_t* info, void* context) {
 }
 
 void LoopingSignalHandler(int sig, siginfo_t* info, void* context) {
+  if (IsPreviousHandlersFault(sig, info, context)) {
+    base::internal::CallPreviousHandler(sig, info, context);
+    return;
+  }
   char message[250];
   FormatSignalMessage(message, sizeof message, sig, info, true);
   WriteToStderr(message);
@@ -279,7 +336,10 @@ void SetUpAlternateStack() {
 }
 
 void InstallFailureHandlers(bool looping) {
-  for (auto& old : base::internal::old_signal_handlers) old = SIG_DFL;
+  for (struct sigaction& old : base::internal::old_signal_actions) {
+    memset(&old, 0, sizeof old);
+    old.sa_handler = SIG_DFL;
+  }
   struct sigaction action;
   memset(&action, 0, sizeof action);
   sigemptyset(&action.sa_mask);
@@ -290,13 +350,11 @@ void InstallFailureHandlers(bool looping) {
   action.sa_sigaction = looping ? &LoopingSignalHandler : &FailureSignalHandler;
   for (int sig : kFailureSignals) {
     if (!ShouldInstallDefaultSignalHandler("failure", sig)) continue;
-    struct sigaction old;
-    if (sigaction(sig, &action, &old) != 0) {
+    if (sigaction(sig, &action, &base::internal::old_signal_actions[sig]) != 0) {
       char name[128];
       SigName(sig, name, sizeof name);
       LOG(FATAL) << "Could not set " << name << " handler";
     }
-    base::internal::old_signal_handlers[sig] = old.sa_handler;
   }
 }
 

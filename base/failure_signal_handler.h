@@ -10,6 +10,10 @@
 // Which handlers are installed is decided by the switch of
 // base/signal_handler_switch.h. Only the first failing thread writes
 // a report; the state below is read from signal handlers and is lock-free.
+// Where a handler was installed before (a JVM's), the faults the kernel
+// raises in code outside every loaded object (generated code), or in that
+// handler's object when it is not ours, are handed to it untouched: its
+// host raises them on purpose.
 #ifndef BASE_FAILURE_SIGNAL_HANDLER_H_
 #define BASE_FAILURE_SIGNAL_HANDLER_H_
 

@@ -1,9 +1,11 @@
 #include "base/failure_signal_handler.h"
 
 #include <fcntl.h>
+#include <setjmp.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -158,6 +160,81 @@ TEST_CASE("\"-hup\" without failure handlers keeps SIGHUP at its default, SIGPIP
     printf("%d %d %d", IsDefault(SIGHUP), IsIgnored(SIGPIPE), IsDefault(SIGSEGV));
   });
   EXPECT_EQ(r.out, "1 1 1");
+}
+
+namespace {
+
+// The SIGSEGV handler of a host that was there first (a JVM's): it shows
+// what it was given.
+void PreviousHandler(int sig, siginfo_t* info, void* context) {
+  char line[96];
+  snprintf(line, sizeof line, "previous handler: %d %p %s\n", sig, info->si_addr,
+           context != nullptr ? "with context" : "without context");
+  Print(line);
+}
+
+sigjmp_buf resume_point;
+
+// Like the host's handler of its own faults: it resumes elsewhere.
+void PreviousHandlerThatResumes(int sig, siginfo_t* info, void* context) {
+  PreviousHandler(sig, info, context);
+  siglongjmp(resume_point, 1);
+}
+
+void InstallOver(void (*previous)(int, siginfo_t*, void*)) {
+  for (int sig : {SIGSEGV, SIGILL, SIGFPE, SIGABRT, SIGBUS, SIGTERM}) signal(sig, SIG_DFL);
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  sigemptyset(&action.sa_mask);
+  action.sa_sigaction = previous;
+  action.sa_flags = SA_SIGINFO;
+  sigaction(SIGSEGV, &action, nullptr);
+  InstallSignalHandlers();
+}
+
+// Generated code, outside every loaded object: stores 1 at its argument.
+using Store = void (*)(volatile int*);
+Store GenerateStore() {
+  static const unsigned char kCode[] = {0xc7, 0x07, 0x01, 0x00, 0x00, 0x00, 0xc3};
+  void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  REQUIRE(page != MAP_FAILED);
+  memcpy(page, kCode, sizeof kCode);
+  REQUIRE(mprotect(page, 4096, PROT_READ | PROT_EXEC) == 0);
+  return reinterpret_cast<Store>(page);
+}
+
+// Returns once the store has faulted and the previous handler resumed.
+void StoreAt0x10(Store store) {
+  if (sigsetjmp(resume_point, 1) == 0) store(reinterpret_cast<volatile int*>(0x10));
+}
+
+}  // namespace
+
+TEST_CASE("faults in generated code go untouched to the handler that was there before") {
+  const testing::ChildResult r = testing::RunInChild([] {
+    InstallOver(&PreviousHandlerThatResumes);
+    const Store store = GenerateStore();
+    for (int i = 0; i < 3; ++i) StoreAt0x10(store);
+    Print("resumed\n");
+  });
+  REQUIRE_MESSAGE(r.exited, r.Describe());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out,
+            "previous handler: 11 0x10 with context\n"
+            "previous handler: 11 0x10 with context\n"
+            "previous handler: 11 0x10 with context\n"
+            "resumed\n");
+  EXPECT_MESSAGE(!Has(r.err, "*** "), r.err);
+}
+
+TEST_CASE("a fault in our own code is reported, then the previous handler gets the real signal") {
+  const testing::ChildResult r = testing::RunInChild([] {
+    InstallOver(&PreviousHandler);
+    CrashAt0x10();
+  });
+  EXPECT_EQ(r.signal, SIGSEGV);
+  EXPECT_MESSAGE(FirstLine(r.err).find("*** SIGSEGV (@0x10), see ") == 0, r.Describe());
+  EXPECT_EQ(r.out, "previous handler: 11 0x10 with context\n");
 }
 
 TEST_CASE("SIGTERM names its sender and leaves no core") {

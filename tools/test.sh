@@ -26,7 +26,7 @@ elif [[ "${1:-}" == "--tsan" ]]; then
   build_args=(--tsan)
   shift
   export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
-  ctest_args=(-E '^jvm_load$')
+  ctest_args=(-E '^jvm_(load|signals)$')
 fi
 
 if [[ "${1:-}" == "--only" ]]; then

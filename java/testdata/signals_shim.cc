@@ -1,0 +1,53 @@
+// Test-only natives of SignalsInJvm.java: start the process inside a JVM
+// and fault in native code. Never part of a deliverable.
+#include <jni.h>
+#include <signal.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "base/init_tavrel.h"
+
+namespace {
+
+void* SegvDisposition() {
+  struct sigaction action;
+  sigaction(SIGSEGV, nullptr, &action);
+  return reinterpret_cast<void*>(action.sa_sigaction);
+}
+
+__attribute__((noinline)) void NativeFaultAt0x10() {
+  volatile uintptr_t address = 0x10;
+  *reinterpret_cast<volatile int*>(address) = 1;
+}
+
+}  // namespace
+
+// Runs start-up with "SignalsInJvm" and args as the argument vector;
+// true when it replaced the JVM's SIGSEGV handler.
+extern "C" JNIEXPORT jboolean JNICALL Java_SignalsInJvm_initTavrel(JNIEnv* env, jclass,
+                                                                   jobjectArray args) {
+  std::vector<std::string> strings = {"SignalsInJvm"};
+  const jsize n = env->GetArrayLength(args);
+  for (jsize i = 0; i < n; ++i) {
+    jstring arg = static_cast<jstring>(env->GetObjectArrayElement(args, i));
+    const char* chars = env->GetStringUTFChars(arg, nullptr);
+    if (chars == nullptr) return JNI_FALSE;
+    strings.emplace_back(chars);
+    env->ReleaseStringUTFChars(arg, chars);
+    env->DeleteLocalRef(arg);
+  }
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  int argc = static_cast<int>(strings.size());
+  char** argv = pointers.data();
+  void* const before = SegvDisposition();
+  InitTavrelExceptChangeRootAndUser("signals in a JVM", &argc, &argv, true);
+  return SegvDisposition() != before ? JNI_TRUE : JNI_FALSE;
+}
+
+extern "C" JNIEXPORT void JNICALL Java_SignalsInJvm_faultInNative(JNIEnv*, jclass) {
+  NativeFaultAt0x10();
+}
