@@ -7,12 +7,15 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/commandlineflags.h"
 #include "base/logging.h"
 #include "util/compression/zlib.h"
+#include "util/symbolize/symbol_map.h"
 
 DEFINE_bool(elfreader_process_dynsyms, true, "Activate PLT function processing");
 
@@ -294,6 +297,64 @@ class ElfReaderImpl {
     return 0;
   }
 
+  // Adds the functions of the first table of section_type to map, for a
+  // mapping that places file_offset at mem_offset.
+  void GetSymbolPositions(SymbolMap* map, uint32_t section_type, uint64_t mem_offset,
+                          uint64_t file_offset) {
+    const Sym* symbols = nullptr;
+    uint64_t count = 0;
+    const char* strings = nullptr;
+    uint64_t strings_size = 0;
+    if (!SymbolTable(section_type, &symbols, &count, &strings, &strings_size)) return;
+    std::vector<std::pair<uint64_t, Sym>> positions;
+    for (uint64_t index = 0; index < count; index++) {
+      Sym sym;
+      memcpy(&sym, reinterpret_cast<const char*>(symbols) + index * entsize_, sizeof(sym));
+      const char* name = SymbolName(sym, strings, strings_size);
+      if (name == nullptr) continue;
+      const int type = sym.st_info & 0xf;
+      if (type != STT_NOTYPE && type != STT_FUNC) continue;
+      if (sym.st_info < 16) {
+        const bool mapping_symbol =
+            (header_.e_machine == EM_ARM || header_.e_machine == EM_AARCH64) && name[0] == '$';
+        const bool local_label = header_.e_machine == EM_X86_64 && name[0] == '.';
+        if (mapping_symbol || local_label) continue;
+      }
+      if (sym.st_shndx == 0 || sym.st_shndx >= 0xff00) continue;
+      if (sym.st_shndx >= section_headers_.size()) continue;  // inconsistent: left out
+      const Shdr& section = section_headers_[sym.st_shndx];
+      // Only code: boundary markers such as _edata would otherwise cover data.
+      if ((section.sh_flags & SHF_EXECINSTR) == 0) continue;
+      const uint64_t position =
+          mem_offset - file_offset + section.sh_offset - section.sh_addr + sym.st_value;
+      positions.push_back({position, sym});
+    }
+    if (positions.empty()) return;
+    std::sort(positions.begin(), positions.end(),
+              [](const std::pair<uint64_t, Sym>& a, const std::pair<uint64_t, Sym>& b) {
+                return a.first < b.first;
+              });
+    positions.erase(std::unique(positions.begin(), positions.end(),
+                                [](const std::pair<uint64_t, Sym>& a,
+                                   const std::pair<uint64_t, Sym>& b) {
+                                  return a.first == b.first;
+                                }),
+                    positions.end());
+    uint64_t added_start = positions[0].first;
+    uint64_t added_end = added_start + positions[0].second.st_size;
+    map->AddSymbol(SymbolName(positions[0].second, strings, strings_size), added_start,
+                   positions[0].second.st_size);
+    for (size_t i = 1; i < positions.size(); i++) {
+      const uint64_t start = positions[i].first;
+      const uint64_t end = start + positions[i].second.st_size;
+      if (start < added_end && end <= added_end) continue;  // nested in the last one
+      map->AddSymbol(SymbolName(positions[i].second, strings, strings_size), start,
+                     positions[i].second.st_size);
+      added_start = start;
+      added_end = end;
+    }
+  }
+
   void VisitSymbols(uint32_t section_type, ElfReader::SymbolSink* sink, int binding, int type,
                     bool raw_values) {
     VisitRelocationEntries();
@@ -344,6 +405,40 @@ class ElfReaderImpl {
   }
 
  private:
+  // The first table of section_type with its string table; false when it is
+  // missing or inconsistent (no contents, entry size or string table).
+  bool SymbolTable(uint32_t section_type, const Sym** symbols, uint64_t* count,
+                   const char** strings, uint64_t* strings_size) {
+    int table = -1;
+    for (int i = 0; i < GetNumSections(); i++) {
+      if (section_headers_[i].sh_type == section_type) {
+        table = i;
+        break;
+      }
+    }
+    ElfSectionReader<ElfArch>* section = GetSection(table);
+    if (section == nullptr) return false;
+    const Shdr& h = section->header();
+    ElfSectionReader<ElfArch>* names = GetSection(static_cast<int>(h.sh_link));
+    if (section->contents() == nullptr || h.sh_entsize < sizeof(Sym) || h.sh_link == 0 ||
+        names == nullptr || names->contents() == nullptr) {
+      return false;
+    }
+    entsize_ = h.sh_entsize;
+    *symbols = reinterpret_cast<const Sym*>(section->contents());
+    *count = section->section_size() / h.sh_entsize;
+    *strings = names->contents();
+    *strings_size = names->section_size();
+    return true;
+  }
+
+  // The symbol's name when it has one that ends inside the string table.
+  static const char* SymbolName(const Sym& sym, const char* strings, uint64_t strings_size) {
+    if (sym.st_name == 0 || sym.st_name >= strings_size) return nullptr;
+    const char* name = strings + sym.st_name;
+    return memchr(name, '\0', strings_size - sym.st_name) != nullptr ? name : nullptr;
+  }
+
   int StringTableIndex() const {
     const int count = GetNumSections();
     if (header_.e_shnum != 0) return header_.e_shstrndx;
@@ -465,6 +560,7 @@ class ElfReaderImpl {
   std::vector<uint64_t> plt_addresses_;
   std::vector<std::string> plt_names_;
   bool relocations_visited_ = false;
+  uint64_t entsize_ = 0;  // of the table SymbolTable found last
   const bool is_dwp_;
 };
 
@@ -515,6 +611,24 @@ ElfReaderImpl<Elf64>* ElfReader::GetImpl64() {
         return empty;                                          \
     }                                                          \
   } while (0)
+
+void ElfReader::AddSymbols(SymbolMap* map, uint64_t mem_offset, uint64_t file_offset,
+                           uint64_t /*length*/) {
+  if (fd_ < 0) return;
+  switch (ElfClass()) {
+    case 32:
+      GetImpl32()->GetSymbolPositions(map, SHT_SYMTAB, mem_offset, file_offset);
+      GetImpl32()->GetSymbolPositions(map, SHT_DYNSYM, mem_offset, file_offset);
+      break;
+    case 64:
+      GetImpl64()->GetSymbolPositions(map, SHT_SYMTAB, mem_offset, file_offset);
+      GetImpl64()->GetSymbolPositions(map, SHT_DYNSYM, mem_offset, file_offset);
+      break;
+    default:
+      LOG(ERROR) << "not an elf binary: " << path_;
+      break;
+  }
+}
 
 void ElfReader::VisitSymbols(SymbolSink* sink) { VisitSymbols(sink, -1, -1, false); }
 

@@ -26,6 +26,7 @@ DECLARE_bool(elfreader_process_dynsyms);
 
 namespace util {
 
+class SymbolMap;
 struct Elf32;
 struct Elf64;
 template <typename ElfArch>
@@ -63,6 +64,13 @@ class ElfReader {
   bool IsNativeElfFile() const;
   bool IsElf32File() const;
   bool IsElf64File() const;
+
+  // Adds the functions of the symbol table, then of the dynamic one, to map
+  // at their addresses in a mapping that places file_offset at mem_offset
+  // (length is the mapping's length). Local labels (".L" on x86-64, "$x"
+  // and "$d" on ARM and AArch64) and symbols nested in an added one are
+  // left out.
+  void AddSymbols(SymbolMap* map, uint64_t mem_offset, uint64_t file_offset, uint64_t length);
 
   // The symbols of the symbol table, then of the dynamic one, after the
   // "@plt" names of imported functions. binding and type (-1: any) filter

@@ -5,10 +5,12 @@
 #include <string.h>
 #include <zlib.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "testing/temp_dir.h"
+#include "util/symbolize/symbol_map.h"
 #include "testing/test.h"
 
 // Synthetic images are built here byte by byte; the reader never sees a
@@ -78,6 +80,9 @@ void WriteElf(const std::string& path, int elf_class, int machine, int type,
     h.sh_size = sections[i].data.size();
     h.sh_link = sections[i].link;
     h.sh_entsize = sections[i].entsize;
+    if (sections[i].name == ".text" || sections[i].name == ".plt") {
+      h.sh_flags = SHF_ALLOC | SHF_EXECINSTR;
+    }
     if (i == 0 && extended) {
       h.sh_size = sections.size();
       h.sh_link = names_index;
@@ -319,4 +324,46 @@ TEST_CASE("names of deleted files and kernel regions are not opened") {
   EXPECT(util::ElfReader::SectionNamesMatch(".debug_info", ".zdebug_info"));
   EXPECT_FALSE(util::ElfReader::SectionNamesMatch(".debug_info", ".zdebug_line"));
   EXPECT_FALSE(util::ElfReader::SectionNamesMatch(".text", ".ztext"));
+}
+
+TEST_CASE("AddSymbols keeps functions, drops local labels and nested symbols") {
+  testing::TempDir dir;
+  struct Case {
+    const char* name;
+    int machine;
+    const char* local_labels[2];  // local symbols that never reach the map
+  };
+  const Case cases[] = {{"x86-64", EM_X86_64, {".L42", ".Ltmp0"}},
+                        {"aarch64", EM_AARCH64, {"$x", "$d"}}};
+  for (const Case& c : cases) {
+    CAPTURE(c.name);
+    Strings strtab;
+    std::string symtab = Symbol<Elf64_Sym>(0, 0, 0, 0, 0, 0);
+    symtab += Symbol<Elf64_Sym>(strtab.Add("outer"), 0x1000, 0x10, STB_GLOBAL, STT_FUNC, 1);
+    symtab += Symbol<Elf64_Sym>(strtab.Add("nested"), 0x1004, 0x4, STB_GLOBAL, STT_FUNC, 1);
+    symtab += Symbol<Elf64_Sym>(strtab.Add("overlapping"), 0x1008, 0x10, STB_GLOBAL, STT_FUNC, 1);
+    symtab += Symbol<Elf64_Sym>(strtab.Add(c.local_labels[0]), 0x1030, 0, STB_LOCAL, STT_NOTYPE, 1);
+    symtab += Symbol<Elf64_Sym>(strtab.Add(c.local_labels[1]), 0x1034, 0, STB_LOCAL, STT_NOTYPE, 1);
+    symtab += Symbol<Elf64_Sym>(strtab.Add("global_dot"), 0x1040, 0, STB_GLOBAL, STT_NOTYPE, 1);
+    symtab += Symbol<Elf64_Sym>(strtab.Add("an_object"), 0x1050, 4, STB_GLOBAL, STT_OBJECT, 1);
+    const std::string path = dir.path() + "/" + c.name;
+    WriteElf<Elf64_Ehdr, Elf64_Shdr>(path, ELFCLASS64, c.machine, ET_DYN,
+                                     {{".text", SHT_PROGBITS, 0x1000, std::string(0x80, 0), 0, 0},
+                                      {".symtab", SHT_SYMTAB, 0, symtab, 3, sizeof(Elf64_Sym)},
+                                      {".strtab", SHT_STRTAB, 0, strtab.data, 0, 0}});
+    util::ElfReader reader(path);
+    util::ElfReader::SectionInfo text;
+    REQUIRE(reader.GetSectionInfoByName(".text", &text) != nullptr);
+    std::unique_ptr<util::SymbolMap> map(util::SymbolMap::GetEmpty());
+    const uint64_t base = 0x100000;
+    reader.AddSymbols(map.get(), base, 0, 0x10000);
+    map->Finalize();
+    const uint64_t delta = base + text.offset - text.addr;
+    std::vector<std::string> names;
+    std::unique_ptr<util::SymbolMapIterator> it(map->GetIterator());
+    for (; !it->done(); it->Next()) names.push_back(it->symbol().name);
+    EXPECT_EQ(names, (std::vector<std::string>{"outer", "overlapping", "global_dot"}));
+    EXPECT_EQ(std::string(map->GetSymbolAtPosition(delta + 0x1004)), "outer");
+    EXPECT_EQ(std::string(map->GetSymbolAtPosition(delta + 0x1012)), "overlapping");
+  }
 }
