@@ -187,6 +187,7 @@ class ElfReaderImpl {
       section_headers_.clear();
       sections_.clear();
     }
+    if (header_.e_machine == EM_PPC64) FindPPC64Sections();
     switch (header_.e_machine) {
       case EM_386:
       case EM_X86_64:
@@ -323,6 +324,13 @@ class ElfReaderImpl {
       if (sym.st_shndx == 0 || sym.st_shndx >= 0xff00) continue;
       if (sym.st_shndx >= section_headers_.size()) continue;  // inconsistent: left out
       const Shdr& section = section_headers_[sym.st_shndx];
+      uint64_t code = 0;
+      if (type == STT_FUNC && InOpd(sym.st_value)) {
+        // A function descriptor: the code lies at the address it holds.
+        if (!AdjustPPC64FunctionDescriptorSymbolValue(sym.st_value, &code)) continue;
+        positions.push_back({mem_offset - file_offset + code - text_delta_, sym});
+        continue;
+      }
       // Only code: boundary markers such as _edata would otherwise cover data.
       if ((section.sh_flags & SHF_EXECINSTR) == 0) continue;
       const uint64_t position =
@@ -400,6 +408,10 @@ class ElfReaderImpl {
       if (!raw_values && header_.e_machine == EM_ARM && (sym.st_info & 0xf) == STT_FUNC) {
         value &= ~uint64_t(1);
       }
+      if (!raw_values && (sym.st_info & 0xf) == STT_FUNC && InOpd(value)) {
+        uint64_t code = 0;
+        if (AdjustPPC64FunctionDescriptorSymbolValue(value, &code)) value = code;
+      }
       sink->AddSymbol(name, value, sym.st_size);
     }
   }
@@ -437,6 +449,42 @@ class ElfReaderImpl {
     if (sym.st_name == 0 || sym.st_name >= strings_size) return nullptr;
     const char* name = strings + sym.st_name;
     return memchr(name, '\0', strings_size - sym.st_name) != nullptr ? name : nullptr;
+  }
+
+  // On PowerPC 64: the ".opd" section of function descriptors and the
+  // address-to-offset delta of the first ".text" section.
+  void FindPPC64Sections() {
+    const int opd = FindSection(".opd");
+    ElfSectionReader<ElfArch>* section = GetSection(opd);
+    if (section != nullptr && section->contents() != nullptr) {
+      opd_info_ = section->header();
+      opd_contents_ = section->contents();
+      opd_size_ = section->section_size();
+    }
+    for (const Shdr& h : section_headers_) {
+      const char* name = GetSectionName(h.sh_name);
+      if (name != nullptr && StartsWith(name, ".text")) {
+        text_delta_ = h.sh_addr - h.sh_offset;
+        break;
+      }
+    }
+  }
+
+  bool InOpd(uint64_t value) const {
+    return opd_contents_ != nullptr && value >= opd_info_.sh_addr &&
+           value - opd_info_.sh_addr + 8 <= opd_size_;
+  }
+
+  // The code address held by the descriptor at value; false for a value not
+  // on a descriptor boundary (an inconsistency: the symbol is left out).
+  bool AdjustPPC64FunctionDescriptorSymbolValue(uint64_t value, uint64_t* code) const {
+    const uint64_t at = value - opd_info_.sh_addr;
+    if (opd_info_.sh_entsize != 0 && at % opd_info_.sh_entsize != 0) {
+      LOG(ERROR) << "mis-aligned symbol in " << path_;
+      return false;
+    }
+    memcpy(code, opd_contents_ + at, sizeof(*code));
+    return true;
   }
 
   int StringTableIndex() const {
@@ -561,6 +609,10 @@ class ElfReaderImpl {
   std::vector<std::string> plt_names_;
   bool relocations_visited_ = false;
   uint64_t entsize_ = 0;  // of the table SymbolTable found last
+  Shdr opd_info_{};                       // PowerPC 64 only
+  const char* opd_contents_ = nullptr;
+  uint64_t opd_size_ = 0;
+  uint64_t text_delta_ = 0;
   const bool is_dwp_;
 };
 

@@ -367,3 +367,42 @@ TEST_CASE("AddSymbols keeps functions, drops local labels and nested symbols") {
     EXPECT_EQ(std::string(map->GetSymbolAtPosition(delta + 0x1012)), "overlapping");
   }
 }
+
+TEST_CASE("PowerPC 64 function descriptors resolve through .opd") {
+  testing::TempDir dir;
+  std::string opd;
+  for (uint64_t code : {0x10100, 0x10200}) {
+    const uint64_t descriptor[3] = {code, 0x8000, 0};
+    opd += std::string(reinterpret_cast<const char*>(descriptor), sizeof(descriptor));
+  }
+  Strings strtab;
+  std::string symtab = Symbol<Elf64_Sym>(0, 0, 0, 0, 0, 0);
+  symtab += Symbol<Elf64_Sym>(strtab.Add("ppc_one"), 0x20000, 0x40, STB_GLOBAL, STT_FUNC, 2);
+  symtab += Symbol<Elf64_Sym>(strtab.Add("ppc_two"), 0x20018, 0x40, STB_GLOBAL, STT_FUNC, 2);
+  symtab += Symbol<Elf64_Sym>(strtab.Add("misaligned"), 0x20008, 0x10, STB_GLOBAL, STT_FUNC, 2);
+  const std::string path = dir.path() + "/ppc64";
+  WriteElf<Elf64_Ehdr, Elf64_Shdr>(path, ELFCLASS64, EM_PPC64, ET_DYN,
+                                   {{".text", SHT_PROGBITS, 0x10000, std::string(0x300, 0), 0, 0},
+                                    {".opd", SHT_PROGBITS, 0x20000, opd, 0, 24},
+                                    {".symtab", SHT_SYMTAB, 0, symtab, 4, sizeof(Elf64_Sym)},
+                                    {".strtab", SHT_STRTAB, 0, strtab.data, 0, 0}});
+  util::ElfReader reader(path);
+  Collect resolved;
+  reader.VisitSymbols(&resolved);
+  REQUIRE(resolved.Find("ppc_one") != nullptr);
+  EXPECT_EQ(resolved.Find("ppc_one")->address, 0x10100u);
+  EXPECT_EQ(resolved.Find("ppc_two")->address, 0x10200u);
+  Collect raw;
+  reader.VisitSymbols(&raw, -1, -1, true);
+  EXPECT_EQ(raw.Find("ppc_one")->address, 0x20000u);
+
+  util::ElfReader::SectionInfo text;
+  REQUIRE(reader.GetSectionInfoByName(".text", &text) != nullptr);
+  std::unique_ptr<util::SymbolMap> map(util::SymbolMap::GetEmpty());
+  const uint64_t base = 0x400000;
+  reader.AddSymbols(map.get(), base, 0, 0x10000);
+  const uint64_t delta = base + text.offset - text.addr;
+  EXPECT_EQ(map->num_symbols(), 2);  // the misaligned descriptor is left out
+  EXPECT_EQ(std::string(map->GetSymbolAtPosition(delta + 0x10100)), "ppc_one");
+  EXPECT_EQ(std::string(map->GetSymbolAtPosition(delta + 0x10200)), "ppc_two");
+}
