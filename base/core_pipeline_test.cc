@@ -30,13 +30,6 @@ std::string ReadAll(int fd) {
   return data;
 }
 
-std::string ReadFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0) return "";
-  std::string data = ReadAll(fd);
-  close(fd);
-  return data;
-}
 
 }  // namespace
 
@@ -170,7 +163,7 @@ TEST_CASE("compressed output is cut at the size limit and counts as complete") {
     });
     REQUIRE_MESSAGE(r.exited, r.Describe());
     EXPECT_EQ(r.out, std::to_string(c.result) + " 0");
-    const std::string core = ReadFile(path);
+    const std::string core = testing::ReadFileOrDie(path);
     EXPECT_EQ(core.size(), c.size);
     if (c.size >= 4) EXPECT_EQ(core.substr(0, 4), "\x7f" "ELF");
   }

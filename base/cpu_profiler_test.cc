@@ -25,16 +25,6 @@ DECLARE_string(cpu_profile);
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::string data;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return data;
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) data.append(buf, n);
-  fclose(f);
-  return data;
-}
 
 // Spins until the profiler has gathered wanted samples (or 20 s passed).
 void BurnCpuUntilSamples(int wanted) {
@@ -80,7 +70,7 @@ TEST_CASE("ProfilerStart samples the running code into a complete profile") {
   EXPECT(r.out == "before=0,0 again=0 enabled=1 during=1,1,1 after=0");
   EXPECT(r.err.find("PROFILE: interrupts/evictions/bytes = ") != std::string::npos);
 
-  const std::string data = ReadFile(path);
+  const std::string data = testing::ReadFileOrDie(path);
   REQUIRE(data.size() > 8 * sizeof(uintptr_t));
   const uintptr_t* w = reinterpret_cast<const uintptr_t*>(data.data());
   EXPECT(w[0] == 0);
@@ -146,7 +136,7 @@ TEST_CASE("ProfilerFlush writes the samples so far") {
     REQUIRE(ProfilerStart(path.c_str()));
     BurnCpuUntilSamples(5);
     ProfilerFlush();
-    printf("%zu", ReadFile(path).size() > 5 * sizeof(uintptr_t) ? size_t(1) : size_t(0));
+    printf("%zu", testing::ReadFileOrDie(path).size() > 5 * sizeof(uintptr_t) ? size_t(1) : size_t(0));
     ProfilerStop();
   });
   REQUIRE_MESSAGE(r.exited, r.Describe());
@@ -175,7 +165,7 @@ TEST_CASE("a profile in progress is completed at exit") {
   });
   REQUIRE_MESSAGE(r.exited, r.Describe());
   EXPECT(r.err.find("PROFILE: interrupts/evictions/bytes = ") != std::string::npos);
-  EXPECT(ReadFile(path).find("[stack]\n") != std::string::npos);
+  EXPECT(testing::ReadFileOrDie(path).find("[stack]\n") != std::string::npos);
 }
 
 TEST_CASE("CPUPROFILE names the parent's file and <file>_<pid> in its children") {
@@ -205,7 +195,7 @@ TEST_CASE("CPUPROFILE names the parent's file and <file>_<pid> in its children")
   REQUIRE(pid_at != std::string::npos);
   const std::string pid = r.out.substr(pid_at + 6, r.out.find('\n', pid_at) - pid_at - 6);
   EXPECT(r.out.substr(11, r.out.find('\n') - 11) == path + "_" + pid);
-  EXPECT(ReadFile(path).size() > 8 * sizeof(uintptr_t));
+  EXPECT(testing::ReadFileOrDie(path).size() > 8 * sizeof(uintptr_t));
 }
 
 TEST_CASE("GetUniquePathFromEnv without a value") {

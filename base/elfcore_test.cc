@@ -95,16 +95,6 @@ Core Parse(const std::string& bytes) {
   return core;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::string data;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return data;
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) data.append(buf, n);
-  fclose(f);
-  return data;
-}
 
 ssize_t CountingWriter(void* handle, const void*, size_t length) {
   *static_cast<size_t*>(handle) += length;
@@ -162,7 +152,7 @@ TEST_CASE("a core has its header, notes in order and the marker note") {
   static const char kDescription[] = "extra";
   const CoredumperNote extra = {"XTRA", 77, sizeof(kDescription), kDescription};
   REQUIRE(WriteTestCore(path, 0, &extra, 1) == 0);
-  const Core core = Parse(ReadFile(path));
+  const Core core = Parse(testing::ReadFileOrDie(path));
   EXPECT_EQ(memcmp(core.ehdr.e_ident, "\x7f" "ELF\x02\x01\x01", 7), 0);
   EXPECT_EQ(core.ehdr.e_type, ET_CORE);
   EXPECT_EQ(core.ehdr.e_machine, EM_X86_64);
@@ -241,7 +231,7 @@ TEST_CASE("the mappings of a core: guard regions, zero pages, library text") {
 
   const std::string path = dir.path() + "/core";
   REQUIRE(WriteTestCore(path, 0) == 0);
-  const Core core = Parse(ReadFile(path));
+  const Core core = Parse(testing::ReadFileOrDie(path));
 
   const Elf64_Phdr* t = core.LoadAt(reinterpret_cast<uint64_t>(text));
   REQUIRE(t != nullptr);
@@ -286,7 +276,7 @@ TEST_CASE("priority trimming shrinks shared mappings first, largest first") {
   REQUIRE(WriteTestCore("", 0, nullptr, 0, &full_size) == 0);
   const std::string path = dir.path() + "/trimmed";
   REQUIRE(WriteTestCore(path, full_size - 3 * kPage) == 0);
-  const Core core = Parse(ReadFile(path));
+  const Core core = Parse(testing::ReadFileOrDie(path));
   const Elf64_Phdr* b = core.LoadAt(reinterpret_cast<uint64_t>(big));
   const Elf64_Phdr* s = core.LoadAt(reinterpret_cast<uint64_t>(small));
   REQUIRE(b != nullptr);
@@ -298,7 +288,7 @@ TEST_CASE("priority trimming shrinks shared mappings first, largest first") {
   // Room enough: nothing trimmed.
   REQUIRE(WriteTestCore("", 0, nullptr, 0, &full_size) == 0);
   REQUIRE(WriteTestCore(path, full_size + kPage) == 0);
-  EXPECT_EQ(Parse(ReadFile(path)).notes.back().type, 0x2001u);
+  EXPECT_EQ(Parse(testing::ReadFileOrDie(path)).notes.back().type, 0x2001u);
   munmap(big, 64 * kPage);
   munmap(small, 4 * kPage);
 }
@@ -336,7 +326,7 @@ TEST_CASE("the auxiliary vector adds its note and the vDSO's extra headers") {
   const int result = WriteTestCore(path, 0);
   SetElfCoreAuxvForTesting(nullptr);
   REQUIRE(result == 0);
-  const Core core = Parse(ReadFile(path));
+  const Core core = Parse(testing::ReadFileOrDie(path));
   const Note* n = core.FindNote(NT_AUXV);
   REQUIRE(n != nullptr);
   EXPECT_EQ(n->description, std::string(reinterpret_cast<const char*>(auxv), 32));
@@ -352,7 +342,7 @@ TEST_CASE("the auxiliary vector adds its note and the vDSO's extra headers") {
   const int second = WriteTestCore(path, 0);
   SetElfCoreAuxvForTesting(nullptr);
   REQUIRE(second == 0);
-  const Core without = Parse(ReadFile(path));
+  const Core without = Parse(testing::ReadFileOrDie(path));
   EXPECT(without.FindNote(NT_AUXV) != nullptr);
   EXPECT(without.others.empty());
   munmap(reserve, 4 * kPage);
@@ -384,7 +374,7 @@ TEST_CASE("a writer that takes less fails the core unless its limit ran out") {
                             &regs, &fp, nullptr, kPage, 0, pid, nullptr, 0),
               c.result);
     close(params.out_fd);
-    EXPECT_EQ(ReadFile(path).size(), c.size);
+    EXPECT_EQ(testing::ReadFileOrDie(path).size(), c.size);
   }
   // A writer that refuses with no limit behind it.
   int bad_fd = -1;

@@ -27,16 +27,6 @@ struct ParsedProfile {
   std::string maps;
 };
 
-std::string ReadFile(const std::string& path) {
-  std::string data;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return data;
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) data.append(buf, n);
-  fclose(f);
-  return data;
-}
 
 ParsedProfile Parse(const std::string& data) {
   ParsedProfile p;
@@ -82,7 +72,7 @@ TEST_CASE("an empty profile holds the header, the trailer and the memory map") {
   });
   REQUIRE_MESSAGE(r.exited, r.Describe());
   EXPECT(r.err == "PROFILE: interrupts/evictions/bytes = 0/0/64\n");
-  const ParsedProfile p = Parse(ReadFile(path));
+  const ParsedProfile p = Parse(testing::ReadFileOrDie(path));
   EXPECT(p.header == std::vector<Word>{0, 3, 0, 10000, 0});
   EXPECT(p.records.empty());
   REQUIRE(p.has_trailer);
@@ -103,7 +93,7 @@ TEST_CASE("the header carries the sampling period in microseconds") {
     ProfileData data;
     REQUIRE(data.Start(path.c_str(), WithFrequency(c.frequency)));
     data.FlushTable();
-    const ParsedProfile p = Parse(ReadFile(path));
+    const ParsedProfile p = Parse(testing::ReadFileOrDie(path));
     REQUIRE(p.header.size() == 5);
     EXPECT(p.header[3] == c.period);
     data.Reset();
@@ -121,7 +111,7 @@ TEST_CASE("ProfileData keeps 64 program counters of a deeper stack") {
   data.Add(80, stack);
   data.FlushTable();
   data.Reset();
-  const ParsedProfile p = Parse(ReadFile(path));
+  const ParsedProfile p = Parse(testing::ReadFileOrDie(path));
   REQUIRE(p.records.size() == 1);
   EXPECT(p.records[0].count == 2);
   REQUIRE(p.records[0].pcs.size() == 64);
@@ -144,7 +134,7 @@ TEST_CASE("a fifth stack in a full bucket evicts the earliest lowest count") {
   });
   REQUIRE_MESSAGE(r.exited, r.Describe());
   EXPECT(r.err == "PROFILE: interrupts/evictions/bytes = 8/1/184\n");
-  const ParsedProfile p = Parse(ReadFile(path));
+  const ParsedProfile p = Parse(testing::ReadFileOrDie(path));
   REQUIRE(p.records.size() == 5);
   // The evicted entry comes first; the table follows in entry order.
   const Word expected[][2] = {{1, 2048}, {2, 1024}, {1, 5120}, {1, 3072}, {3, 4096}};
@@ -171,7 +161,7 @@ TEST_CASE("FlushTable writes and clears the table; Stop writes only later sample
     data.Stop();
   });
   REQUIRE_MESSAGE(r.exited, r.Describe());
-  const ParsedProfile p = Parse(ReadFile(path));
+  const ParsedProfile p = Parse(testing::ReadFileOrDie(path));
   REQUIRE(p.records.size() == 2);
   EXPECT(p.records[0].count == 2);
   EXPECT(p.records[0].pcs == std::vector<Word>{0x10, 0x20});
