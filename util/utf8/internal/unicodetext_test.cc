@@ -5,19 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "base/log_sink.h"
 #include "testing/death.h"
+#include "testing/log_lines.h"
 #include "testing/test.h"
 
 namespace {
 
-class LogLines : public LogSink {
- public:
-  LogLines() { AddLogSink(this); }
-  ~LogLines() override { RemoveLogSink(this); }
-  void Send(const Entry& e) override { lines.emplace_back(e.text, e.text_length); }
-  std::vector<std::string> lines;
-};
+using testing::LogLines;
 
 std::string Bytes(const UnicodeText& t) {
   return std::string(t.utf8_data() == nullptr ? "" : t.utf8_data(),

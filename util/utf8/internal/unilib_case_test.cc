@@ -1,20 +1,13 @@
 #include <string>
 
-#include "base/log_sink.h"
+#include "testing/log_lines.h"
 #include "testing/test.h"
 #include "util/utf8/internal/offsetmap.h"
 #include "util/utf8/internal/unilib.h"
 
 namespace {
 
-// Collects the log lines written while it lives.
-class LogLines : public LogSink {
- public:
-  LogLines() { AddLogSink(this); }
-  ~LogLines() override { RemoveLogSink(this); }
-  void Send(const Entry& e) override { lines.emplace_back(e.text, e.text_length); }
-  std::vector<std::string> lines;
-};
+using testing::LogLines;
 
 int Len(const std::string& s) { return static_cast<int>(s.size()); }
 

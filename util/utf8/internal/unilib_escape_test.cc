@@ -1,19 +1,13 @@
 #include <string>
 #include <vector>
 
-#include "base/log_sink.h"
+#include "testing/log_lines.h"
 #include "testing/test.h"
 #include "util/utf8/internal/unilib.h"
 
 namespace {
 
-class LogLines : public LogSink {
- public:
-  LogLines() { AddLogSink(this); }
-  ~LogLines() override { RemoveLogSink(this); }
-  void Send(const Entry& e) override { lines.emplace_back(e.text, e.text_length); }
-  std::vector<std::string> lines;
-};
+using testing::LogLines;
 
 TEST_CASE("UTF8EscapeString writes printable ASCII escapes") {
   struct Case {
