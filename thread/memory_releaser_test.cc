@@ -1,12 +1,10 @@
 #include "thread/memory_releaser.h"
 
-#include <dirent.h>
 #include <sched.h>
 #include <string.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "base/mutex.h"
 #include "testing/death.h"
 #include "testing/test.h"
+#include "thread/thread_name_test_util.h"
 
 namespace thread {
 namespace {
@@ -45,20 +44,6 @@ class FakeAllocator : public MallocExtension {
  private:
   const size_t per_cpu_active_;
 };
-
-bool HasThreadNamed(const std::string& prefix) {
-  DIR* d = opendir("/proc/self/task");
-  bool found = false;
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    if (name.rfind(prefix, 0) == 0) found = true;
-  }
-  closedir(d);
-  return found;
-}
 
 void InChild(const std::function<void()>& body) {
   const testing::ChildResult r = testing::RunInChild(body);
@@ -108,7 +93,7 @@ TEST_CASE("the releaser thread returns memory at the flag's rate, and a rate of 
     FLAGS_malloc_release_bytes_per_sec = 0;
     internal::StartMemoryReleaser();
     usleep(100000);
-    CHECK(!HasThreadNamed("MemoryReleaser"));
+    CHECK(!thread_testing::ProcessHasThreadNamed("MemoryReleaser"));
   });
   InChild([] {
     FakeAllocator fake(0);
@@ -116,7 +101,7 @@ TEST_CASE("the releaser thread returns memory at the flag's rate, and a rate of 
     FLAGS_malloc_release_bytes_per_sec = 1000000;
     internal::StartMemoryReleaser();
     usleep(2500000);
-    CHECK(HasThreadNamed("MemoryReleaser"));
+    CHECK(thread_testing::ProcessHasThreadNamed("MemoryReleaser"));
     CHECK(fake.idle_marks.load() == 1);
     // About two seconds' worth after 2.5 seconds.
     const size_t bytes = fake.released_bytes.load();

@@ -1,9 +1,7 @@
 #include "thread/threadlogger.h"
 
-#include <dirent.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "base/tavrel_initializer.h"
 #include "testing/death.h"
 #include "testing/test.h"
+#include "thread/thread_name_test_util.h"
 
 DECLARE_bool(threaded_logging);
 DECLARE_int32(logbuflevel);
@@ -53,21 +52,6 @@ class SlowLogger : public base::Logger {
   std::vector<std::string> lines_;
   int flushes_ = 0;
 };
-
-// Whether a thread of this process is named Logger.
-bool HasLoggerThread() {
-  DIR* d = opendir("/proc/self/task");
-  bool found = false;
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    if (name.rfind("Logger", 0) == 0) found = true;
-  }
-  closedir(d);
-  return found;
-}
 
 // Runs body in a child process, which must end normally.
 void InChild(const std::function<void()>& body) {
@@ -129,8 +113,10 @@ TEST_CASE("the module initialiser wraps the severities up to logbuflevel") {
       CHECK(wrapped == (s <= 2));
     }
     // The thread names itself once it runs.
-    for (int i = 0; i < 200 && !HasLoggerThread(); ++i) usleep(10000);
-    CHECK(HasLoggerThread());
+    for (int i = 0; i < 200 && !thread_testing::ProcessHasThreadNamed("Logger"); ++i) {
+      usleep(10000);
+    }
+    CHECK(thread_testing::ProcessHasThreadNamed("Logger"));
   });
   EXPECT_MESSAGE((r.exited && r.exit_code == 0), r.Describe());
   EXPECT_NE(r.err.find("Enabling threaded logging for severity ERROR"), std::string::npos);
@@ -141,7 +127,7 @@ TEST_CASE("with threaded_logging off at start-up no logging thread exists") {
     FLAGS_threaded_logging = false;
     RunThreadloggerInitializer();
     usleep(100000);  // a started thread would have named itself by now
-    CHECK(!HasLoggerThread());
+    CHECK(!thread_testing::ProcessHasThreadNamed("Logger"));
     CHECK(dynamic_cast<ThreadLogWrapper*>(base::GetLogger(0)) == nullptr);
   });
 }
