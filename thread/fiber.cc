@@ -34,9 +34,9 @@ void** CurrentFiberSlot() {
   return PerThread::Data(current_fiber_key);
 }
 
-// The calling thread's fiber, or null; makes nothing.
+// The calling thread's fiber, or null; makes no fiber.
 Fiber* PeekCurrentFiber() {
-  if (current_fiber_key == PerThread::kInvalid) return nullptr;
+  TavrelOnceInit(&current_fiber_key_once, &AllocateCurrentFiberKey);
   return static_cast<Fiber*>(PerThread::GetData(current_fiber_key));
 }
 

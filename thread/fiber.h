@@ -139,7 +139,6 @@ class Fiber {
   friend std::unique_ptr<Fiber> NewTree(const TreeOptions&, std::function<void()>);
   friend void Detach(const TreeOptions&, std::function<void()>);
   friend void internal::ReleaseDynamicallyCreatedFiber(void* fiber);
-  friend bool Cancelled();
   friend Case OnCancel();
 
   Fiber(Type type, bool detached, Fiber* parent, const FiberOptions& options,
