@@ -141,50 +141,39 @@ void ReadCommandLine(CommandLine* cl) {
   if (cl->n < 5) cl->n = 0;
 }
 
-// The value of the last leading flag argument called name, or null. The
-// value follows '=' or, after a NUL, is the next argument. A value that
-// would begin past the bytes read counts as absent.
-const char* FindLeadingFlag(const CommandLine& cl, const char* name, bool* found) {
-  *found = false;
-  const char* value = nullptr;
+// Where the name of the last leading flag argument called name ends (at
+// its '=' or terminating NUL), or null. Leading flag arguments are those
+// before the first argument that does not begin with '-'.
+const char* LeadingFlagEnd(const CommandLine& cl, const char* name) {
+  const char* result = nullptr;
   const size_t name_len = strlen(name);
-  for (int i = 0; i <= cl.n - 5; ++i) {
-    if (cl.buf[i] != '\0') continue;
-    if (cl.buf[i + 1] != '-') break;  // the leading flags end here
-    int pos = i + 2;
-    if (cl.buf[pos] == '-') ++pos;
-    if (pos + static_cast<int>(name_len) >= cl.n) continue;
-    if (strncmp(cl.buf + pos, name, name_len) != 0) continue;
-    const int after = pos + static_cast<int>(name_len);
-    if (cl.buf[after] == '=') {
-      *found = true;
-      value = cl.buf + after + 1;
-    } else if (cl.buf[after] == '\0') {
-      *found = true;
-      value = after + 1 < cl.n ? cl.buf + after + 1 : nullptr;
-    }
-  }
-  return value;
-}
-
-void ApplyEarlyFlags(const CommandLine& cl, bool* heap_check_found, bool* heap_check_empty) {
-  bool found;
-  // silent_init: "--silent_init" or "--silent_init=" with an empty value.
-  const char* silent = nullptr;
   for (int i = 0; i <= cl.n - 5; ++i) {
     if (cl.buf[i] != '\0') continue;
     if (cl.buf[i + 1] != '-') break;
     int pos = i + 2;
     if (cl.buf[pos] == '-') ++pos;
-    if (strncmp(cl.buf + pos, "silent_init", 11) != 0) continue;
-    const char c = cl.buf[pos + 11];
-    if (c == '\0') silent = "";
-    if (c == '=') silent = cl.buf + pos + 12;
+    const int after = pos + static_cast<int>(name_len);
+    if (after >= cl.n || strncmp(cl.buf + pos, name, name_len) != 0) continue;
+    if (cl.buf[after] == '=' || cl.buf[after] == '\0') result = cl.buf + after;
   }
-  if (silent != nullptr && silent[0] == '\0') FLAGS_silent_init = true;
+  return result;
+}
 
-  const char* v = FindLeadingFlag(cl, "v", &found);
-  if (found && v != nullptr) {
+// The flag's value: after '=', or the next argument (null when that would
+// begin past the bytes read).
+const char* LeadingFlagValue(const CommandLine& cl, const char* name) {
+  const char* end = LeadingFlagEnd(cl, name);
+  if (end == nullptr) return nullptr;
+  return end + 1 < cl.buf + cl.n ? end + 1 : nullptr;
+}
+
+void ApplyEarlyFlags(const CommandLine& cl, bool* heap_check_found, bool* heap_check_empty) {
+  // silent_init takes no separate argument: "--silent_init" or "--silent_init=".
+  const char* silent = LeadingFlagEnd(cl, "silent_init");
+  if (silent != nullptr && (silent[0] == '\0' || silent[1] == '\0')) FLAGS_silent_init = true;
+
+  const char* v = LeadingFlagValue(cl, "v");
+  if (v != nullptr) {
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
     if (digit(v[0]) && v[1] == '\0') {
       FLAGS_v = v[0] - '0';
@@ -195,7 +184,8 @@ void ApplyEarlyFlags(const CommandLine& cl, bool* heap_check_found, bool* heap_c
     }
   }
 
-  const char* heap_check = FindLeadingFlag(cl, "heap_check", heap_check_found);
+  *heap_check_found = LeadingFlagEnd(cl, "heap_check") != nullptr;
+  const char* heap_check = LeadingFlagValue(cl, "heap_check");
   *heap_check_empty = heap_check == nullptr || heap_check[0] == '\0';
 }
 
