@@ -126,16 +126,16 @@ void RegisterStackLocked(const void* top_ptr) {
           top_ptr);
 }
 
-// One machine word at p, which may be unaligned. Stacks and global data
-// hold bytes an address checker would call out of bounds; they are read
-// all the same.
-__attribute__((no_sanitize("address", "hwaddress"), noinline)) uintptr_t ReadWord(const char* p) {
+// One machine word at p, which may be unaligned.
+inline uintptr_t ReadWord(const char* p) {
   uintptr_t w;
   memcpy(&w, p, sizeof(w));
   return w;
 }
 
-void IgnoreLiveObjectsLocked() {
+// Stacks and global data hold bytes an address checker would call out of
+// bounds; the scan reads them all the same.
+__attribute__((no_sanitize("address", "hwaddress"))) void IgnoreLiveObjectsLocked() {
   const size_t alignment = pointer_source_alignment;
   while (!live_objects->empty()) {
     const AllocObject entry = live_objects->back();
@@ -150,10 +150,8 @@ void IgnoreLiveObjectsLocked() {
       object += advance;
       size -= advance;
     }
-    if (size < sizeof(uintptr_t)) continue;
-    const char* const last = object + size - sizeof(uintptr_t);
-    for (const char* p = object; p <= last; p += alignment) {
-      const uintptr_t w = ReadWord(p);
+    for (size_t offset = 0; offset + sizeof(uintptr_t) <= size; offset += alignment) {
+      const uintptr_t w = ReadWord(object + offset);
       if (w > max_heap_address || w < min_heap_address) continue;
       const void* start;
       size_t object_size;
@@ -162,7 +160,6 @@ void IgnoreLiveObjectsLocked() {
           heap_profile->MarkAsLive(start)) {
         live_objects->push_back(AllocObject(start, object_size, kHeapReached));
       }
-      if (p > last - alignment) break;  // the next step would pass the end
     }
   }
 }
