@@ -41,6 +41,7 @@ struct Scenario {
   const char* heapcheck;  // HEAPCHECK, or null for unset
   std::vector<std::string> leading_args;
   const char* mode;  // heap_check as the later flag parse would set it, or null
+  std::vector<std::pair<std::string, std::string>> env = {};  // more variables
 };
 
 testing::ChildResult RunScenario(const Scenario& s, const std::string& log_dir) {
@@ -55,6 +56,7 @@ testing::ChildResult RunScenario(const Scenario& s, const std::string& log_dir) 
     }
     if (s.mode != nullptr) setenv(kModeVariable, s.mode, 1);
     setenv("TAVREL_LOG_DIR", log_dir.c_str(), 1);
+    for (const auto& [name, value] : s.env) setenv(name.c_str(), value.c_str(), 1);
     const std::string filter = std::string("--test-case=") + kScenarioCase;
     std::vector<const char*> argv = {"hcprog"};
     for (const std::string& a : s.leading_args) argv.push_back(a.c_str());
@@ -316,6 +318,23 @@ void MainLeak() {
   // The whole-program check runs at exit.
 }
 
+// A leak found only without pointer alignment, then the alignment test
+// when the alignment is 1 already.
+void AlignmentTest() {
+  Start();
+  HeapLeakChecker::CancelGlobalCheck();
+  FLAGS_heap_check_test_pointer_alignment = true;
+  EXPECT_FALSE(RunScanCase({1024, 8, 64, 0, 4, false}));
+  {
+    HeapLeakChecker checker("aligned1");
+    FLAGS_heap_check_pointer_source_alignment = 1;
+    LeakThree();
+    ClobberStack();
+    EXPECT_FALSE(checker.DoNoLeaks());
+    FLAGS_heap_check_pointer_source_alignment = 8;
+  }
+}
+
 void MainClean() {
   Start();
   // Nothing leaks: the whole-program check at exit passes.
@@ -327,7 +346,7 @@ struct NamedScenario {
 } const kScenarios[] = {
     {"early", &EarlyStart}, {"start", &StartUp}, {"ignores", &Ignores},
     {"scan", &Scan},        {"main-leak", &MainLeak}, {"threads", &Threads},
-    {"caller", &Caller},    {"main-clean", &MainClean},
+    {"caller", &Caller},    {"main-clean", &MainClean}, {"alignment", &AlignmentTest},
 };
 
 TEST_CASE("heap checker scenario in a fresh process") {
@@ -443,6 +462,39 @@ TEST_CASE("heap checker: other threads' stacks and registers are read while they
   EXPECT_MESSAGE((r.exited && r.exit_code == 0), r.Describe() << r.out);
   EXPECT_FALSE(Has(r, "Could not find thread stacks"));
   EXPECT_FALSE(Has(r, "Thread stacks not found"));
+}
+
+TEST_CASE("heap checker: the alignment test and the hint's remote forms") {
+  if (!kCanScan) {
+    MESSAGE("skipped: a scan under a sanitizer would read the sanitizer's shadow memory");
+    return;
+  }
+  testing::TempDir dir;
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> env;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {{},
+       {"Found no leaks without pointer alignment: something might be placing pointers at "
+        "unaligned addresses! This needs to be fixed.",
+        "--heap_check_test_pointer_alignment has no effect: "
+        "--heap_check_pointer_source_alignment was already set to 1",
+        "try running THIS shell command:\n\n/usr/bin/pprof "}},
+      {{{"UNITTEST_ON_VOSK", "1"}},
+       {"This program is being executed remotely",
+        "--test_env='RUNTEST_FETCH_PATHS=tmp/*.heap*'"}},
+      {{{"VOSK_TASK_HANDLE", "h7"}}, {":4901/task/h7/", "\" && /usr/bin/pprof ", "\"/tmp/"}},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.expected[0]);
+    const testing::ChildResult r =
+        RunScenario({"alignment", "normal", {}, nullptr, c.env}, dir.path());
+    EXPECT_MESSAGE((r.exited && r.exit_code == 0), r.Describe() << r.out);
+    for (const std::string& text : c.expected) {
+      CAPTURE(text);
+      EXPECT(Has(r, text));
+    }
+  }
 }
 
 TEST_CASE("heap checker: GetAllocCaller names the allocating function") {
