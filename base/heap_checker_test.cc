@@ -335,6 +335,11 @@ void AlignmentTest() {
   }
 }
 
+void MainLeakIdentified() {
+  FLAGS_heap_check_identify_leaks = true;
+  MainLeak();
+}
+
 void MainClean() {
   Start();
   // Nothing leaks: the whole-program check at exit passes.
@@ -347,6 +352,7 @@ struct NamedScenario {
     {"early", &EarlyStart}, {"start", &StartUp}, {"ignores", &Ignores},
     {"scan", &Scan},        {"main-leak", &MainLeak}, {"threads", &Threads},
     {"caller", &Caller},    {"main-clean", &MainClean}, {"alignment", &AlignmentTest},
+    {"main-leak-identified", &MainLeakIdentified},
 };
 
 TEST_CASE("heap checker scenario in a fresh process") {
@@ -529,6 +535,14 @@ TEST_CASE("heap checker: whole-program leaks end the process with status 1") {
     EXPECT_MESSAGE(Has(r, c.expected), r.Describe());
     if (c.exit_code == 1) EXPECT(Has(r, "Leak check _main_ detected leaks of 24 bytes in 1 objects"));
   }
+
+  // Asked to identify the leaked objects: each is listed, then the process dies.
+  const testing::ChildResult r =
+      RunScenario({"main-leak-identified", "normal", {}, nullptr}, dir.path());
+  EXPECT_MESSAGE((r.died() && !r.exited), r.Describe());
+  EXPECT(Has(r, "leaked 24 byte object 0x"));
+  EXPECT(Has(r, "Whole-program memory leaks found. Use TAVREL_DEBUG_ON_FAILURE env var to "
+                "trigger debugger and inspect leaked objects."));
 }
 
 TEST_CASE("heap checker: a checker made while checking is off does nothing") {
