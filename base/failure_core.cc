@@ -20,18 +20,22 @@ namespace internal {
 
 struct sigaction old_signal_actions[65];
 
+const void* PreviousHandlerFunction(int sig) {
+  if (sig < 0 || sig >= 65) return nullptr;
+  const struct sigaction& old = old_signal_actions[sig];
+  if ((old.sa_flags & SA_SIGINFO) != 0) return reinterpret_cast<const void*>(old.sa_sigaction);
+  if (old.sa_handler == SIG_DFL || old.sa_handler == SIG_IGN) return nullptr;
+  return reinterpret_cast<const void*>(old.sa_handler);
+}
+
 bool CallPreviousHandler(int sig, siginfo_t* info, void* context) {
-  if (sig < 0 || sig >= 65) return false;
+  if (PreviousHandlerFunction(sig) == nullptr) return false;
   const struct sigaction& old = old_signal_actions[sig];
   if ((old.sa_flags & SA_SIGINFO) != 0) {
-    if (old.sa_sigaction == nullptr) return false;
     old.sa_sigaction(sig, info, context);
-    return true;
+  } else {
+    old.sa_handler(sig);
   }
-  if (old.sa_handler == SIG_DFL || old.sa_handler == SIG_IGN || old.sa_handler == nullptr) {
-    return false;
-  }
-  old.sa_handler(sig);
   return true;
 }
 

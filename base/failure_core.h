@@ -14,6 +14,9 @@ namespace internal {
 // them (SIG_DFL where it did not).
 extern struct sigaction old_signal_actions[65];
 
+// The previous handler of sig when it was a function; null otherwise.
+const void* PreviousHandlerFunction(int sig);
+
 // Calls the previous handler of sig, when it was a function, the way it
 // was installed: with info and context when it asked for them. False when
 // there was none.

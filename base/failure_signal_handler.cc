@@ -157,14 +157,8 @@ int FindObjects(struct dl_phdr_info* info, size_t, void* data) {
 bool IsPreviousHandlersFault(int sig, const siginfo_t* info, void* context) {
   if (sig != SIGSEGV && sig != SIGBUS && sig != SIGFPE && sig != SIGILL) return false;
   if (info == nullptr || info->si_code <= 0 || context == nullptr) return false;
-  const struct sigaction& old = base::internal::old_signal_actions[sig];
-  const void* handler = (old.sa_flags & SA_SIGINFO) != 0
-                            ? reinterpret_cast<const void*>(old.sa_sigaction)
-                            : reinterpret_cast<const void*>(old.sa_handler);
-  if (handler == nullptr || handler == reinterpret_cast<const void*>(SIG_DFL) ||
-      handler == reinterpret_cast<const void*>(SIG_IGN)) {
-    return false;
-  }
+  const void* handler = base::internal::PreviousHandlerFunction(sig);
+  if (handler == nullptr) return false;
   ObjectsOf objects = {{reinterpret_cast<uintptr_t>(GetPC(context)),
                         reinterpret_cast<uintptr_t>(handler),
                         reinterpret_cast<uintptr_t>(&FailureSignalHandler)},
@@ -235,7 +229,8 @@ void FailureSignalHandler(int sig, siginfo_t* info, void* context) {
   if (sig == SIGTERM) SetNoCoreOnError();
   Mutex::InternalAttemptToUseMutexInFatalSignalHandler();
 
-  const bool kernel_core_suppressed = base::internal::DumpCore(sig, info, context, core_name, core_fd);
+  const bool kernel_core_suppressed =
+      base::internal::DumpCore(sig, info, context, core_name, core_fd);
   if (FLAGS_syslog_on_core_dump) SendFailureToSyslog(sig, info, context);
   FlushLogFilesUnsafe(base_logging::INFO);
 
