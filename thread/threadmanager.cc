@@ -30,8 +30,6 @@ TavrelOnceType tm_default_once = TAVREL_ONCE_INIT;
 ThreadManager* tm_default_thread_manager = nullptr;
 ManagedQueue* tm_default_queue = nullptr;
 
-constexpr int kAtFront = 1;
-constexpr int kCounted = 2;
 constexpr int kMayBlock = 1;
 constexpr int kDecAddAfter = 2;
 
@@ -51,8 +49,8 @@ TMPool* TMRandomPool(ThreadManager::Rep* rep) {
   return &rep->pools[(r >> 32) & static_cast<uint64_t>(rep->n_pools - 1)];
 }
 
-// Places work in the pool (mu held); true when the overseer may have to
-// add a thread.
+}  // namespace
+
 bool TMAddToPool(TMPool* pool, Closure* closure, ManagedQueue::Rep* q_rep, int flags) {
   const bool was_empty = pool->work.empty();
   TMWork w;
@@ -74,6 +72,8 @@ bool TMAddToPool(TMPool* pool, Closure* closure, ManagedQueue::Rep* q_rep, int f
   }
   return was_empty && pool->run == pool->created - pool->exited;
 }
+
+namespace {
 
 // Pool mu held: whether this adder should wake the overseer.
 bool TMNeedWakeOverseer(TMPool* pool) {

@@ -117,6 +117,13 @@ void TMResetDefaultPoolsForTesting();
 // Unix milliseconds now.
 int64_t TMNowMs();
 
+// Places work in the pool (mu held), waking the most recently idle thread;
+// flags bit 0 puts it at the front, bit 1 marks it counted. True when the
+// overseer may have to add a thread.
+constexpr int kAtFront = 1;
+constexpr int kCounted = 2;
+bool TMAddToPool(TMPool* pool, Closure* closure, ManagedQueue::Rep* q_rep, int flags);
+
 // Worker loop of t in pool (manager.cc).
 void TMWorker(ThreadManager::Rep* rep, TMPool* pool, TMThread* t);
 

@@ -183,15 +183,7 @@ void TMQueueKillThreads(TMPool* pool, int n) {
   CHECK(n >= 0) << "to_kill >= 0";
   if (n == 0) return;
   pool->kill_pending += n;
-  for (int i = 0; i < n; ++i) {
-    pool->work.push_front(TMWork());
-    if (!pool->idle.empty()) {
-      TMThread* t = pool->idle.back();
-      pool->idle.pop_back();
-      t->waiting = false;
-      t->cv.Signal();
-    }
-  }
+  for (int i = 0; i < n; ++i) TMAddToPool(pool, nullptr, nullptr, kAtFront);
 }
 
 void TMKillIdleThread(TMPool* pool, int i) {
