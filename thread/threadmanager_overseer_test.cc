@@ -7,6 +7,7 @@
 #include "base/commandlineflags.h"
 #include "base/mutex.h"
 #include "base/notification.h"
+#include "base/sysinfo.h"
 #include "testing/death.h"
 #include "testing/fresh_process.h"
 #include "testing/test.h"
@@ -43,19 +44,28 @@ class ScriptedPolicy : public ThreadManagerPolicy {
   int answer_delay = 1000;
 };
 
+// Takes a manager out of the overseer's list.
+void Hide(ThreadManager* manager) {
+  MutexLock l(&tm_mu);
+  ThreadManager::Rep* rep = manager->rep();
+  ThreadManager::Rep* last = tm_vec->back();
+  (*tm_vec)[rep->repi] = last;
+  last->repi = rep->repi;
+  tm_vec->pop_back();
+  rep->repi = -1;
+}
+
+int SixCpus() { return 6; }
+int EightCpus() { return 8; }
+int SixteenCpus() { return 16; }
+
 // A one-pool manager with a scripted policy and one queue, hidden from the
 // overseer thread so that the test drives every check with its own clock.
 struct Rig {
   Rig() : policy(new ScriptedPolicy), manager("rig", Options(policy)) {
     q.reset(manager.NewQueue("q", ManagedQueueOptions()));
-    MutexLock l(&tm_mu);
-    ThreadManager::Rep* rep = manager.rep();
-    ThreadManager::Rep* last = tm_vec->back();
-    (*tm_vec)[rep->repi] = last;
-    last->repi = rep->repi;
-    tm_vec->pop_back();
-    rep->repi = -1;
-    pool = &rep->pools[0];
+    Hide(&manager);
+    pool = &manager.rep()->pools[0];
   }
   ~Rig() {
     if (!release.HasBeenNotified()) release.Notify();
@@ -272,6 +282,47 @@ TEST_CASE("an overseer kept from running for its flag plus one second stops the 
     usleep(20 * 1000);
   }
   FAIL("the overseer's watchdog did not fire");
+}
+
+TEST_CASE("the default policy's first look takes its fast threshold from the CPU seam") {
+  struct Row {
+    int (*cpus)();
+    int pools;
+    int threshold;
+  } rows[] = {{&EightCpus, 2, 8}, {&SixCpus, 2, 6}, {&SixteenCpus, 4, 8}};
+  for (const Row& row : rows) {
+    CAPTURE(row.cpus());
+    ThreadManager::SetDefaultNumCPUs(row.cpus);
+    TMResetDefaultPoolsForTesting();
+    ThreadManager manager("seam", ManagerOptions());
+    REQUIRE_EQ(manager.rep()->n_pools, row.pools);
+    std::unique_ptr<ManagedQueue> q(manager.NewQueue("q", ManagedQueueOptions()));
+    Hide(&manager);
+    Notification release;
+    q->Schedule([&release] { release.WaitForNotification(); });
+    TMPool* pool = nullptr;
+    for (int i = 0; i < row.pools; ++i) {
+      MutexLock l(&manager.rep()->pools[i].mu);
+      if (!manager.rep()->pools[i].work.empty()) pool = &manager.rep()->pools[i];
+    }
+    REQUIRE(pool != nullptr);
+    int64_t next;
+    {
+      MutexLock l(&tm_mu);
+      next = TMOverseePoolInterval(manager.rep(), pool, kT0);
+    }
+    EXPECT_EQ(next, kT0 + 1);  // fast thread creation
+    auto* policy = static_cast<ThreadManagerPolicyDefault*>(manager.rep()->policy);
+    EXPECT_EQ(policy->history(pool->index).fast_threshold, row.threshold);
+    {
+      MutexLock l(&pool->mu);
+      EXPECT_EQ(pool->created, 1u);
+    }
+    release.Notify();
+    q->WaitUntilComplete();
+  }
+  ThreadManager::SetDefaultNumCPUs(&NumCPUs);
+  TMResetDefaultPoolsForTesting();
 }
 
 }  // namespace thread
