@@ -3,57 +3,19 @@
 // (both directions, on text and on random bytes, with the compressed sizes),
 // the flate decoder against zlib's raw inflate on level-6 streams, and
 // FastAdler32 against zlib's adler32.
-#include <dirent.h>
 #include <stdio.h>
 #include <zlib.h>
 
-#include <string.h>
-
-#include <algorithm>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "bench/harness.h"
+#include "bench/inputs.h"
 #include "util/compression/flate/internal/inflate.h"
 #include "util/compression/flate_io.h"
 #include "util/compression/krelmo/internal/krelmo.h"
 #include "util/hash/adler32.h"
 
 namespace {
-
-// Every license text the system ships, concatenated.
-std::string LicenseTexts() {
-  const std::string dir = "/usr/share/common-licenses";
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      if (e->d_name[0] != '.') names.push_back(e->d_name);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  std::string text;
-  for (const std::string& name : names) {
-    std::ifstream in(dir + "/" + name, std::ios::binary);
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    text += contents.str();
-  }
-  return text;
-}
-
-std::string RandomBytes(size_t n) {
-  std::mt19937_64 rng(20241217);
-  std::string s(n, '\0');
-  for (size_t i = 0; i + 8 <= n; i += 8) {
-    uint64_t v = rng();
-    memcpy(&s[i], &v, 8);
-  }
-  return s;
-}
 
 std::string ZlibCompress(const std::string& input, int level) {
   uLongf size = compressBound(input.size());
@@ -155,7 +117,7 @@ void InflateBeside(const char* what, const std::string& input) {
 }
 
 void AdlerBeside(size_t n) {
-  const std::string data = RandomBytes(n);
+  const std::string data = bench::RandomBytes(n);
   const uint8* bytes = reinterpret_cast<const uint8*>(data.data());
   bench::Compare(
       "FastAdler32 (SSE2) vs zlib adler32, " + std::to_string(n / 1024) + " KiB", n,
@@ -175,8 +137,8 @@ void AdlerBeside(size_t n) {
 
 int main() {
   FastAdler32Init();  // what the "adler32" initializer does at start-up
-  const std::string text = LicenseTexts();
-  const std::string random = RandomBytes(256 * 1024);
+  const std::string text = bench::LicenseTexts();
+  const std::string random = bench::RandomBytes(256 * 1024);
   KrelmoBeside("license texts", text);
   KrelmoBeside("random bytes", random);
   InflateBeside("license texts", text);

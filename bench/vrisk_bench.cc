@@ -7,22 +7,14 @@
 #include <string.h>
 #include <zlib.h>
 
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "bench/harness.h"
+#include "bench/inputs.h"
 #include "util/vrisk/vrisk_codec.h"
 
 namespace {
-
-std::string FileContents(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
-}
 
 // Log-like lines: fields, numbers and repeated keys.
 std::string StructuredText(size_t n) {
@@ -41,16 +33,6 @@ std::string StructuredText(size_t n) {
     s += line;
   }
   s.resize(n);
-  return s;
-}
-
-std::string RandomBytes(size_t n) {
-  std::mt19937_64 rng(20241217);
-  std::string s(n, '\0');
-  for (size_t i = 0; i + 8 <= n; i += 8) {
-    uint64_t v = rng();
-    memcpy(&s[i], &v, 8);
-  }
   return s;
 }
 
@@ -130,8 +112,8 @@ void Beside(const char* what, const std::string& input, bool against_memcpy) {
 }  // namespace
 
 int main() {
-  Beside("GPL-3", FileContents("/usr/share/common-licenses/GPL-3"), false);
+  Beside("GPL-3", bench::ReadFile("/usr/share/common-licenses/GPL-3"), false);
   Beside("structured text", StructuredText(1 << 20), false);
-  Beside("random bytes", RandomBytes(1 << 20), true);
+  Beside("random bytes", bench::RandomBytes(1 << 20), true);
   return 0;
 }
