@@ -339,61 +339,29 @@ Frag Compiler::PostVisit(Regexp* re, Frag parent_arg, Frag pre_arg,
 
 namespace {
 
-// Removes a leading \A from re (at most depth levels down), replacing
-// *pre by the stripped tree. Returns whether one was removed.
-bool IsAnchorStart(Regexp** pre, int depth) {
-  Regexp* re = *pre;
-  if (re == nullptr || depth >= 4) return false;
-  switch (re->op()) {
-    case kRegexpConcat:
-      if (re->nsub() > 0) {
-        Regexp* sub = re->sub()[0]->Incref();
-        if (IsAnchorStart(&sub, depth + 1)) {
-          const int n = re->nsub();
-          Regexp** subcopy = new Regexp*[n];
-          subcopy[0] = sub;
-          for (int i = 1; i < n; i++) subcopy[i] = re->sub()[i]->Incref();
-          *pre = Regexp::Concat(subcopy, n, re->parse_flags());
-          delete[] subcopy;
-          re->Decref();
-          return true;
-        }
-        sub->Decref();
-      }
-      break;
-    case kRegexpCapture: {
-      Regexp* sub = re->sub()[0]->Incref();
-      if (IsAnchorStart(&sub, depth + 1)) {
-        *pre = Regexp::Capture(sub, re->parse_flags(), re->cap());
-        re->Decref();
-        return true;
-      }
-      sub->Decref();
-      break;
-    }
-    case kRegexpBeginText:
-      *pre = Regexp::LiteralString(nullptr, 0, re->parse_flags());
-      re->Decref();
-      return true;
-    default:
-      break;
-  }
-  return false;
-}
+// The end of a pattern an anchor is removed from.
+enum class Edge { kStart, kEnd };
 
-// The same for a trailing \z.
-bool IsAnchorEnd(Regexp** pre, int depth) {
+// Removes a leading \A (Edge::kStart) or a trailing \z (Edge::kEnd) from re,
+// at most depth levels down, replacing *pre by the stripped tree. Returns
+// whether one was removed.
+bool StripAnchor(Regexp** pre, Edge edge, int depth) {
   Regexp* re = *pre;
   if (re == nullptr || depth >= 4) return false;
+  if (re->op() == (edge == Edge::kStart ? kRegexpBeginText : kRegexpEndText)) {
+    *pre = Regexp::LiteralString(nullptr, 0, re->parse_flags());
+    re->Decref();
+    return true;
+  }
   switch (re->op()) {
     case kRegexpConcat:
       if (re->nsub() > 0) {
         const int n = re->nsub();
-        Regexp* sub = re->sub()[n - 1]->Incref();
-        if (IsAnchorEnd(&sub, depth + 1)) {
+        const int at = edge == Edge::kStart ? 0 : n - 1;
+        Regexp* sub = re->sub()[at]->Incref();
+        if (StripAnchor(&sub, edge, depth + 1)) {
           Regexp** subcopy = new Regexp*[n];
-          subcopy[n - 1] = sub;
-          for (int i = 0; i < n - 1; i++) subcopy[i] = re->sub()[i]->Incref();
+          for (int i = 0; i < n; i++) subcopy[i] = i == at ? sub : re->sub()[i]->Incref();
           *pre = Regexp::Concat(subcopy, n, re->parse_flags());
           delete[] subcopy;
           re->Decref();
@@ -404,7 +372,7 @@ bool IsAnchorEnd(Regexp** pre, int depth) {
       break;
     case kRegexpCapture: {
       Regexp* sub = re->sub()[0]->Incref();
-      if (IsAnchorEnd(&sub, depth + 1)) {
+      if (StripAnchor(&sub, edge, depth + 1)) {
         *pre = Regexp::Capture(sub, re->parse_flags(), re->cap());
         re->Decref();
         return true;
@@ -412,10 +380,6 @@ bool IsAnchorEnd(Regexp** pre, int depth) {
       sub->Decref();
       break;
     }
-    case kRegexpEndText:
-      *pre = Regexp::LiteralString(nullptr, 0, re->parse_flags());
-      re->Decref();
-      return true;
     default:
       break;
   }
@@ -449,8 +413,8 @@ Prog* Compiler::Compile(Regexp* re, bool reversed, int64 max_mem) {
   Regexp* sre = re->Simplify();
   if (sre == nullptr) return nullptr;
 
-  bool is_anchor_start = IsAnchorStart(&sre, 0);
-  bool is_anchor_end = IsAnchorEnd(&sre, 0);
+  bool is_anchor_start = StripAnchor(&sre, Edge::kStart, 0);
+  bool is_anchor_end = StripAnchor(&sre, Edge::kEnd, 0);
 
   Frag all = c.WalkExponential(sre, Frag(), 2 * c.max_ninst_);
   sre->Decref();
