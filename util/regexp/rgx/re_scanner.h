@@ -13,38 +13,17 @@
 #include "util/regexp/re.h"
 #include "util/regexp/rgx/scanner.h"
 
-class Scanner : public rgx::scanner_internal::ScannerText {
+class Scanner : public rgx::scanner_internal::SkippingScanner<RE> {
  public:
-  enum RepeatMode { kSkipAllMatches = 0, kSkipFirstMatch = 1 };
-
   Scanner();
   explicit Scanner(const std::string& input);  // scans a copy
   Scanner(const char* p, int len);             // the bytes must outlive it
-  ~Scanner();
-
-  void Initialize(StringPiece input);
-
-  void SetSkipExpression(const char* re);
-  void Skip(const char* re);
-  void SetSkipRE(const RE* re);
-  void SkipCXXComments();
-  void DisableSkip();
-  void EnableSkip();
 
   bool LookingAt(const RE& re) const;
-  bool ConsumeChar(char c);
   // Consumes a match of re at the read position, filling up to three
   // arguments, then skips.
   bool Consume(const RE& re, const RE::Arg& arg0 = RE::no_more_args,
                const RE::Arg& arg1 = RE::no_more_args, const RE::Arg& arg2 = RE::no_more_args);
-
- private:
-  void InternalSetSkipRE(const RE* re, bool owned, RepeatMode mode);
-  void ConsumeSkip();
-
-  const RE* skip_;
-  RepeatMode skip_mode_;
-  bool delete_skip_;
 };
 
 #endif  // UTIL_REGEXP_RGX_RE_SCANNER_H_

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/logging.h"
+#include "util/regexp/re.h"
+#include "util/vorl/lazy_static_ptr.h"
 
 namespace rgx {
 
@@ -89,26 +91,34 @@ void ScannerText::GetNextComments(std::vector<StringPiece>* out) {
 LazyRGX cxx_comments_re = {"\\s|//.*\n|/[*](?:\n|.)*?[*]/", RGX::kCannedDefault,
                            TAVREL_ONCE_INIT, nullptr};
 
-Scanner::Scanner() : skip_(nullptr), skip_mode_(kSkipFirstMatch), delete_skip_(false) {
-  Initialize(StringPiece());
-}
+namespace scanner_internal {
+namespace {
 
-Scanner::Scanner(const std::string& input)
-    : skip_(nullptr), skip_mode_(kSkipFirstMatch), delete_skip_(false) {
-  data_ = input;
-  Initialize(data_);
-}
+// The same comment pattern as an RE.
+vorl::LazyStaticPtr<RE, const char*> re_cxx_comments = {"\\s|//.*\n|/[*](?:\n|.)*?[*]/"};
 
-Scanner::Scanner(const char* p, int len)
-    : skip_(nullptr), skip_mode_(kSkipFirstMatch), delete_skip_(false) {
-  Initialize(StringPiece(p, static_cast<size_t>(len)));
-}
+const RGX* CxxComments(const RGX*) { return cxx_comments_re.get(); }
+const RE* CxxComments(const RE*) { return re_cxx_comments.get(); }
 
-Scanner::~Scanner() {
+// Consumes one match of a skip pattern at the front of input.
+bool ConsumeMatch(StringPiece* input, const RGX& re) {
+  return RGX::ConsumeN(input, re, nullptr, 0);
+}
+bool ConsumeMatch(StringPiece* input, const RE& re) { return RE::Consume(input, re); }
+
+}  // namespace
+
+template <typename Pattern>
+SkippingScanner<Pattern>::SkippingScanner()
+    : skip_(nullptr), skip_mode_(kSkipFirstMatch), delete_skip_(false) {}
+
+template <typename Pattern>
+SkippingScanner<Pattern>::~SkippingScanner() {
   if (delete_skip_) delete skip_;
 }
 
-void Scanner::Initialize(StringPiece input) {
+template <typename Pattern>
+void SkippingScanner<Pattern>::Initialize(StringPiece input) {
   ScannerText::Initialize(input);
   if (delete_skip_) delete skip_;
   skip_ = nullptr;
@@ -116,7 +126,8 @@ void Scanner::Initialize(StringPiece input) {
   delete_skip_ = false;
 }
 
-void Scanner::InternalSetSkipRE(const RGX* re, bool owned, RepeatMode mode) {
+template <typename Pattern>
+void SkippingScanner<Pattern>::InternalSetSkipRE(const Pattern* re, bool owned, RepeatMode mode) {
   if (delete_skip_) delete skip_;
   skip_ = re;
   delete_skip_ = owned;
@@ -129,57 +140,83 @@ void Scanner::InternalSetSkipRE(const RGX* re, bool owned, RepeatMode mode) {
   }
 }
 
-void Scanner::SetSkipExpression(const char* re) {
-  InternalSetSkipRE(re == nullptr ? nullptr : new RGX(re), re != nullptr, kSkipAllMatches);
+template <typename Pattern>
+void SkippingScanner<Pattern>::SetSkipExpression(const char* re) {
+  InternalSetSkipRE(re == nullptr ? nullptr : new Pattern(re), re != nullptr, kSkipAllMatches);
 }
 
-void Scanner::Skip(const char* re) {
-  InternalSetSkipRE(re == nullptr ? nullptr : new RGX(re), re != nullptr, kSkipFirstMatch);
+template <typename Pattern>
+void SkippingScanner<Pattern>::Skip(const char* re) {
+  InternalSetSkipRE(re == nullptr ? nullptr : new Pattern(re), re != nullptr, kSkipFirstMatch);
 }
 
-void Scanner::SetSkipRE(const RGX* re) { InternalSetSkipRE(re, false, kSkipAllMatches); }
+template <typename Pattern>
+void SkippingScanner<Pattern>::SetSkipRE(const Pattern* re) {
+  InternalSetSkipRE(re, false, kSkipAllMatches);
+}
 
-void Scanner::SkipCXXComments() { InternalSetSkipRE(cxx_comments_re.get(), false, kSkipAllMatches); }
+template <typename Pattern>
+void SkippingScanner<Pattern>::SkipCXXComments() {
+  InternalSetSkipRE(CxxComments(skip_), false, kSkipAllMatches);
+}
 
-void Scanner::DisableSkip() {
+template <typename Pattern>
+void SkippingScanner<Pattern>::DisableSkip() {
   CHECK(skip_ != NULL);
   should_skip_ = false;
 }
 
-void Scanner::EnableSkip() {
+template <typename Pattern>
+void SkippingScanner<Pattern>::EnableSkip() {
   CHECK(skip_ != NULL);
   should_skip_ = true;
   ConsumeSkip();
 }
 
-void Scanner::ConsumeSkip() {
+template <typename Pattern>
+void SkippingScanner<Pattern>::ConsumeSkip() {
   const char* start = input_.begin();
   if (skip_mode_ == kSkipAllMatches) {
     // An empty match ends the repetition.
     const char* before;
     do {
       before = input_.begin();
-    } while (RGX::ConsumeN(&input_, *skip_, nullptr, 0) && input_.begin() != before);
+    } while (ConsumeMatch(&input_, *skip_) && input_.begin() != before);
   } else {
-    RGX::ConsumeN(&input_, *skip_, nullptr, 0);
+    ConsumeMatch(&input_, *skip_);
   }
   SaveSkipped(start);
 }
+
+template <typename Pattern>
+bool SkippingScanner<Pattern>::ConsumeChar(char c) {
+  if (!LookingAtChar(c)) return false;
+  input_.remove_prefix(1);
+  SkipAfterToken();
+  return true;
+}
+
+template class SkippingScanner<RGX>;
+template class SkippingScanner<RE>;
+
+}  // namespace scanner_internal
+
+Scanner::Scanner() { Initialize(StringPiece()); }
+
+Scanner::Scanner(const std::string& input) {
+  data_ = input;
+  Initialize(data_);
+}
+
+Scanner::Scanner(const char* p, int len) { Initialize(StringPiece(p, static_cast<size_t>(len))); }
 
 bool Scanner::LookingAt(const RGX& re) const {
   return re.Match(input_, 0, static_cast<int>(input_.size()), RGX::kAnchorStart, nullptr, 0);
 }
 
-bool Scanner::ConsumeChar(char c) {
-  if (!LookingAtChar(c)) return false;
-  input_.remove_prefix(1);
-  if (should_skip_) ConsumeSkip();
-  return true;
-}
-
 bool Scanner::ConsumeN(Scanner* s, const RGX& re, const RGX::Arg* const args[], int n) {
   const bool result = RGX::ConsumeN(&s->input_, re, args, n);
-  if (result && s->should_skip_) s->ConsumeSkip();
+  if (result) s->SkipAfterToken();
   return result;
 }
 

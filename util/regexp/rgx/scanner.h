@@ -66,17 +66,13 @@ class ScannerText {
   int comments_offset_;
 };
 
-}  // namespace scanner_internal
-
-class Scanner : public scanner_internal::ScannerText {
+// The skipping both scanners share, for the pattern class Pattern (RGX, or
+// the RE of re_scanner.h); its members are built for those two only.
+template <typename Pattern>
+class SkippingScanner : public ScannerText {
  public:
   // Whether a skip pattern applies as long as it matches, or once.
   enum RepeatMode { kSkipAllMatches = 0, kSkipFirstMatch = 1 };
-
-  Scanner();
-  explicit Scanner(const std::string& input);  // scans a copy
-  Scanner(const char* p, int len);             // the bytes must outlive it
-  ~Scanner();
 
   void Initialize(StringPiece input);
 
@@ -85,15 +81,42 @@ class Scanner : public scanner_internal::ScannerText {
   // one; or white space and C++ comments. Each skips at once.
   void SetSkipExpression(const char* re);
   void Skip(const char* re);
-  void SetSkipRE(const RGX* re);
+  void SetSkipRE(const Pattern* re);
   void SkipCXXComments();
   // Both need a skip pattern.
   void DisableSkip();
   void EnableSkip();
 
+  bool ConsumeChar(char c);
+
+ protected:
+  SkippingScanner();
+  ~SkippingScanner();
+
+  // Skips from the read position, when skipping is on, after a token.
+  void SkipAfterToken() {
+    if (should_skip_) ConsumeSkip();
+  }
+
+ private:
+  void InternalSetSkipRE(const Pattern* re, bool owned, RepeatMode mode);
+  void ConsumeSkip();
+
+  const Pattern* skip_;
+  RepeatMode skip_mode_;
+  bool delete_skip_;
+};
+
+}  // namespace scanner_internal
+
+class Scanner : public scanner_internal::SkippingScanner<RGX> {
+ public:
+  Scanner();
+  explicit Scanner(const std::string& input);  // scans a copy
+  Scanner(const char* p, int len);             // the bytes must outlive it
+
   // Whether re matches at the read position; consumes nothing.
   bool LookingAt(const RGX& re) const;
-  bool ConsumeChar(char c);
 
   // Consumes a match of re at the read position, parsing groups into
   // args, then skips. A failed match or parse consumes nothing.
@@ -101,14 +124,6 @@ class Scanner : public scanner_internal::ScannerText {
   static const vorl::VariadicFunction2<bool, Scanner*, const RGX&, RGX::Arg,
                                        Scanner::ConsumeN>
       Consume;
-
- private:
-  void InternalSetSkipRE(const RGX* re, bool owned, RepeatMode mode);
-  void ConsumeSkip();
-
-  const RGX* skip_;
-  RepeatMode skip_mode_;
-  bool delete_skip_;
 };
 
 // White space, a // comment with its newline, or a /* */ comment.
