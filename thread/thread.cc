@@ -13,9 +13,12 @@
 #include <string>
 
 #include "base/callback.h"
+#include "base/cpu_profiler.h"
 #include "base/debug_writers.h"
 #include "base/dynamic_annotations.h"
+#include "base/heap_checker.h"
 #include "base/logging.h"
+#include "base/malloc_extension.h"
 #include "base/per_thread_sem.h"
 #include "base/raw_logging.h"
 #include "base/once.h"
@@ -65,6 +68,7 @@ class DetachedThread : public Thread {
 
   void Run() override {
     closure_->Run();
+    HeapLeakChecker::UnIgnoreObject(this);
     delete this;
   }
 
@@ -181,6 +185,12 @@ void Thread::Start() {
   size_t required = options_.stack_size() == 0
                         ? thread::kProdDefault
                         : options_.stack_size() + options_.stack_offset();
+  // Tools that grow every stack frame (memory checkers) say by how much.
+  size_t multiplier = 0;
+  if (MallocExtension::instance()->GetNumericProperty("dynamic_tool.stack_size_multiplier",
+                                                      &multiplier)) {
+    required *= multiplier;
+  }
   const size_t page = static_cast<size_t>(getpagesize());
   const size_t guard =
       RoundUp(options_.guard_size() == 0 ? kDefaultGuardSize : options_.guard_size(), page);
@@ -266,6 +276,7 @@ void* Thread::ThreadBody(void* arg) {
   live_thread->SetCreatorStack(this_thread->creator_stack_, this_thread->creator_stack_depth_);
   SetThreadName(LiveThread_NamePrefix(live_thread));
   live_thread->MakeLive();
+  ProfilerRegisterThread();
 
   const int nice_level = this_thread->options_.nice_priority_level();
   if (nice_level != 0) {
@@ -336,5 +347,5 @@ void StartDetachedThread(const std::string& name_prefix, Closure* closure) {
 
 void StartDetachedThread(const thread::Options& options,
                          const std::string& name_prefix, Closure* closure) {
-  (new DetachedThread(options, name_prefix, closure))->Start();
+  HeapLeakChecker::IgnoreObject(new DetachedThread(options, name_prefix, closure))->Start();
 }

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <pthread.h>
+#include <string.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "base/callback.h"
+#include "base/malloc_extension.h"
 #include "base/notification.h"
 #include "base/sysinfo.h"
 #include "testing/death.h"
@@ -105,6 +107,30 @@ TEST_CASE("stack size 0 asks for the default stack, the guard and the static TLS
   // The offset is added when a size is given; the guard rounds up to a page.
   EXPECT_EQ(Thread::LastRequestedStackSizeForTesting(),
             PageRound(65536 + 4096 + PageRound(5000) + StaticTlsSize()));
+}
+
+// An allocator extension that says each stack frame grows by a factor.
+class StackMultiplierExtension : public MallocExtension {
+ public:
+  bool GetNumericProperty(const char* name, size_t* value) override {
+    if (strcmp(name, "dynamic_tool.stack_size_multiplier") != 0) return false;
+    *value = 3;
+    return true;
+  }
+};
+
+TEST_CASE("the allocator's stack size multiplier scales the requested stack, not the guard") {
+  MallocExtension* const previous = MallocExtension::instance();
+  StackMultiplierExtension tripling;
+  MallocExtension::Register(&tripling);
+  ProbeThread sized(thread::Options().set_stack_size(65536).set_guard_size(4096)
+                        .set_stack_offset(0).set_joinable(true),
+                    "tripled");
+  sized.Start();
+  sized.Join();
+  MallocExtension::Register(previous);
+  EXPECT_EQ(Thread::LastRequestedStackSizeForTesting(),
+            PageRound(3 * 65536 + 4096 + StaticTlsSize()));
 }
 
 TEST_CASE("successive options stagger their stack offsets modulo max_stack_offset") {
