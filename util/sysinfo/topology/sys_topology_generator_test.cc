@@ -7,22 +7,16 @@
 #include <memory>
 #include <string>
 
-#include "base/log_sink.h"
 #include "base/sysinfo.h"
 #include "testing/death.h"
 #include "testing/temp_dir.h"
 #include "testing/test.h"
+#include "util/sysinfo/topology/topology_test_util.h"
 #include "util/sysinfo/topology/sys_topology_helper.h"
 
 namespace {
 
 using util_os_core::CpuSetTestEqual;
-
-cpu_set_t Of(std::initializer_list<int> cpus) {
-  cpu_set_t set = util_os_core::CpuSetMakeEmpty();
-  for (int cpu : cpus) util_os_core::CpuSetInsert(cpu, &set);
-  return set;
-}
 
 // A machine described by files below a temporary root.
 class Fixture {
@@ -60,19 +54,6 @@ class Fixture {
   testing::TempDir dir_;
 };
 
-class Collector : public LogSink {
- public:
-  Collector() { AddLogSink(this); }
-  ~Collector() override { RemoveLogSink(this); }
-  void Send(const Entry& e) override { lines.emplace_back(e.text, e.text_length); }
-  bool HasPrefix(const std::string& prefix) const {
-    for (const std::string& l : lines) {
-      if (l.compare(0, prefix.size(), prefix) == 0) return true;
-    }
-    return false;
-  }
-  std::vector<std::string> lines;
-};
 
 const char kCpuInfo[] =
     "processor\t: 0\nphysical id\t: 0\ncore id\t\t: 0\nflags\t: x\n\n"

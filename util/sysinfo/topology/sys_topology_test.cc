@@ -4,19 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "base/log_sink.h"
 #include "testing/death.h"
 #include "testing/test.h"
+#include "util/sysinfo/topology/topology_test_util.h"
 
 namespace {
 
 using util_os_core::CpuSetTestEqual;
-
-cpu_set_t Of(std::initializer_list<int> cpus) {
-  cpu_set_t set = util_os_core::CpuSetMakeEmpty();
-  for (int cpu : cpus) util_os_core::CpuSetInsert(cpu, &set);
-  return set;
-}
 
 SysTopology::TopologyInfo Cpus(std::initializer_list<int> ids) {
   SysTopology::TopologyInfo info;
@@ -60,19 +54,6 @@ void AddSiblingMaps(SysTopology::TopologyInfo* info, const std::string& name,
   for (size_t i = 0; i < siblings.size(); ++i) info->cpus[i].siblings[name] = siblings[i];
 }
 
-class Collector : public LogSink {
- public:
-  Collector() { AddLogSink(this); }
-  ~Collector() override { RemoveLogSink(this); }
-  void Send(const Entry& e) override { lines.emplace_back(e.text, e.text_length); }
-  bool HasPrefix(const std::string& prefix) const {
-    for (const std::string& l : lines) {
-      if (l.compare(0, prefix.size(), prefix) == 0) return true;
-    }
-    return false;
-  }
-  std::vector<std::string> lines;
-};
 
 TEST_CASE("a lone cpu level gains the generic node level") {
   SysTopology t(Cpus({0, 1, 2, 3}));
