@@ -1,6 +1,7 @@
 #include "base/context.h"
 
 #include "base/atomic_refcount.h"
+#include "base/heap_checker.h"
 #include "base/once.h"
 #include "base/per_thread.h"
 
@@ -16,7 +17,12 @@ namespace {
 
 using internal::context_key;
 
-void DestroyContext(void* context) { delete static_cast<Context*>(context); }
+// The checker is told to forget the context as it goes, or the next leak
+// check would find an ignored object missing.
+void DestroyContext(void* context) {
+  HeapLeakChecker::UnIgnoreObject(context);
+  delete static_cast<Context*>(context);
+}
 
 struct AllocateContextKey {
   AllocateContextKey() { PerThread::Allocate(&context_key, &DestroyContext); }
@@ -74,9 +80,7 @@ Context* internal::CurrentContextSlow() {
   }
   void** slot = PerThread::Data(context_key);
   if (PREDICT_FALSE(*slot == nullptr)) {
-    // TODO: tell the heap leak checker to ignore the object (waits for
-    // HeapLeakChecker::IgnoreObject).
-    *slot = new Context(Context::DEFAULT);
+    *slot = HeapLeakChecker::IgnoreObject(new Context(Context::DEFAULT));
   }
   return static_cast<Context*>(*slot);
 }

@@ -12,6 +12,7 @@
 
 #include "base/commandlineflags.h"
 #include "base/commandlineflags_argv.h"
+#include "base/context.h"
 #include "base/vlog_is_on.h"
 #include "testing/death.h"
 #include "testing/fresh_process.h"
@@ -293,6 +294,22 @@ void Threads() {
   holder.join();
 }
 
+// Threads that made their request context and ended: the context was
+// ignored while the thread lived and forgotten when it went.
+void ThreadContexts() {
+  Start();
+  HeapLeakChecker::CancelGlobalCheck();
+  HeapLeakChecker checker("contexts");
+  for (int i = 0; i < 3; ++i) {
+    std::thread t([] { asm volatile("" : : "r"(base::CurrentContext()) : "memory"); });
+    t.join();
+  }
+  ClobberStack();
+  EXPECT(checker.DoNoLeaks());
+  HeapLeakChecker again("contexts-again");
+  EXPECT(again.DoNoLeaks());
+}
+
 // An object whose only pointer a GetAllocCaller test looks up.
 __attribute__((noinline)) char* AllocateHere() { return new char[12]; }
 
@@ -351,6 +368,7 @@ struct NamedScenario {
 } const kScenarios[] = {
     {"early", &EarlyStart}, {"start", &StartUp}, {"ignores", &Ignores},
     {"scan", &Scan},        {"main-leak", &MainLeak}, {"threads", &Threads},
+    {"contexts", &ThreadContexts},
     {"caller", &Caller},    {"main-clean", &MainClean}, {"alignment", &AlignmentTest},
     {"main-leak-identified", &MainLeakIdentified},
 };
@@ -468,6 +486,16 @@ TEST_CASE("heap checker: other threads' stacks and registers are read while they
   EXPECT_MESSAGE((r.exited && r.exit_code == 0), r.Describe() << r.out);
   EXPECT_FALSE(Has(r, "Could not find thread stacks"));
   EXPECT_FALSE(Has(r, "Thread stacks not found"));
+}
+
+TEST_CASE("heap checker: the request contexts of ended threads are neither leaks nor missing") {
+  if (!kCanScan) {
+    MESSAGE("skipped: a scan under a sanitizer would read the sanitizer's shadow memory");
+    return;
+  }
+  testing::TempDir dir;
+  const testing::ChildResult r = RunScenario({"contexts", "normal", {}, nullptr}, dir.path());
+  EXPECT_MESSAGE((r.exited && r.exit_code == 0), r.Describe() << r.out);
 }
 
 TEST_CASE("heap checker: the alignment test and the hint's remote forms") {
