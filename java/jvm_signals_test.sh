@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the process inside a real JVM (through a test JNI library) and
-# checks that the JVM keeps the signals it raises for itself, while a fault
-# in native code gets the crash report and ends the process.
+# checks that the JVM keeps the signals it raises for itself, with the
+# thread watchers, the threaded logger and the CPU profiler running, while
+# a fault in native code gets the crash report and ends the process.
 #   jvm_signals_test.sh <javac> <java> <SignalsInJvm.java> <test library>
 set -euo pipefail
 javac="$1"; java="$2"; source="$3"; library="$4"
@@ -26,8 +27,9 @@ run() {
   mkdir -p "$work/$name.logs"
   set +e
   (cd "$work" && exec "$java" -Xshare:off -XX:ErrorFile="$work/$name.hs_err" -cp "$work" \
-     SignalsInJvm "$library" "$mode" --log_dir="$work/$name.logs" --syslog_on_start=false \
-     --userspace_coredumper=false) >"$work/$name.out" 2>"$work/$name.err"
+     SignalsInJvm "$library" "$mode" "$work/$name.prof" --log_dir="$work/$name.logs" \
+     --syslog_on_start=false --userspace_coredumper=false --watch_pthread_manager=true \
+     --watch_thread_liveness=true --threaded_logging=true) >"$work/$name.out" 2>"$work/$name.err"
   echo $? >"$work/$name.status"
   set -e
 }
@@ -40,6 +42,14 @@ elif grep -q '^\*\*\* ' "$work/survive.err"; then
   fail "a crash report while the JVM handled its own signals"
   cat "$work/survive.err"
 fi
+if [[ ! -s "$work/survive.prof" ]]; then
+  fail "the CPU profiler wrote no profile in the JVM"
+fi
+for line in "line 4 from a thread in a JVM" "logged 5 lines from a thread in a JVM"; do
+  if ! cat "$work/survive.logs"/* 2>/dev/null | grep -qF "$line"; then
+    fail "'$line' did not reach the log"
+  fi
+done
 
 # No core file from the deliberate fault.
 ulimit -c 0

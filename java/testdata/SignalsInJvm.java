@@ -1,16 +1,21 @@
 // Starts the process inside this JVM through a test JNI library, then
 //   survive: does what makes a JVM raise signals for itself (implicit null
 //            checks, stack overflow, division by zero, safepoints of many
-//            threads, collections) and prints "survived" when every Java
-//            exception arrived as expected;
+//            threads, collections) while the CPU profiler writes to
+//            <profile> and native threads log through the threaded logger,
+//            and prints "survived" when every Java exception arrived as
+//            expected;
 //   fault:   faults in native code, which must end the process.
-//   java SignalsInJvm <library> survive|fault <flags>...
+//   java SignalsInJvm <library> survive|fault <profile> <flags>...
 import java.util.Arrays;
 import java.util.concurrent.atomic.AtomicLong;
 
 public final class SignalsInJvm {
   static native boolean initTavrel(String[] args);
   static native void faultInNative();
+  static native boolean startProfiler(String path);
+  static native void stopProfiler();
+  static native void logFromThreads(int lines);
 
   static final class Box {
     int value;
@@ -76,13 +81,15 @@ public final class SignalsInJvm {
 
   public static void main(String[] args) throws Exception {
     System.load(args[0]);
-    String[] flags = Arrays.copyOfRange(args, 2, args.length);
+    String[] flags = Arrays.copyOfRange(args, 3, args.length);
     check(initTavrel(flags), "start-up installed no SIGSEGV handler");
     if (args[1].equals("fault")) {
       System.err.println("faulting in native code");
       faultInNative();
       check(false, "the process outlived a native fault");
     }
+    long started = System.nanoTime();
+    check(startProfiler(args[2]), "the CPU profiler did not start");
 
     check(nullPointers() == CALLS / 2, "null pointer exceptions");
     check(divisionsByZero() == CALLS / 2, "arithmetic exceptions");
@@ -102,10 +109,16 @@ public final class SignalsInJvm {
       });
       threads[t].start();
     }
+    logFromThreads(5);
     for (int round = 0; round < 5; ++round) System.gc();
     for (Thread thread : threads) thread.join();
     check(caught.get() == threads.length * (long) (CALLS + 1), "exceptions in threads");
     System.gc();
+    // At least a second of profiling ticks while Java works.
+    while (System.nanoTime() - started < 1_000_000_000L) {
+      check(nullPointers() == CALLS / 2, "null pointer exceptions while profiled");
+    }
+    stopProfiler();
     System.out.println("survived");
   }
 }
