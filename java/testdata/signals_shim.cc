@@ -76,8 +76,8 @@ extern "C" JNIEXPORT void JNICALL Java_SignalsInJvm_stopProfiler(JNIEnv*, jclass
   ProfilerStop();
 }
 
-// Logs lines from a joined thread (the first one starts the process
-// watchers) and from the caller, then flushes the logs.
+// Logs lines from a joined thread::Thread (a started one makes sure the
+// process watchers run) and from the caller, then flushes the logs.
 extern "C" JNIEXPORT void JNICALL Java_SignalsInJvm_logFromThreads(JNIEnv*, jclass,
                                                                    jint lines) {
   ClosureThread thread(thread::Options().set_joinable(true), "jvmlog",
