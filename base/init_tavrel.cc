@@ -367,8 +367,9 @@ void LogStartupReport() {
     LOG(INFO) << "argv[" << i << "]: '" << args[i] << "'";
   }
   LOG(INFO) << "Process id " << getpid();
-  // TODO: the current directory (waits for GetCurrentDirectory of the
-  // process-state unit).
+  std::string cwd;
+  if (!GetCurrentDirectory(&cwd)) LOG(ERROR) << "Failed getcwd:" << strerror(errno);
+  LOG(INFO) << "Current working directory " << cwd;
   LOG(INFO) << BuildData::Timestamp();
   LOG(INFO) << " at " << BuildData::BuildInfo();
   LOG(INFO) << " as " << BuildData::TargetName();

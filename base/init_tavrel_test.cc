@@ -265,7 +265,7 @@ TEST_CASE("the start-up report lists the arguments unless silent") {
   REQUIRE_MESSAGE(Succeeded(r), r.Describe());
   for (const char* text :
        {"Command line arguments:", "argv[0]: '/bin/init_test'",
-        "argv[3]: 'last'", "Process id ", " at ",
+        "argv[3]: 'last'", "Process id ", "Current working directory /", " at ",
         "Build tool: ", "DEBUG BINARY -- Performance may suffer"}) {
     CAPTURE(text);
     EXPECT(r.err.find(text) != std::string::npos);
