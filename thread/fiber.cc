@@ -14,6 +14,7 @@
 #include "thread/default_domain.h"
 #include "thread/fiber_flags.h"
 #include "thread/fiber_scheduler.h"
+#include "thread/threadmanager.h"
 #include "util/time/clock.h"
 
 namespace thread {
@@ -204,12 +205,29 @@ void Fiber::Init() {
   deadline_timer_.Set(base::ToWallTime(deadline), &CancelFiber, this);
 }
 
+namespace {
+
+TavrelOnceType executor_mode_once = TAVREL_ONCE_INIT;
+ThreadManager* executor_mode_manager = nullptr;
+ManagedQueue* executor_mode_queue = nullptr;
+
+// Executor mode runs every fiber body on one queue of a manager of its own;
+// the manager and the queue live as long as the process.
+void MakeExecutorModeQueue() {
+  ManagerOptions options;
+  options.thread_options.set_stack_size(FLAGS_fibers_default_thread_stack_size);
+  executor_mode_manager = new ThreadManager("Fibers", options);
+  executor_mode_queue = executor_mode_manager->NewQueue("", ManagedQueueOptions());
+}
+
+}  // namespace
+
 void Fiber::Start() {
   VLOG(2) << "F " << this << " starting; parent = " << parent_;
   if (!FLAGS_fibers_use_cooperative_scheduling) {
-    // Executor mode runs bodies on a thread-manager queue; it waits for the
-    // thread manager.
-    LOG(FATAL) << "fibers_use_cooperative_scheduling=false is not available yet";
+    TavrelOnceInit(&executor_mode_once, &MakeExecutorModeQueue);
+    executor_mode_queue->Schedule([this] { Body(); });
+    return;
   }
   CHECK(tree_scheduler_ != __null);
   base::scheduling::Schedulable* s = tree_scheduler_->domain()->CreateExecutableSchedulable(

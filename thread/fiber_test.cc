@@ -63,6 +63,23 @@ TEST_CASE("children of a one-slot tree run one at a time, the most recent first,
   EXPECT_EQ(log.Get(), "rcba1");
 }
 
+TEST_CASE("with cooperative scheduling off, fiber bodies run on the executor's threads") {
+  FLAGS_fibers_use_cooperative_scheduling = false;
+  const std::thread::id test_thread = std::this_thread::get_id();
+  std::atomic<int> ran{0}, elsewhere{0};
+  auto body = [&] {
+    ++ran;
+    if (std::this_thread::get_id() != test_thread) ++elsewhere;
+  };
+  std::unique_ptr<Fiber> first = NewTree(TreeOptions(), body);
+  std::unique_ptr<Fiber> second = NewTree(TreeOptions(), body);
+  first->Join();
+  second->Join();
+  FLAGS_fibers_use_cooperative_scheduling = true;
+  EXPECT_EQ(ran.load(), 2);
+  EXPECT_EQ(elsewhere.load(), 2);
+}
+
 TEST_CASE("a plain thread's dynamic fiber can start and join children") {
   std::string seen;
   std::thread t([&] {
