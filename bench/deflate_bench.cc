@@ -1,50 +1,24 @@
 // The own deflate compressor beside zlib's deflate at levels 1, 6 and 9, on
 // the license texts the system ships and on a shared library, in one run:
 // time per stream and the compressed sizes with their ratio.
-#include <dirent.h>
 #include <stdio.h>
 #include <zlib.h>
 
-#include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench/harness.h"
+#include "bench/inputs.h"
 #include "util/compression/flate/internal/deflate.h"
 #include "util/compression/flate_io.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
-}
-
-// Every license text the system ships, concatenated.
-std::string LicenseTexts() {
-  const std::string dir = "/usr/share/common-licenses";
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      if (e->d_name[0] != '.') names.push_back(e->d_name);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  std::string text;
-  for (const std::string& name : names) text += ReadFile(dir + "/" + name);
-  return text;
-}
-
 // The first shared library of a short list that exists here.
 std::string SharedLibrary() {
   for (const char* path : {"/usr/lib/x86_64-linux-gnu/libstdc++.so.6",
                            "/lib/x86_64-linux-gnu/libc.so.6"}) {
-    std::string s = ReadFile(path);
+    std::string s = bench::ReadFile(path);
     if (!s.empty()) return s;
   }
   return "";
@@ -105,7 +79,7 @@ void Run(const char* name, const std::string& input) {
 }  // namespace
 
 int main() {
-  Run("license texts", LicenseTexts());
+  Run("license texts", bench::LicenseTexts());
   Run("shared library", SharedLibrary());
   return 0;
 }
