@@ -8,6 +8,7 @@
 #include "testing/test.h"
 #include "util/utf8/internal/offsetmap.h"
 #include "util/utf8/internal/utf8tables.h"
+#include "util/utf/utf.h"
 
 // 16-bit forms of some tables and a property table in the layout with
 // large states, generated beside the real tables.
@@ -121,23 +122,9 @@ TEST_CASE("property lookups read one character and advance past it") {
 
 // Every code point's encoding, for the whole-range comparisons below.
 std::string Encode(int cp) {
-  std::string s;
-  if (cp < 0x80) {
-    s += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    s += static_cast<char>(0xC0 | (cp >> 6));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    s += static_cast<char>(0xE0 | (cp >> 12));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (cp >> 18));
-    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return s;
+  const Rune r = cp;
+  char buf[UTFmax];
+  return std::string(buf, runetochar(buf, &r));
 }
 
 TEST_CASE("the large-state and 16-bit property layouts agree with the standard one") {

@@ -7,27 +7,14 @@
 
 #include "testing/test.h"
 #include "util/utf8/internal/utf8statetable.h"
+#include "util/utf/utf.h"
 
 namespace {
 
 std::string Encode(int cp) {
-  std::string s;
-  if (cp < 0x80) {
-    s += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    s += static_cast<char>(0xC0 | (cp >> 6));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    s += static_cast<char>(0xE0 | (cp >> 12));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (cp >> 18));
-    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return s;
+  const Rune r = cp;
+  char buf[UTFmax];
+  return std::string(buf, runetochar(buf, &r));
 }
 
 bool IsSurrogate(int cp) { return cp >= 0xD800 && cp <= 0xDFFF; }
