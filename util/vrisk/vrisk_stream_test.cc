@@ -2,7 +2,6 @@
 #include <sys/uio.h>
 
 #include <algorithm>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "strings/cord.h"
 #include "strings/cord_reader.h"
 #include "testing/death.h"
+#include "testing/sample_data.h"
 #include "testing/test.h"
 #include "util/vrisk/vrisk.h"
 #include "util/vrisk/vrisk_codec.h"
@@ -23,11 +23,7 @@ namespace {
 std::string TextOf(size_t n, uint32_t seed) {
   static const char* const kWords[] = {"stream ", "sink ", "block ", "iovec ",
                                        "cord ", "the ", "of ", "fragment\n"};
-  std::mt19937 rng(seed);
-  std::string s;
-  while (s.size() < n) s += kWords[rng() % 8];
-  s.resize(n);
-  return s;
+  return testing::RandomWords(n, kWords, seed);
 }
 
 std::string Bytes(std::initializer_list<int> bytes) {

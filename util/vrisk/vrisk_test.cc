@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/sample_data.h"
 #include "testing/test.h"
 #include "util/vrisk/vrisk_codec.h"
 #include "util/vrisk/vrisk_codec_internal.h"
@@ -29,21 +30,10 @@ bool Uncompress(const std::string& compressed, std::string* out) {
   return Vrisk::RawUncompress(compressed, out->empty() ? nullptr : &(*out)[0]);
 }
 
-std::string Random(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::string s(n, '\0');
-  for (char& c : s) c = static_cast<char>(rng());
-  return s;
-}
-
 std::string Text(size_t n, uint32_t seed) {
   static const char* const kWords[] = {"vrisk ", "block ", "copy ", "literal ",
                                        "offset ", "the ", "and ", "tag\n"};
-  std::mt19937 rng(seed);
-  std::string s;
-  while (s.size() < n) s += kWords[rng() % 8];
-  s.resize(n);
-  return s;
+  return testing::RandomWords(n, kWords, seed);
 }
 
 std::string Bytes(std::initializer_list<int> bytes) {
@@ -194,8 +184,9 @@ TEST_CASE("blocks are independent: no copy reaches into an earlier block") {
 }
 
 TEST_CASE("round trips, and incompressible input stays within the bound") {
-  const std::string inputs[] = {Random(100, 2), Random(3000, 3), Text(70000, 4),
-                                Random(200000, 5), Text(300000, 6) + Random(5000, 7)};
+  const std::string inputs[] = {testing::RandomBytes(100, 2), testing::RandomBytes(3000, 3),
+                                Text(70000, 4), testing::RandomBytes(200000, 5),
+                                Text(300000, 6) + testing::RandomBytes(5000, 7)};
   for (const std::string& input : inputs) {
     CAPTURE(input.size());
     const std::string compressed = Compress(input);
@@ -212,7 +203,7 @@ TEST_CASE("round trips, and incompressible input stays within the bound") {
 
 TEST_CASE("damaged streams are refused or decoded, never a crash") {
   std::mt19937 rng(8);
-  const std::string compressed = Compress(Text(20000, 9) + Random(1000, 10));
+  const std::string compressed = Compress(Text(20000, 9) + testing::RandomBytes(1000, 10));
   for (int trial = 0; trial < 500; ++trial) {
     std::string damaged = compressed;
     damaged[rng() % damaged.size()] ^= static_cast<char>(1 << (rng() % 8));

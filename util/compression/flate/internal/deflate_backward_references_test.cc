@@ -3,10 +3,10 @@
 #include <stdint.h>
 #include <string.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
+#include "testing/sample_data.h"
 #include "testing/test.h"
 #include "util/compression/flate/internal/deflate_commands.h"
 #include "util/compression/flate/internal/deflate_hashers.h"
@@ -17,10 +17,7 @@ namespace compression {
 namespace {
 
 std::string Random(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::string s(n, '\0');
-  for (char& c : s) c = static_cast<char>('a' + rng() % 26);
-  return s;
+  return testing::RandomLetters(n, "abcdefghijklmnopqrstuvwxyz", seed);
 }
 
 // A ring of 2^23 bytes holding the input from stream position 0, with its

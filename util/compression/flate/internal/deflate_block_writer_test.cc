@@ -3,11 +3,11 @@
 #include <stdint.h>
 #include <zlib.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
 #include "testing/death.h"
+#include "testing/sample_data.h"
 #include "testing/test.h"
 #include "util/compression/flate/internal/deflate_histogram.h"
 
@@ -51,13 +51,6 @@ std::string ZlibInflate(const std::vector<uint8_t>& stream) {
   out.resize(z.total_out);
   inflateEnd(&z);
   return out;
-}
-
-std::string Letters(size_t n, const char* alphabet, int size, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::string s(n, '\0');
-  for (char& c : s) c = alphabet[rng() % size];
-  return s;
 }
 
 TEST_CASE("stored blocks and the zlib header") {
@@ -130,9 +123,11 @@ TEST_CASE("HDIST counts distance codes, with the escape past 30") {
 }
 
 TEST_CASE("long blocks split where the estimates say it pays") {
-  const std::string two_halves = Letters(500, "abcd", 4, 1) + Letters(500, "wxyz", 4, 2);
-  const std::string uniform = Letters(1000, "abcdwxyz", 8, 3);
-  const std::string short_block = Letters(700, "abcd", 4, 4) + Letters(60, "wxyz", 4, 5);
+  const std::string two_halves =
+      testing::RandomLetters(500, "abcd", 1) + testing::RandomLetters(500, "wxyz", 2);
+  const std::string uniform = testing::RandomLetters(1000, "abcdwxyz", 3);
+  const std::string short_block =
+      testing::RandomLetters(700, "abcd", 4) + testing::RandomLetters(60, "wxyz", 5);
   for (const std::string* input : {&two_halves, &uniform, &short_block}) {
     const std::vector<LiteralOrCopy> c = Literals(*input);
     const int n = static_cast<int>(c.size());
@@ -166,7 +161,7 @@ TEST_CASE("long blocks split where the estimates say it pays") {
 }
 
 TEST_CASE("copies of every length and of near distances decode through zlib") {
-  std::string text = Letters(300, "abcdefghij", 10, 6);
+  std::string text = testing::RandomLetters(300, "abcdefghij", 6);
   std::vector<LiteralOrCopy> c = Literals(text);
   std::string expected = text;
   for (uint32_t length = 4; length <= 258; ++length) {

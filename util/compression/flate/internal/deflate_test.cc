@@ -4,12 +4,12 @@
 #include <zlib.h>
 
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/log_sink.h"
+#include "testing/sample_data.h"
 #include "testing/test.h"
 #include "util/compression/flate/internal/inflate.h"
 #include "util/compression/flate_io.h"
@@ -22,18 +22,7 @@ std::string Text(size_t n, uint32_t seed) {
   static const char* const kWords[] = {"stream ", "window ", "block ", "the ",
                                        "of ",     "bytes ",  "tree ",  "code\n",
                                        "reader ", "length "};
-  std::mt19937 rng(seed);
-  std::string s;
-  while (s.size() < n) s += kWords[rng() % 10];
-  s.resize(n);
-  return s;
-}
-
-std::string Random(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::string s(n, '\0');
-  for (char& c : s) c = static_cast<char>(rng());
-  return s;
+  return testing::RandomWords(n, kWords, seed);
 }
 
 std::string FileOrEmpty(const char* path) {
@@ -50,7 +39,7 @@ std::string Mixed(size_t n, uint32_t seed) {
   while (s.size() < n) {
     switch (k++ % 4) {
       case 0: s += Text(3000, k); break;
-      case 1: s += Random(700, k); break;
+      case 1: s += testing::RandomBytes(700, k); break;
       case 2: s += std::string(1500, static_cast<char>('a' + k % 26)); break;
       default: s += s.substr(s.size() / 3, std::min<size_t>(s.size() / 2, 5000)); break;
     }
@@ -131,7 +120,7 @@ TEST_CASE("every level and small window inflates back through zlib") {
       Text(17, 1),
       Text(1900, 2),
       Text(2000, 3),
-      Random(70000, 4),
+      testing::RandomBytes(70000, 4),
       std::string(200000, 'x'),
       Mixed(300000, 5),
       FileOrEmpty("/usr/share/common-licenses/GPL-3"),
@@ -158,7 +147,7 @@ TEST_CASE("every level and small window inflates back through zlib") {
 
 TEST_CASE("windows above 2^15 reach far back and our inflater reads them") {
   // A repeat 3 MiB back needs a 2^22 window.
-  std::string input = Random(200000, 7) + std::string(3 << 20, '\0');
+  std::string input = testing::RandomBytes(200000, 7) + std::string(3 << 20, '\0');
   input += input.substr(1000, 150000);
   for (int level : {1, 3, 6, 9}) {
     CAPTURE(level);
@@ -295,8 +284,8 @@ TEST_CASE("MaxCompressedSize") {
 }
 
 TEST_CASE("preset dictionaries: primed history, refused once data has passed") {
-  const std::string dictionary = Random(50000, 17);
-  const std::string input = dictionary.substr(40000, 3000) + Random(500, 18);
+  const std::string dictionary = testing::RandomBytes(50000, 17);
+  const std::string input = dictionary.substr(40000, 3000) + testing::RandomBytes(500, 18);
   for (int level : {1, 3, 6, 9}) {
     CAPTURE(level);
     FlateCompress c;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "testing/death.h"
+#include "testing/sample_data.h"
 #include "testing/test.h"
 #include "util/compression/flate/internal/inflate_decode.h"
 #include "util/compression/flate_io.h"
@@ -49,18 +50,7 @@ std::string Text(size_t n, uint32_t seed) {
   static const char* const kWords[] = {"deflate ", "window ", "block ", "the ",
                                        "of ", "stored ", "huffman ", "code\n",
                                        "distance ", "length "};
-  std::mt19937 rng(seed);
-  std::string s;
-  while (s.size() < n) s += kWords[rng() % 10];
-  s.resize(n);
-  return s;
-}
-
-std::string Random(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::string s(n, '\0');
-  for (char& c : s) c = static_cast<char>(rng());
-  return s;
+  return testing::RandomWords(n, kWords, seed);
 }
 
 // Hands out its bytes in pieces of at most chunk bytes, and records what was
@@ -269,8 +259,8 @@ TEST_CASE("memory adapters") {
 }
 
 TEST_CASE("zlib's raw deflate streams decode to their input") {
-  const std::string inputs[] = {"", "a", Text(100000, 1), Random(70000, 2),
-                                Text(300, 3) + Random(5000, 4) + Text(50000, 5)};
+  const std::string inputs[] = {"", "a", Text(100000, 1), testing::RandomBytes(70000, 2),
+                                Text(300, 3) + testing::RandomBytes(5000, 4) + Text(50000, 5)};
   for (const std::string& input : inputs) {
     for (int level : {1, 6, 9}) {
       for (int window : {9, 12, 15}) {
@@ -375,7 +365,7 @@ TEST_CASE("every window from 2^0 to 2^22 reaches exactly its own size back") {
     CAPTURE(w);
     const int window = 1 << w;
     // Enough history to wrap the ring buffer at least once.
-    const std::string history = Random(window + window / 2 + 9000, 100 + w);
+    const std::string history = testing::RandomBytes(window + window / 2 + 9000, 100 + w);
     // The largest symbol of the window, with all extra bits set, is the
     // distance 2^w.
     const int symbol = inflate::MaximumDistSymbol(w);
@@ -395,7 +385,7 @@ TEST_CASE("every window from 2^0 to 2^22 reaches exactly its own size back") {
 }
 
 TEST_CASE("distance symbols 30 to 45 sit behind the two HDIST escapes") {
-  const std::string history = Random((1 << 20) + 5000, 7);
+  const std::string history = testing::RandomBytes((1 << 20) + 5000, 7);
   // Escape 30 with 7: 38 distance symbols. Symbol 37 (base 393217) needs a
   // window of 2^19.
   const std::string stream = DistanceStream(history, 38, 37, 1234, 17);
@@ -409,7 +399,7 @@ TEST_CASE("distance symbols 30 to 45 sit behind the two HDIST escapes") {
 
   // Escape 31 with 7: 46 symbols. Symbol 43 serves a 4 MiB window; 44 and
   // 45 lie beyond every window.
-  const std::string big = Random((1 << 22) + 100, 8);
+  const std::string big = testing::RandomBytes((1 << 22) + 100, 8);
   const std::string far = DistanceStream(big, 46, 43, (1u << 20) - 1, 20);
   r = Inflate(far, 22);
   EXPECT_EQ(r.code, 0);
@@ -432,7 +422,7 @@ void FixedLit(DeflateBits* bits, int symbol) {
 }
 
 TEST_CASE("fixed blocks clamp distance codes 30 and 31 to the window's last symbol") {
-  const std::string history = Random(30000, 9);
+  const std::string history = testing::RandomBytes(30000, 9);
   for (int code : {29, 30, 31}) {
     CAPTURE(code);
     DeflateBits bits;
@@ -631,7 +621,7 @@ TEST_CASE("refused output is an output error, and nothing more is written") {
 
 TEST_CASE("damaged streams give a result, never a crash") {
   std::mt19937 rng(17);
-  const std::string stream = ZlibDeflate(Text(30000, 16) + Random(2000, 17), 6, 15);
+  const std::string stream = ZlibDeflate(Text(30000, 16) + testing::RandomBytes(2000, 17), 6, 15);
   for (int trial = 0; trial < 400; ++trial) {
     std::string damaged = stream;
     if (trial % 2 == 0) {

@@ -9,6 +9,7 @@
 
 #include "strings/bytestream.h"
 #include "strings/memblock.h"
+#include "testing/sample_data.h"
 #include "testing/test.h"
 #include "util/compression/krelmo/internal/decompress.h"
 #include "util/compression/krelmo/internal/entropy.h"
@@ -34,18 +35,7 @@ std::string Text(size_t n, uint32_t seed) {
       "the ", "license ", "software ", "of ", "and ", "to ", "any ", "you ",
       "copyright ", "permission ", "is ", "granted ", "free ", "without ",
       "warranty. ", "Redistribution ", "in ", "source ", "binary ", "forms,\n"};
-  std::mt19937 rng(seed);
-  std::string s;
-  while (s.size() < n) s += kWords[rng() % 20];
-  s.resize(n);
-  return s;
-}
-
-std::string Random(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::string s(n, '\0');
-  for (char& c : s) c = static_cast<char>(rng());
-  return s;
+  return ::testing::RandomWords(n, kWords, seed);
 }
 
 // Lends its bytes in fragments of a fixed size.
@@ -246,12 +236,18 @@ TEST_CASE("match lengths across two blocks are those of their concatenation") {
 
 std::vector<std::string> Inputs() {
   std::vector<std::string> inputs = {
-      Text(1000, 1),         Random(1000, 2),        Text(65536, 3),
-      Text(65537, 4),        Random(65535, 5),       Text(200000, 6),
-      Random(150000, 7),     std::string(5, 'z'),    std::string(130000, '\x7f'),
+      Text(1000, 1),
+      ::testing::RandomBytes(1000, 2),
+      Text(65536, 3),
+      Text(65537, 4),
+      ::testing::RandomBytes(65535, 5),
+      Text(200000, 6),
+      ::testing::RandomBytes(150000, 7),
+      std::string(5, 'z'),
+      std::string(130000, '\x7f'),
   };
   // Repeats reaching across block boundaries.
-  std::string repeated = Random(40000, 8);
+  std::string repeated = ::testing::RandomBytes(40000, 8);
   repeated += repeated + repeated + repeated + Text(3000, 9);
   inputs.push_back(repeated);
   return inputs;
@@ -318,7 +314,7 @@ TEST_CASE("every decoder gives back what the encoder was given") {
 TEST_CASE("text compresses with table-coded literals and random bytes do not expand much") {
   const std::string text = Text(100000, 12);
   EXPECT_LT(Compressed(text).size(), text.size() / 2);
-  const std::string noise = Random(100000, 13);
+  const std::string noise = ::testing::RandomBytes(100000, 13);
   Krelmo krelmo;
   EXPECT_LE(Compressed(noise).size(), krelmo.MaxCompressedLength(noise.size()));
   EXPECT_LT(Compressed(noise).size(), noise.size() + 100);
@@ -326,7 +322,7 @@ TEST_CASE("text compresses with table-coded literals and random bytes do not exp
 
 TEST_CASE("damaged streams are refused or decoded, never a crash") {
   std::mt19937 rng(99);
-  const std::string inputs[] = {Text(70000, 14), Random(3000, 15),
+  const std::string inputs[] = {Text(70000, 14), ::testing::RandomBytes(3000, 15),
                                 std::string(70000, 'a') + Text(500, 16)};
   Krelmo krelmo;
   for (const std::string& input : inputs) {
