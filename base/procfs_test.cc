@@ -9,28 +9,12 @@
 #include <vector>
 
 #include "base/log_severity.h"
-#include "base/log_sink.h"
 #include "testing/death.h"
+#include "testing/log_lines.h"
 #include "testing/temp_dir.h"
 #include "testing/test.h"
 
 namespace {
-
-// Collects the text of every log line while it lives.
-class LogCollector : public LogSink {
- public:
-  LogCollector() { AddLogSink(this); }
-  ~LogCollector() override { RemoveLogSink(this); }
-  void Send(const Entry& e) override {
-    lines.push_back(std::string(e.text, e.text_length));
-  }
-  int Count(const std::string& text) const {
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
-      return l.find(text) != std::string::npos;
-    }));
-  }
-  std::vector<std::string> lines;
-};
 
 // A fake /proc tree that procfs_prefix points at while the object lives.
 class FakeProc {
@@ -106,7 +90,7 @@ TEST_CASE("a file name that does not fit its buffer is fatal") {
 }
 
 TEST_CASE("a failing open is logged three times per name format and then no more") {
-  LogCollector log;
+  testing::LogLines log;
   for (int i = 0; i < 5; ++i) {
     EXPECT(OpenProcFile("/proc/no-such-file-%d-for-the-open-test", 0) == nullptr);
   }
@@ -138,7 +122,7 @@ TEST_CASE("the keyword scan takes the first line that converts one value") {
   EXPECT_EQ(ProcessParent(4242), 17);
   EXPECT_EQ(ThreadGroup(4242), 4242);
 
-  LogCollector log;
+  testing::LogLines log;
   EXPECT_FALSE(ReadProcKeyword("/proc/%d/status", 4242, "Weird:", " %d", &value));
   EXPECT_EQ(log.Count("Weird:: not found"), 1);
   EXPECT_FALSE(ReadProcKeywordQuiet("/proc/%d/status", 4242, "Missing:", " %d", &value));
@@ -177,7 +161,7 @@ TEST_CASE("ReadProcField skips blank-separated fields") {
   // With procfs_prefix set, the process group is field 4 of the stat file.
   EXPECT_EQ(ProcessGroup(4243), 77);
 
-  LogCollector log;
+  testing::LogLines log;
   EXPECT_FALSE(ReadProcField("/proc/%d/stat", 4243, 40, "%lld", &value));
   EXPECT_EQ(log.Count("/proc/%d/stat: found only 30 field(s) (of 40 expected) in 4243 (fake)"),
             1);
@@ -243,7 +227,7 @@ TEST_CASE("NumOpenFDs reads the open_files line where the kernel has one") {
   proc.Write(own + "/status", "Name:\tx\nopen_files:\t12\n");
   EXPECT_EQ(NumOpenFDs(), 12);
   proc.Write(own + "/status", "Name:\tx\n");
-  LogCollector log;
+  testing::LogLines log;
   EXPECT_EQ(NumOpenFDs(), -1);
   EXPECT_EQ(log.Count("NumOpenFDs: can't read /proc/self/status field open_files:"), 1);
 }
@@ -330,7 +314,7 @@ TEST_CASE("GetSwapDisks skips the header and per-container swap") {
   EXPECT(GetSwapDisks(&devices));
   EXPECT_EQ(devices, std::set<dev_t>({st.st_dev}));
 
-  LogCollector log;
+  testing::LogLines log;
   proc.Write("swaps", "Filename\tType\n   \n");
   EXPECT_FALSE(GetSwapDisks(&devices));
   EXPECT_EQ(log.Count("GetSwapDisks: Bad line in /proc/swaps: "), 1);

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "base/log_sink.h"
 #include "base/scheduling/scheduler.h"
 #include "base/sysinfo.h"
 #include "corevane/api/base/testing/fake_kernel.h"
 #include "thread/fiber_flags.h"
 #include "testing/death.h"
+#include "testing/log_lines.h"
 
 namespace thread {
 namespace {
@@ -60,12 +60,6 @@ TEST_CASE("the thread limit is raised to 131072, bounded by the hard limit") {
   }
 }
 
-class Collector : public LogSink {
- public:
-  void Send(const LogSink::Entry& e) override { lines.push_back(std::string(e.text, e.text_length)); }
-  std::vector<std::string> lines;
-};
-
 TEST_CASE("the default domain is made once: switch-to where the kernel has it, else pthread") {
   struct Case {
     const char* name;
@@ -85,14 +79,13 @@ TEST_CASE("the default domain is made once: switch-to where the kernel has it, e
       std::unique_ptr<FakeKernel> kernel;
       if (k.fake_switch_to) kernel = std::make_unique<FakeKernel>();
       FLAGS_fibers_use_pthread_compatibility_mode = k.compatibility_mode;
-      Collector collector;
-      AddLogSink(&collector);
+      testing::LogLines log;
       base::scheduling::Domain* domain = DefaultDomain();
       const bool same = DefaultDomain() == domain;
-      RemoveLogSink(&collector);
+      const std::vector<std::string> lines = log.lines();
       printf("same=%d name=%s concurrency=%d slots=%d\n", same, domain->name().c_str(),
              domain->max_concurrency(), domain->root_scheduler()->num_slots());
-      for (const std::string& line : collector.lines) printf("log: %s\n", line.c_str());
+      for (const std::string& line : lines) printf("log: %s\n", line.c_str());
       fflush(stdout);
       _exit(0);  // the default domain is never destroyed
     });

@@ -12,13 +12,12 @@
 #include <atomic>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "base/log_sink.h"
 #include "corevane/api/base/switchto.h"
 #include "corevane/api/base/tavrel_threadid.h"
 #include "corevane/api/base/testing/fake_kernel.h"
 #include "testing/death.h"
+#include "testing/log_lines.h"
 #include "testing/temp_dir.h"
 #include "testing/test.h"
 
@@ -63,26 +62,6 @@ class SharedRegion {
   testing::TempDir dir_;
   const size_t length_;
   char* base_;
-};
-
-// Collects the log lines of the calling process.
-class Collector : public LogSink {
- public:
-  Collector() { AddLogSink(this); }
-  ~Collector() override { RemoveLogSink(this); }
-  void Send(const Entry& e) override {
-    std::lock_guard<std::mutex> l(mu);
-    lines.emplace_back(e.text, e.text_length);
-  }
-  bool Has(const std::string& prefix) {
-    std::lock_guard<std::mutex> l(mu);
-    for (const std::string& line : lines) {
-      if (line.rfind(prefix, 0) == 0) return true;
-    }
-    return false;
-  }
-  std::mutex mu;
-  std::vector<std::string> lines;
 };
 
 void Send(SynchronousByteTransport* t, const std::string& message) {
@@ -249,7 +228,7 @@ TEST_CASE("a non-empty first exchange of the server closes the channel") {
   SharedRegion region;
   SynchronousByteTransport client(SynchronousByteTransport::kClient, region.Block());
   SynchronousByteTransport server(SynchronousByteTransport::kServer, region.Block());
-  Collector log;
+  testing::LogLines log;
   std::thread client_thread([&] {
     EXPECT_EQ(client.Connect().ToString(), "generic::failed_precondition: Connection closed");
     client.Close();
@@ -262,7 +241,7 @@ TEST_CASE("a non-empty first exchange of the server closes the channel") {
             "generic::failed_precondition: Connection closed");
   client_thread.join();
   server.Close();
-  EXPECT(log.Has("First Exchange() must be empty (length=0)"));
+  EXPECT(log.HasPrefix("First Exchange() must be empty (length=0)"));
 }
 
 TEST_CASE("a client of another version is refused and sees the channel closed") {
@@ -417,7 +396,7 @@ TEST_CASE("a futex error marks the error state and both sides end closed") {
                            call.args[4], call.args[5]);
     return r == -1 ? -errno : r;
   });
-  Collector log;
+  testing::LogLines log;
   SynchronousByteTransport client(SynchronousByteTransport::kClient, region.Block());
   SynchronousByteTransport server(SynchronousByteTransport::kServer, region.Block());
   std::thread server_thread([&] {
@@ -445,7 +424,7 @@ TEST_CASE("a futex error marks the error state and both sides end closed") {
   client.Close();
   server_thread.join();
   EXPECT_EQ(s.ToString(), "generic::failed_precondition: Connection closed");
-  EXPECT(log.Has("unexpected futex return: "));
+  EXPECT(log.HasPrefix("unexpected futex return: "));
 }
 
 TEST_CASE("two processes exchange over one shared file mapping, in either order") {
@@ -650,7 +629,7 @@ TEST_CASE("a switch from an unknown source marks the error state and both sides 
     server.Close();
     _exit(closed ? 0 : 5);
   }
-  Collector log;
+  testing::LogLines log;
   std::thread client_thread([&] {
     SynchronousByteTransport client(SynchronousByteTransport::kClient, region.Block());
     REQUIRE(client.Connect().ok());
@@ -665,7 +644,7 @@ TEST_CASE("a switch from an unknown source marks the error state and both sides 
   REQUIRE(waitpid(child, &status, 0) == child);
   EXPECT(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT(log.Has("SwitchTo operation received from unknown source: 1092"));
+  EXPECT(log.HasPrefix("SwitchTo operation received from unknown source: 1092"));
 }
 
 }  // namespace

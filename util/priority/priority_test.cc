@@ -5,31 +5,16 @@
 
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "base/log_sink.h"
 #include "base/sysinfo.h"
 #include "testing/death.h"
+#include "testing/log_lines.h"
 #include "testing/test.h"
 #include "util/priority/buffer_cache.h"
 #include "util/priority/io_priority.h"
 
 namespace util {
 namespace {
-
-class Collector : public LogSink {
- public:
-  Collector() { AddLogSink(this); }
-  ~Collector() override { RemoveLogSink(this); }
-  void Send(const Entry& e) override { lines.emplace_back(e.text, e.text_length); }
-  bool Has(const std::string& line) const {
-    for (const std::string& l : lines) {
-      if (l == line) return true;
-    }
-    return false;
-  }
-  std::vector<std::string> lines;
-};
 
 TEST_CASE("out-of-range levels and classes are refused before any kernel call") {
   struct Case {
@@ -45,10 +30,10 @@ TEST_CASE("out-of-range levels and classes are refused before any kernel call") 
   };
   for (const Case& c : cases) {
     CAPTURE(c.log);
-    Collector log;
+    testing::LogLines log;
     EXPECT_FALSE(SetIOPriority(getpid(), static_cast<IOPriorityClass>(c.io_class), c.level));
-    REQUIRE_EQ(log.lines.size(), 1u);  // not even the probe ran
-    EXPECT_EQ(log.lines[0], c.log);
+    REQUIRE_EQ(log.lines().size(), 1u);  // not even the probe ran
+    EXPECT_EQ(log.lines()[0], c.log);
   }
 }
 
@@ -79,7 +64,7 @@ TEST_CASE("a thread's best-effort and idle priorities are set and read back") {
 }
 
 TEST_CASE("with use_io_priority off nothing is set or read, and that is logged once") {
-  Collector log;
+  testing::LogLines log;
   FLAGS_use_io_priority = false;
   IOPriorityClass io_class = IOPRIO_CLASS_RT;
   int level = 42;
@@ -90,7 +75,7 @@ TEST_CASE("with use_io_priority off nothing is set or read, and that is logged o
   EXPECT_FALSE(IOPriorityEnabled());
   FLAGS_use_io_priority = true;
   int disabled_lines = 0;
-  for (const std::string& l : log.lines) {
+  for (const std::string& l : log.lines()) {
     if (l.rfind("I/O priority support disabled by FLAG for process id ", 0) == 0) ++disabled_lines;
   }
   // Three probes, one line: no other test turns the flag off.

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/cpuid/cpuid.h"
-#include "base/log_sink.h"
 #include "testing/death.h"
+#include "testing/log_lines.h"
 #include "testing/temp_dir.h"
 #include "testing/test.h"
 #include "util/random/arc4_random.h"
@@ -19,20 +19,6 @@
 #include "util/random/secure_random_threadsafe_wrapper.h"
 
 namespace {
-
-class Collector : public LogSink {
- public:
-  Collector() { AddLogSink(this); }
-  ~Collector() override { RemoveLogSink(this); }
-  void Send(const Entry& e) override { lines.emplace_back(e.text, e.text_length); }
-  bool HasPrefix(const std::string& prefix) const {
-    for (const std::string& l : lines) {
-      if (l.compare(0, prefix.size(), prefix) == 0) return true;
-    }
-    return false;
-  }
-  std::vector<std::string> lines;
-};
 
 // Records the seeds it is given; its seed sizes are the test's.
 class RecordingSecure : public SecureRandom {
@@ -67,7 +53,7 @@ std::string WriteFile(const testing::TempDir& dir, const std::string& name,
 }
 
 TEST_CASE("seeding from a missing file still seeds, and reports false") {
-  Collector log;
+  testing::LogLines log;
   RandFile file("/nonexistent/seed");
   EXPECT_FALSE(file.Usable());
   EXPECT(log.HasPrefix("RandFile cannot open seed file /nonexistent/seed"));
@@ -104,7 +90,7 @@ TEST_CASE("fewer than 8 bytes of entropy is reported") {
   } cases[] = {{0, false}, {7, false}, {8, true}};
   for (const Case& c : cases) {
     CAPTURE(c.bytes);
-    Collector log;
+    testing::LogLines log;
     RandFile file(WriteFile(dir, "short", std::string(c.bytes, 'y')));
     RecordingSecure rng(16, 32);
     EXPECT_EQ(rng.SeedFromRandFile(&file), c.ok);
@@ -118,7 +104,7 @@ TEST_CASE("fewer than 8 bytes of entropy is reported") {
 }
 
 TEST_CASE("weak seeding repeats one 64-bit value over the seed") {
-  Collector log;
+  testing::LogLines log;
   RecordingSecure rng(20, 20);
   rng.SeedWithWeakRandomSources();
   REQUIRE_EQ(rng.seeds.size(), 1u);

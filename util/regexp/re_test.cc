@@ -6,33 +6,12 @@
 #include <vector>
 
 #include "base/log_severity.h"
-#include "base/log_sink.h"
 #include "testing/death.h"
 #include "testing/locale.h"
+#include "testing/log_lines.h"
 #include "testing/test.h"
 
 namespace {
-
-// Collects the log lines written while it lives.
-class LogLines : public LogSink {
- public:
-  LogLines() { AddLogSink(this); }
-  ~LogLines() override { RemoveLogSink(this); }
-  void Send(const Entry& e) override {
-    lines.push_back({e.severity, std::string(e.text, e.text_length)});
-  }
-  // The first line containing text, or "".
-  std::string Find(const std::string& text, int* severity = nullptr) const {
-    for (const auto& l : lines) {
-      if (l.second.find(text) != std::string::npos) {
-        if (severity != nullptr) *severity = l.first;
-        return l.second;
-      }
-    }
-    return "";
-  }
-  std::vector<std::pair<int, std::string>> lines;
-};
 
 TEST_CASE("Full and partial matches") {
   struct Case {
@@ -149,7 +128,7 @@ TEST_CASE("DoMatch takes any number of arguments") {
 }
 
 TEST_CASE("A bad option or pattern gives an object whose matches fail") {
-  LogLines log;
+  testing::LogLines log;
   RE bad_option("a", RE_Options(0x1));
   EXPECT_EQ(bad_option.error(), "illegal regexp option");
   EXPECT_FALSE(RE::FullMatch("a", bad_option));
@@ -170,11 +149,11 @@ TEST_CASE("A bad option or pattern gives an object whose matches fail") {
   EXPECT_FALSE(RE::PartialMatch("a", nul));
 
   // Quietly, when asked.
-  LogLines quiet_log;
+  testing::LogLines quiet_log;
   RE quiet("(", RE_Options().set_report_errors(false));
   EXPECT_NE(quiet.error(), "");
   EXPECT_FALSE(RE::FullMatch("(", quiet));
-  EXPECT(quiet_log.lines.empty());
+  EXPECT(quiet_log.lines().empty());
 
   RE utf8("\xc3\xa9+", RE::UTF8);
   EXPECT_EQ(utf8.error(), "");
@@ -182,7 +161,7 @@ TEST_CASE("A bad option or pattern gives an object whose matches fail") {
 }
 
 TEST_CASE("A match over the match limit fails and the limit flag stays set") {
-  LogLines log;
+  testing::LogLines log;
   // Exponential backtracking: every split of the a's is tried.
   RE re("(a+)+(b|c)", RE_Options().set_match_limit(10));
   const std::string text(30, 'a');
@@ -246,7 +225,7 @@ TEST_CASE("Replace, GlobalReplace and Extract rewrite matches") {
 }
 
 TEST_CASE("Bad rewrites fail and say why") {
-  LogLines log;
+  testing::LogLines log;
   std::string s = "abc";
   EXPECT_FALSE(RE::Replace(&s, RE("(b)"), "\\2"));
   EXPECT_EQ(s, "abc");
@@ -296,7 +275,7 @@ TEST_CASE("QuoteMeta escapes everything but word characters and UTF-8") {
 }
 
 TEST_CASE("A Unicode property class outside UTF-8 mode logs a warning") {
-  LogLines log;
+  testing::LogLines log;
   RE re("\\p{L}+");
   EXPECT_EQ(re.error(), "");
   EXPECT(RE::FullMatch("abc", re));
@@ -305,7 +284,7 @@ TEST_CASE("A Unicode property class outside UTF-8 mode logs a warning") {
   EXPECT_NE(line.find("'\\p{L}+'"), std::string::npos);
   EXPECT_NE(line.find('\n'), std::string::npos);  // followed by the stack
 
-  LogLines quiet;
+  testing::LogLines quiet;
   RE utf8("\\p{L}+", RE::UTF8);
   RE escaped("\\\\p");
   EXPECT_EQ(quiet.Find("UTF-8 mode"), "");

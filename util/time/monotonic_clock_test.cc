@@ -8,9 +8,8 @@
 
 #include "base/callback_factories.h"
 #include "base/log_severity.h"
-#include "base/log_sink.h"
-#include "base/mutex.h"
 #include "testing/death.h"
+#include "testing/log_lines.h"
 #include "testing/test.h"
 #include "util/time/simulated_clock.h"
 
@@ -19,32 +18,12 @@ namespace {
 
 base::Time At(int64 seconds) { return base::FromUnixSeconds(seconds); }
 
-// Collects the text of every log line while it lives.
-class LogLines : public LogSink {
- public:
-  LogLines() { AddLogSink(this); }
-  ~LogLines() override { RemoveLogSink(this); }
-  void Send(const Entry& entry) override {
-    MutexLock lock(&mu_);
-    lines_.emplace_back(std::to_string(entry.severity) + " " +
-                        std::string(entry.text, entry.text_length));
-  }
-  std::vector<std::string> lines() {
-    MutexLock lock(&mu_);
-    return lines_;
-  }
-
- private:
-  Mutex mu_;
-  std::vector<std::string> lines_;
-};
-
 TEST_CASE("A monotonic clock holds its reading while the underlying clock is behind") {
   SimulatedClock sim;
   sim.SetTime(At(100));
   std::unique_ptr<MonotonicClock> clock(MonotonicClock::CreateMonotonicClock(&sim));
   EXPECT(clock->TimeNow() == At(100));
-  LogLines log;
+  testing::LogLines log;
   sim.SetTime(At(90));
   EXPECT(clock->TimeNow() == At(100));
   int count = -1;
@@ -52,10 +31,10 @@ TEST_CASE("A monotonic clock holds its reading while the underlying clock is beh
   clock->GetCorrectionMetrics(&count, &max_seconds);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(max_seconds, 10.0);
-  const std::vector<std::string> lines = log.lines();
+  const std::vector<testing::LogLines::Line> lines = log.entries();
   REQUIRE_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], std::to_string(base_logging::WARNING) +
-                          " Time jumped backward: 10 sec (raw) 10 sec (monotonic)");
+  EXPECT_EQ(lines[0].severity, base_logging::WARNING);
+  EXPECT_EQ(lines[0].text, "Time jumped backward: 10 sec (raw) 10 sec (monotonic)");
   // Catching up within the held range counts nothing more.
   sim.SetTime(At(95));
   EXPECT(clock->TimeNow() == At(100));
@@ -114,7 +93,7 @@ TEST_CASE("The correction callback gets raw, last raw and monotonic wall seconds
   sim.SetTime(At(120));
   clock->TimeNow();
   EXPECT(seen == std::vector<double>{120, 150, 200});
-  LogLines log;
+  testing::LogLines log;
   clock->set_default_correction_callback();
   sim.SetTime(At(110));
   clock->TimeNow();
@@ -164,11 +143,12 @@ TEST_CASE("Synchronized monotonic clocks share one state over the real clock") {
     EXPECT(t >= last);
     last = t;
   }
-  LogLines log;
+  testing::LogLines log;
   monotonic_clock_internal::SynchronizedMonotonicClockReset();
-  EXPECT(log.lines() ==
-         std::vector<std::string>{std::to_string(base_logging::INFO) +
-                                  " Resetting SynchronizedMonotonicClock"});
+  const std::vector<testing::LogLines::Line> lines = log.entries();
+  REQUIRE_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].severity, base_logging::INFO);
+  EXPECT_EQ(lines[0].text, "Resetting SynchronizedMonotonicClock");
   // The clocks that read before the reset go on reading.
   EXPECT(a->TimeNow() >= last);
   EXPECT(b->TimeNow() >= last);

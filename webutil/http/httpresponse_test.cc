@@ -2,25 +2,14 @@
 
 #include <string.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "base/log_severity.h"
-#include "base/log_sink.h"
+#include "testing/log_lines.h"
 #include "testing/test.h"
 
 namespace {
-
-class Collector : public LogSink {
- public:
-  Collector() { AddLogSink(this); }
-  ~Collector() override { RemoveLogSink(this); }
-  void Send(const Entry& e) override {
-    lines.push_back(std::to_string(e.severity) + " " + std::string(e.text, e.text_length));
-  }
-  std::vector<std::string> lines;
-};
 
 TEST_CASE("reason phrases come from the table; 307 reads OK") {
   struct Case {
@@ -34,31 +23,35 @@ TEST_CASE("reason phrases come from the table; 307 reads OK") {
       {429, "Too Many Requests"}, {499, "Client Closed Request"},
       {504, "Gateway Time-out"}, {551, "Option Not Supported"},
   };
-  Collector log;
+  testing::LogLines log;
   for (const Case& c : cases) {
     CAPTURE(c.code);
     EXPECT_EQ(std::string(HTTPResponse::GetReasonPhrase(
                   static_cast<HTTPResponse::ResponseCode>(c.code))),
               c.phrase);
   }
-  EXPECT(log.lines.empty());
+  EXPECT(log.lines().empty());
 }
 
 TEST_CASE("an unknown code reads Internal Server Error and is logged at the flag's severity") {
   {
-    Collector log;
+    testing::LogLines log;
     EXPECT_EQ(std::string(HTTPResponse::GetReasonPhrase(
                   static_cast<HTTPResponse::ResponseCode>(306))),
               "Internal Server Error");
-    REQUIRE_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0], "2 Unknown response code 306");
+    const std::vector<testing::LogLines::Line> lines = log.entries();
+    REQUIRE_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].severity, base_logging::ERROR);
+    EXPECT_EQ(lines[0].text, "Unknown response code 306");
   }
   FLAGS_log_error_for_unknown_response_codes = false;
   {
-    Collector log;
+    testing::LogLines log;
     HTTPResponse::GetReasonPhrase(HTTPResponse::RC_UNDEFINED);
-    REQUIRE_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0], "0 Unknown response code 0");
+    const std::vector<testing::LogLines::Line> lines = log.entries();
+    REQUIRE_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].severity, base_logging::INFO);
+    EXPECT_EQ(lines[0].text, "Unknown response code 0");
   }
   FLAGS_log_error_for_unknown_response_codes = true;
 }

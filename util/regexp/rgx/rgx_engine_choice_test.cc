@@ -47,12 +47,13 @@ TEST_CASE("RGX picks the DFA, one-pass, bit-state or NFA as the text and groups 
     std::vector<StringPiece> sub(c.nsubmatch + 1);
     LogLines log;
     re.Match(c.text, 0, c.anchor, sub.data(), c.nsubmatch);
+    const std::vector<std::string> lines = log.lines();
     size_t next = 0;
     for (const char* fragment : c.trace) {
       CAPTURE(fragment);
       bool found = false;
-      for (; next < log.lines.size() && !found; next++) {
-        const std::string& line = log.lines[next].second;
+      for (; next < lines.size() && !found; next++) {
+        const std::string& line = lines[next];
         found = line.rfind(fragment) == line.size() - strlen(fragment) &&
                 line.find("Match " + std::string(c.pattern) + " [") != std::string::npos;
       }

@@ -67,7 +67,7 @@ TEST_CASE("a parse error keeps its code and text and is logged") {
   LogLines log;
   RGX quiet("a(b", RGX::Options(RGX::kCannedQuiet));
   EXPECT_FALSE(RGX::PartialMatch("ab", quiet));
-  EXPECT(log.lines.empty());
+  EXPECT(log.lines().empty());
 }
 
 TEST_CASE("a long failing pattern is logged cut at 100 bytes") {

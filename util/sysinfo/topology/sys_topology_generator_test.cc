@@ -9,6 +9,7 @@
 
 #include "base/sysinfo.h"
 #include "testing/death.h"
+#include "testing/log_lines.h"
 #include "testing/temp_dir.h"
 #include "testing/test.h"
 #include "util/sysinfo/topology/topology_test_util.h"
@@ -108,7 +109,7 @@ TEST_CASE("/proc/cpuinfo without core or package lines") {
   EXPECT_EQ(t->NumCores(), 1);  // the package is the core
   EXPECT_EQ(t->NumNodes(), 1);
 
-  Collector log;
+  testing::LogLines log;
   Fixture empty;
   empty.Write("proc/cpuinfo", "flags : none\n");
   EXPECT(SysTopologyGenerator(empty.root()).FromProcCPUInfo() == nullptr);
@@ -119,7 +120,7 @@ TEST_CASE("/proc/cpuinfo without core or package lines") {
 }
 
 TEST_CASE("a cache size not in K counts as unknown; partial maps add no level") {
-  Collector log;
+  testing::LogLines log;
   Fixture machine;
   machine.Write("proc/cpuinfo", "processor : 0\nprocessor : 1\n");
   machine.Cache(0, "Unified", 2, "1M", {"3", "3"});
@@ -155,7 +156,7 @@ TEST_CASE("the production kernel's sibling map") {
   EXPECT(CpuSetTestEqual(t->CoreSiblings(0), Of({0, 1})));
   EXPECT(CpuSetTestEqual(t->CoreSiblings(3), Of({2, 3})));
 
-  Collector log;
+  testing::LogLines log;
   Fixture bad;
   bad.Write("proc/sys/kernel/cpu_sibling_map", "1 0 x 2\n");
   EXPECT(SysTopologyGenerator(bad.root()).FromTavrelHack() == nullptr);
@@ -221,7 +222,7 @@ TEST_CASE("the calling thread narrows to its low-latency CPUs") {
   if (NumCPUs() < 8) return;  // the fixture names CPUs 0-7
   const testing::ChildResult r = testing::RunInChild([] {
     std::unique_ptr<SysTopology> t = AsymmetricEight();
-    Collector log;
+    testing::LogLines log;
     cpu_set_t allowed = Of({2, 3, 4, 5});
     if (!SysTopologyHelper::SetCPUSet(&allowed)) _exit(1);
     cpu_set_t before;
@@ -244,7 +245,7 @@ TEST_CASE("the calling thread narrows to its low-latency CPUs") {
   });
   EXPECT_MESSAGE((r.exited && r.exit_code == 0), r.Describe());
 
-  Collector log;
+  testing::LogLines log;
   const cpu_set_t empty = util_os_core::CpuSetMakeEmpty();
   EXPECT_FALSE(SysTopologyHelper::SetCPUSet(&empty));
   EXPECT(log.HasPrefix("sched_setaffinity(0), cpu_set: 0x0"));

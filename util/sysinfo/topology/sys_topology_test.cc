@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "testing/death.h"
+#include "testing/log_lines.h"
 #include "testing/test.h"
 #include "util/sysinfo/topology/topology_test_util.h"
 
@@ -138,7 +139,7 @@ TEST_CASE("overlapping sibling maps leave a level without elements") {
 }
 
 TEST_CASE("two nodes with the same CPUs: the second keeps its old id") {
-  Collector log;
+  testing::LogLines log;
   SysTopology::TopologyInfo info = Cpus({0, 1});
   AddChildMap(&info, "node", {Of({0, 1}), Of({0, 1})});
   SysTopology t(info);
@@ -149,7 +150,7 @@ TEST_CASE("two nodes with the same CPUs: the second keeps its old id") {
 }
 
 TEST_CASE("node memories, distances and the low-latency CPUs") {
-  Collector log;
+  testing::LogLines log;
   SysTopology::TopologyInfo info = Cpus({0, 1, 2, 3, 4, 5});
   AddChildMap(&info, "node", {Of({0, 1}), Of({2, 3}), Of({4, 5})});
   info.mems = {{0, 0}, {1, 1}, {7, 2}};

@@ -2,20 +2,11 @@
 
 #include <string>
 
-#include "base/log_sink.h"
+#include "testing/log_lines.h"
 #include "testing/temp_dir.h"
 #include "testing/test.h"
 
 namespace {
-
-// Collects the log lines written while it lives.
-class LogLines : public LogSink {
- public:
-  LogLines() { AddLogSink(this); }
-  ~LogLines() override { RemoveLogSink(this); }
-  void Send(const Entry& e) override { text += std::string(e.text, e.text_length) + "\n"; }
-  std::string text;
-};
 
 TEST_CASE("runs encode as base-64 digits behind their operation") {
   struct Case {
@@ -95,12 +86,12 @@ TEST_CASE("offsets map back and forward across insertions and deletions") {
 }
 
 TEST_CASE("offsets past the end map with the last difference and are reported") {
-  LogLines log;
+  testing::LogLines log;
   OffsetMap m;
   m.Copy(2);
   m.Insert(1);
   EXPECT_EQ(m.MapBack(100), 99);
-  EXPECT_NE(log.text.find("OffsetMap::MoveRight() above offset max"), std::string::npos);
+  EXPECT_NE(log.Joined().find("OffsetMap::MoveRight() above offset max"), std::string::npos);
   EXPECT_EQ(m.MapBack(1), 1);
   EXPECT_EQ(m.MapForward(50), 51);
   // A negative offset is answered with 0.
@@ -145,21 +136,21 @@ TEST_CASE("composition maps from the first text to the last") {
 }
 
 TEST_CASE("composing maps of different intermediate lengths fails with h empty") {
-  LogLines log;
+  testing::LogLines log;
   OffsetMap f, g, h;
   f.Copy(3);
   g.Copy(5);
   h.Copy(7);
   EXPECT_FALSE(OffsetMap::ComposeOffsetMap(&g, &f, &h));
   EXPECT_EQ(h.DebugString(), "{Offsetmap: 0 bytes }");
-  EXPECT_NE(log.text.find("g is longer than f. f->current_hi_aprimeoffset_ = 4"),
+  EXPECT_NE(log.Joined().find("g is longer than f. f->current_hi_aprimeoffset_ = 4"),
             std::string::npos);
 
   OffsetMap f2, g2, h2;
   f2.Copy(5);
   g2.Copy(3);
   EXPECT_FALSE(OffsetMap::ComposeOffsetMap(&g2, &f2, &h2));
-  EXPECT_NE(log.text.find("f is longer than g. f->current_hi_aprimeoffset_ ="),
+  EXPECT_NE(log.Joined().find("f is longer than g. f->current_hi_aprimeoffset_ ="),
             std::string::npos);
 }
 

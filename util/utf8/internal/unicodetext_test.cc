@@ -84,8 +84,8 @@ TEST_CASE("validating setters repair bad and non-interchange bytes into spaces")
       UnicodeText t;
       t.CopyUTF8(c.in.data(), static_cast<int>(c.in.size()));
       EXPECT_EQ(Bytes(t), c.out);
-      EXPECT_EQ(log.lines.size(), bad ? 1u : 0u);
-      if (bad) EXPECT_NE(log.lines[0].find("UTF-8 buffer is not interchange-valid."),
+      EXPECT_EQ(log.lines().size(), bad ? 1u : 0u);
+      if (bad) EXPECT_NE(log.lines()[0].find("UTF-8 buffer is not interchange-valid."),
                          std::string::npos);
     }
     {
@@ -139,10 +139,10 @@ TEST_CASE("push_back appends code points and a space for what it cannot") {
     t.push_back(c.c);
     EXPECT_EQ(Bytes(t), c.bytes);
     if (c.log.empty()) {
-      EXPECT(log.lines.empty());
+      EXPECT(log.lines().empty());
     } else {
-      REQUIRE(log.lines.size() == 1u);
-      EXPECT_NE(log.lines[0].find(c.log), std::string::npos);
+      REQUIRE(log.lines().size() == 1u);
+      EXPECT_NE(log.lines()[0].find(c.log), std::string::npos);
     }
   }
 }

@@ -99,8 +99,8 @@ TEST_CASE("invalid input is reported once and converted with spaces") {
     CAPTURE(c.what);
     LogLines log;
     EXPECT_EQ(c.convert(bad), c.out);
-    REQUIRE(log.lines.size() == 1u);
-    EXPECT_NE(log.lines[0].find("Invalid UTF-8: AB\\x80\\x43"), std::string::npos);
+    REQUIRE(log.lines().size() == 1u);
+    EXPECT_NE(log.lines()[0].find("Invalid UTF-8: AB\\x80\\x43"), std::string::npos);
   }
   LogLines log;
   char out[8];
@@ -108,7 +108,7 @@ TEST_CASE("invalid input is reported once and converted with spaces") {
   UniLib::ToUpper(bad.data(), Len(bad), out, 8, &consumed, &filled);
   EXPECT_EQ(std::string(out, static_cast<size_t>(filled)), "AB C");
   EXPECT_EQ(consumed, 4);
-  EXPECT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines().size(), 1u);
 }
 
 }  // namespace

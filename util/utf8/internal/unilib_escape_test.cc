@@ -58,14 +58,14 @@ TEST_CASE("the buffer form stops before an escape that does not fit") {
 TEST_CASE("invalid UTF-8 is reported and escaped as repaired text") {
   LogLines log;
   EXPECT_EQ(UniLib::UTF8EscapeString(StringPiece("a\xFF" "b")), "a b");
-  REQUIRE(log.lines.size() == 1u);
-  EXPECT_NE(log.lines[0].find("Invalid UTF-8: a\\xff\\x62"), std::string::npos);
+  REQUIRE(log.lines().size() == 1u);
+  EXPECT_NE(log.lines()[0].find("Invalid UTF-8: a\\xff\\x62"), std::string::npos);
   char buf[8];
   int consumed, filled;
   UniLib::UTF8EscapeString("\xC3" "z", 2, buf, sizeof buf, &consumed, &filled);
   EXPECT_EQ(std::string(buf, static_cast<size_t>(filled)), " z");
   EXPECT_EQ(consumed, 2);
-  EXPECT_EQ(log.lines.size(), 2u);
+  EXPECT_EQ(log.lines().size(), 2u);
 }
 
 }  // namespace

@@ -100,8 +100,8 @@ TEST_CASE("width conversions report invalid input once and convert it with space
   EXPECT_EQ(UniLib::FullwidthToHalfwidth(bad.data(), Len(bad), true), "A ");
   EXPECT_EQ(UniLib::FullwidthAlphanumToHalfwidth(bad.data(), Len(bad)), "A ");
   EXPECT_EQ(UniLib::FullwidthKatakanaToHalfwidth(bad.data(), Len(bad)), "\xEF\xBC\xA1 ");
-  REQUIRE(log.lines.size() == 3u);
-  EXPECT_NE(log.lines[0].find("Invalid UTF-8: \\xef\\xbc\\xa1\\x80"), std::string::npos);
+  REQUIRE(log.lines().size() == 3u);
+  EXPECT_NE(log.lines()[0].find("Invalid UTF-8: \\xef\\xbc\\xa1\\x80"), std::string::npos);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/log_sink.h"
+#include "testing/log_lines.h"
 #include "testing/sample_data.h"
 #include "testing/test.h"
 #include "util/compression/flate/internal/inflate.h"
@@ -100,18 +100,6 @@ std::string DeflateOnce(const std::string& input, int window_bits, int level,
   REQUIRE_EQ(c.Init(window_bits, level), 0);
   return Deflate(&c, mode, input);
 }
-
-// Collects the text of every log line.
-class LogLines : public LogSink {
- public:
-  LogLines() { AddLogSink(this); }
-  ~LogLines() override { RemoveLogSink(this); }
-  void Send(const Entry& e) override { text_ += std::string(e.text, e.text_length) + "\n"; }
-  const std::string& text() const { return text_; }
-
- private:
-  std::string text_;
-};
 
 TEST_CASE("every level and small window inflates back through zlib") {
   const std::string inputs[] = {
@@ -298,9 +286,9 @@ TEST_CASE("preset dictionaries: primed history, refused once data has passed") {
     REQUIRE(ZlibInflate(stream, &back, 15, dictionary.substr(dictionary.size() - 32768)));
     EXPECT(back == input);
 
-    LogLines log;
+    testing::LogLines log;
     EXPECT_EQ(c.SetDict(dictionary.data(), dictionary.size()), -6);
-    EXPECT_NE(log.text().find("Compression not reset"), std::string::npos);
+    EXPECT_NE(log.Joined().find("Compression not reset"), std::string::npos);
   }
 }
 
