@@ -45,8 +45,10 @@ fi
 if [[ ! -s "$work/survive.prof" ]]; then
   fail "the CPU profiler wrote no profile in the JVM"
 fi
+# grep reads the files itself: under pipefail, "cat | grep -q" fails
+# whenever grep stops at its match before cat has written everything.
 for line in "line 4 from a thread in a JVM" "logged 5 lines from a thread in a JVM"; do
-  if ! cat "$work/survive.logs"/* 2>/dev/null | grep -qF "$line"; then
+  if ! grep -qsF -- "$line" "$work/survive.logs"/*; then
     fail "'$line' did not reach the log"
   fi
 done
