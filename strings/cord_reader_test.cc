@@ -14,22 +14,13 @@
 namespace {
 
 using cord_testing::AllShapes;
+using cord_testing::Fragments;
 using cord_testing::Leaves;
 using cord_testing::MakeCord;
-using cord_testing::MakeFlat;
 using cord_testing::Pattern;
 using cord_testing::Shape;
 
 typedef std::vector<std::string> Strings;
-
-// A Cord of the given fragments, each its own flat, joined left to right.
-Cord Fragments(const std::vector<std::string>& pieces) {
-  CordRep* root = nullptr;
-  for (const std::string& piece : pieces) {
-    root = cord_internal::RawConcat(root, MakeFlat(piece));
-  }
-  return CordTestPeer::FromTree(root);
-}
 
 // A sink that is not a Cord sink and keeps what it is handed.
 class RecordingSink : public strings::ByteSink {

@@ -106,6 +106,15 @@ inline Cord MakeCord(StringPiece bytes, const std::vector<size_t>& sizes,
   return CordTestPeer::FromTree(root);
 }
 
+// A Cord of the given fragments, each its own flat, joined left to right.
+inline Cord Fragments(const std::vector<std::string>& pieces) {
+  CordRep* root = nullptr;
+  for (const std::string& piece : pieces) {
+    root = cord_internal::RawConcat(root, MakeFlat(piece));
+  }
+  return CordTestPeer::FromTree(root);
+}
+
 // The same bytes held in many ways: built from the bytes, one external or
 // substring leaf, and trees of mixed leaves of several sizes in each shape.
 inline std::vector<Cord> AllShapes(StringPiece bytes) {

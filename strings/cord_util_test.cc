@@ -13,19 +13,11 @@
 namespace {
 
 using cord_testing::AllShapes;
+using cord_testing::Fragments;
 using cord_testing::Leaves;
-using cord_testing::MakeFlat;
 using cord_testing::Pattern;
 
 typedef std::vector<std::string> Strings;
-
-Cord Fragments(const std::vector<std::string>& pieces) {
-  CordRep* root = nullptr;
-  for (const std::string& piece : pieces) {
-    root = cord_internal::RawConcat(root, MakeFlat(piece));
-  }
-  return CordTestPeer::FromTree(root);
-}
 
 TEST_CASE("AlphaNumCord appends text, numbers and shared Cords") {
   const Cord big(Pattern(600));
