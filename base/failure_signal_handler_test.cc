@@ -8,7 +8,6 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +30,7 @@
 #include "testing/death.h"
 #include "testing/temp_dir.h"
 #include "testing/test.h"
+#include "testing/unix_socket.h"
 
 namespace {
 
@@ -382,20 +382,6 @@ TEST_CASE("the looping handler prints the report and waits for a debugger") {
 
 namespace {
 
-// A listening socket bound to an abstract name ("@" + name) or a path.
-int Listen(const std::string& name, int type) {
-  const int fd = socket(AF_UNIX, type, 0);
-  struct sockaddr_un address;
-  memset(&address, 0, sizeof address);
-  address.sun_family = AF_UNIX;
-  memcpy(address.sun_path, name.data(), name.size());
-  if (name[0] == '@') address.sun_path[0] = '\0';
-  const socklen_t length = static_cast<socklen_t>(name.size() + sizeof address.sun_family);
-  REQUIRE(bind(fd, reinterpret_cast<struct sockaddr*>(&address), length) == 0);
-  if (type == SOCK_STREAM) REQUIRE(listen(fd, 4) == 0);
-  return fd;
-}
-
 std::string UniqueName(const char* what) {
   return std::string("@quarrow-test-") + what + "-" + std::to_string(getpid());
 }
@@ -405,7 +391,7 @@ std::string UniqueName(const char* what) {
 TEST_CASE("the core socket is an abstract stream socket of this user, connected blocking") {
   const std::string name = UniqueName("core");
   EXPECT_EQ(base::internal::ConnectToCoredumpSocket(name.c_str()), -1);
-  const int listener = Listen(name, SOCK_STREAM);
+  const int listener = testing::BindUnixSocket(name, SOCK_STREAM);
   const int fd = base::internal::ConnectToCoredumpSocket(name.c_str());
   REQUIRE(fd >= 0);
   EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
@@ -433,7 +419,7 @@ TEST_CASE("without a core daemon the core goes to a file in the first logging di
 TEST_CASE("syslog_on_core_dump sends one line to the system log") {
   testing::TempDir tmp;
   const std::string path = tmp.File("log");
-  const int log = Listen(path, SOCK_DGRAM);
+  const int log = testing::BindUnixSocket(path, SOCK_DGRAM);
   const testing::ChildResult r = testing::RunInChild([&] {
     base::internal::SetSyslogEndpointsForTesting(path.c_str(), nullptr, nullptr);
     FLAGS_syslog_on_core_dump = true;

@@ -6,7 +6,6 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <string>
@@ -19,21 +18,9 @@
 #include "testing/death.h"
 #include "testing/temp_dir.h"
 #include "testing/test.h"
+#include "testing/unix_socket.h"
 
 namespace {
-
-int Bind(const std::string& name, int type) {
-  const int fd = socket(AF_UNIX, type, 0);
-  struct sockaddr_un address;
-  memset(&address, 0, sizeof address);
-  address.sun_family = AF_UNIX;
-  memcpy(address.sun_path, name.data(), name.size());
-  if (name[0] == '@') address.sun_path[0] = '\0';
-  const socklen_t length = static_cast<socklen_t>(name.size() + sizeof address.sun_family);
-  REQUIRE(bind(fd, reinterpret_cast<struct sockaddr*>(&address), length) == 0);
-  if (type == SOCK_STREAM) REQUIRE(listen(fd, 4) == 0);
-  return fd;
-}
 
 // Everything waiting on a datagram socket, one string per message.
 std::vector<std::string> Drain(int fd) {
@@ -79,7 +66,7 @@ ToolLogProtoMap Report(const std::string& program) {
 // Points the reports at test-owned sockets for one test.
 struct Endpoints {
   explicit Endpoints(const char* daemon_binary) {
-    syslog = Bind(syslog_path, SOCK_DGRAM);
+    syslog = testing::BindUnixSocket(syslog_path, SOCK_DGRAM);
     base::internal::SetSyslogEndpointsForTesting(syslog_path.c_str(), daemon_name.c_str(),
                                                  daemon_binary);
   }
@@ -170,7 +157,7 @@ TEST_CASE("a daemon whose executable matches gets the whole report and the syste
   REQUIRE(fgets(self, sizeof self, f) != nullptr);
   fclose(f);
   Endpoints endpoints(self);
-  const int daemon = Bind(endpoints.daemon_name, SOCK_STREAM);
+  const int daemon = testing::BindUnixSocket(endpoints.daemon_name, SOCK_STREAM);
   const std::string program = Program("daemon");
   SyslogOnStart(Report(program));
   const std::string got = AcceptAndRead(daemon);
@@ -185,7 +172,7 @@ TEST_CASE("a daemon whose executable matches gets the whole report and the syste
 
 TEST_CASE("a daemon running another program is refused") {
   Endpoints endpoints("/usr/sbin/somebody-else");
-  const int daemon = Bind(endpoints.daemon_name, SOCK_STREAM);
+  const int daemon = testing::BindUnixSocket(endpoints.daemon_name, SOCK_STREAM);
   const std::string program = Program("refused");
   SyslogOnStart(Report(program));
   EXPECT_EQ(AcceptAndRead(daemon), "");
@@ -197,7 +184,7 @@ TEST_CASE("a daemon running another program is refused") {
 TEST_CASE("a stream socket gets the message with its NUL, a datagram socket without") {
   testing::TempDir tmp;
   const std::string stream_path = tmp.File("stream");
-  const int listener = Bind(stream_path, SOCK_STREAM);
+  const int listener = testing::BindUnixSocket(stream_path, SOCK_STREAM);
   std::string received;
   std::thread reader([&] {
     const int fd = accept(listener, nullptr, nullptr);
@@ -212,7 +199,7 @@ TEST_CASE("a stream socket gets the message with its NUL, a datagram socket with
   EXPECT_EQ(received, std::string("hello", 6));
 
   const std::string dgram_path = tmp.File("dgram");
-  const int dgram = Bind(dgram_path, SOCK_DGRAM);
+  const int dgram = testing::BindUnixSocket(dgram_path, SOCK_DGRAM);
   EXPECT(base::internal::SendUnixSocketMessage(dgram_path.c_str(), "hello", true, nullptr));
   EXPECT_EQ(Drain(dgram), std::vector<std::string>{"hello"});
   close(dgram);
