@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "testing/death.h"
+#include "testing/sample_data.h"
 #include "testing/test.h"
 
 namespace {
@@ -43,11 +44,7 @@ TEST_CASE("128-bit keys compare byte by byte as the numbers do") {
   }
 }
 
-std::string Bytes(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s.push_back(static_cast<char>(b));
-  return s;
-}
+using ::testing::Bytes;
 
 TEST_CASE("Integer keys and ordered strings have their exact bytes") {
   EXPECT_EQ(Uint32ToKey(1), Bytes({0, 0, 0, 1}));

@@ -4,6 +4,12 @@
 
 namespace testing {
 
+std::string Bytes(std::initializer_list<int> values) {
+  std::string s;
+  for (int b : values) s.push_back(static_cast<char>(b));
+  return s;
+}
+
 std::string RandomBytes(size_t n, uint32_t seed) {
   std::mt19937 rng(seed);
   std::string s(n, '\0');

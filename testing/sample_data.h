@@ -1,16 +1,21 @@
-// Deterministic inputs for codec and scanner tests: the same seed gives the
-// same bytes on every run and machine.
+// Inputs for codec and scanner tests: literal byte strings, and generated
+// ones for which the same seed gives the same bytes on every run and machine.
 #ifndef TESTING_SAMPLE_DATA_H_
 #define TESTING_SAMPLE_DATA_H_
 
 #include <stddef.h>
 #include <stdint.h>
 
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace testing {
+
+// The bytes with the given values, for fixtures written byte by byte:
+// Bytes({0x80, 0x01}).
+std::string Bytes(std::initializer_list<int> values);
 
 // n bytes of a pseudo-random sequence: input nothing can compress.
 std::string RandomBytes(size_t n, uint32_t seed);

@@ -4,15 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "testing/sample_data.h"
 #include "testing/test.h"
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s.push_back(static_cast<char>(b));
-  return s;
-}
+using ::testing::Bytes;
 
 std::string Encode64(uint64 v) {
   char buf[Varint::kMax64];

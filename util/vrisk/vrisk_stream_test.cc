@@ -26,11 +26,7 @@ std::string TextOf(size_t n, uint32_t seed) {
   return testing::RandomWords(n, kWords, seed);
 }
 
-std::string Bytes(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s.push_back(static_cast<char>(b));
-  return s;
-}
+using ::testing::Bytes;
 
 std::string Packed(const std::string& input) {
   std::string out;

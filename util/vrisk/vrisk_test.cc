@@ -36,11 +36,7 @@ std::string Text(size_t n, uint32_t seed) {
   return testing::RandomWords(n, kWords, seed);
 }
 
-std::string Bytes(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s.push_back(static_cast<char>(b));
-  return s;
-}
+using ::testing::Bytes;
 
 TEST_CASE("the output bound") {
   EXPECT_EQ(Vrisk::MaxCompressedLength(0), 32u);
