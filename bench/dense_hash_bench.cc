@@ -18,10 +18,13 @@
 #include <vector>
 
 #include "bench/harness.h"
+#include "bench/inputs.h"
 #include "util/vorl/dense_hash_map.h"
 #include "util/vorl/dense_hash_set.h"
 
 namespace {
+
+using bench::Values;
 
 int64_t g_allocations = 0;
 
@@ -49,21 +52,6 @@ constexpr size_t kLookups = 2000000;
 
 struct IdentityHash {
   size_t operator()(uint64_t k) const { return k; }
-};
-
-// Deterministic 64-bit values (splitmix64 over a fixed seed).
-class Values {
- public:
-  explicit Values(uint64_t seed) : state_(seed) {}
-  uint64_t Next() {
-    uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-
- private:
-  uint64_t state_;
 };
 
 // Distinct keys, none of them a reserved key of the dense tables.

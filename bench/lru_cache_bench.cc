@@ -15,41 +15,16 @@
 #include <utility>
 #include <vector>
 
+#include "bench/allocations.h"
 #include "bench/harness.h"
-#include "testing/allocation_counter.h"
+#include "bench/inputs.h"
 #include "util/cache/simple_lru_cache.h"
 #include "util/cache/small_lru_cache.h"
 
 namespace {
 
-// Deterministic 64-bit values (splitmix64).
-class Values {
- public:
-  explicit Values(uint64_t seed) : state_(seed) {}
-  uint64_t Next() {
-    uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-
- private:
-  uint64_t state_;
-};
-
-// Heap allocations per operation of body, over a separate run.
-double AllocationsPerOp(const bench::Body& body, int64_t ops) {
-  const int64_t before = testing::AllocationCount();
-  body(ops);
-  return static_cast<double>(testing::AllocationCount() - before) / static_cast<double>(ops);
-}
-
-void CompareWithAllocations(const char* name, const bench::Body& ours,
-                            const bench::Body& baseline, int64_t count_ops) {
-  bench::Compare(name, 0, ours, baseline);
-  printf("    allocations/op: ours %.3f, baseline %.3f\n", AllocationsPerOp(ours, count_ops),
-         AllocationsPerOp(baseline, count_ops));
-}
+using bench::CompareWithAllocations;
+using bench::Values;
 
 struct Payload {
   uint64_t data[4];
