@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "util/vorl/stl_util.h"
+#include "util/coding/endian.h"
 #include "util/coding/varint.h"
 #include "util/vrisk/vrisk_codec_internal.h"
 #include "util/vrisk/vrisk_iovec_writer.h"
@@ -21,18 +22,6 @@ namespace {
 
 // Bytes before the block end where the match search stops.
 constexpr size_t kInputMarginBytes = 15;
-
-inline uint32_t Load32(const char* p) {
-  uint32_t v;
-  memcpy(&v, p, sizeof v);
-  return v;
-}
-
-inline uint64_t Load64(const char* p) {
-  uint64_t v;
-  memcpy(&v, p, sizeof v);
-  return v;
-}
 
 inline uint32_t HashBytes(uint32_t bytes, int shift) {
   return (bytes * 0x1e35a7bdu) >> shift;
@@ -88,7 +77,7 @@ uint16_t* WorkingMemory::GetHashTable(size_t input_size, int* table_size) {
 size_t FindMatchLength(const char* s1, const char* s2, const char* s2_limit) {
   size_t matched = 0;
   while (s2 + 8 <= s2_limit) {
-    const uint64_t x = Load64(s1 + matched) ^ Load64(s2);
+    const uint64_t x = LittleEndian::Load64(s1 + matched) ^ LittleEndian::Load64(s2);
     if (x != 0) return matched + (__builtin_ctzll(x) >> 3);
     s2 += 8;
     matched += 8;
@@ -147,7 +136,7 @@ __attribute__((flatten)) char* CompressFragment(const char* input, size_t input_
 
   if (input_size >= kInputMarginBytes) {
     const char* const ip_limit = input + input_size - kInputMarginBytes;
-    uint32_t next_hash = HashBytes(Load32(++ip), shift);
+    uint32_t next_hash = HashBytes(LittleEndian::Load32(++ip), shift);
     for (;;) {
       // Probe for a 4-byte match; after every 32 misses the step grows.
       uint32_t skip = 32;
@@ -160,10 +149,10 @@ __attribute__((flatten)) char* CompressFragment(const char* input, size_t input_
         ++skip;
         next_ip = ip + step;
         if (PREDICT_FALSE(next_ip > ip_limit)) goto emit_remainder;
-        next_hash = HashBytes(Load32(next_ip), shift);
+        next_hash = HashBytes(LittleEndian::Load32(next_ip), shift);
         candidate = base_ip + table[hash];
         table[hash] = static_cast<uint16_t>(ip - base_ip);
-      } while (Load32(ip) != Load32(candidate));
+      } while (LittleEndian::Load32(ip) != LittleEndian::Load32(candidate));
 
       op = EmitLiteral(op, next_emit, static_cast<int>(ip - next_emit), true);
 
@@ -178,12 +167,12 @@ __attribute__((flatten)) char* CompressFragment(const char* input, size_t input_
                       static_cast<int>(matched));
         next_emit = ip;
         if (PREDICT_FALSE(ip >= ip_limit)) goto emit_remainder;
-        input_bytes = Load64(ip - 1);
+        input_bytes = LittleEndian::Load64(ip - 1);
         table[HashBytes(static_cast<uint32_t>(input_bytes), shift)] =
             static_cast<uint16_t>(ip - base_ip - 1);
         const uint32_t cur_hash = HashBytes(static_cast<uint32_t>(input_bytes >> 8), shift);
         candidate = base_ip + table[cur_hash];
-        candidate_bytes = Load32(candidate);
+        candidate_bytes = LittleEndian::Load32(candidate);
         table[cur_hash] = static_cast<uint16_t>(ip - base_ip);
       } while (static_cast<uint32_t>(input_bytes >> 8) == candidate_bytes);
 
@@ -303,7 +292,7 @@ void VriskDecompressor::DecompressTags(Writer* writer) {
       }
       if (literal_length >= 61) {
         const size_t length_bytes = literal_length - 60;
-        literal_length = (Load32(ip) & internal::wordmask[length_bytes]) + 1;
+        literal_length = (LittleEndian::Load32(ip) & internal::wordmask[length_bytes]) + 1;
         ip += length_bytes;
       }
       size_t available = static_cast<size_t>(ip_limit - ip);
@@ -324,7 +313,7 @@ void VriskDecompressor::DecompressTags(Writer* writer) {
       VRISK_MAYBE_REFILL();
     } else {
       const uint32_t entry = internal::char_table.entry[c];
-      const uint32_t trailer = Load32(ip) & internal::wordmask[entry >> 11];
+      const uint32_t trailer = LittleEndian::Load32(ip) & internal::wordmask[entry >> 11];
       const uint32_t length = entry & 0xff;
       ip += entry >> 11;
       const uint32_t offset = (entry & 0x700) + trailer;

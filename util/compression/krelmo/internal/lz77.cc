@@ -3,28 +3,17 @@
 #include <string.h>
 
 #include "base/logging.h"
+#include "util/coding/endian.h"
 
 namespace util {
 namespace compression {
 namespace krelmo {
 namespace {
 
-inline uint32_t Load32(const char* p) {
-  uint32_t v;
-  memcpy(&v, p, sizeof v);
-  return v;
-}
-
-inline uint64_t Load64(const char* p) {
-  uint64_t v;
-  memcpy(&v, p, sizeof v);
-  return v;
-}
-
 inline void Copy64(char* dst, const char* src) { memcpy(dst, src, 8); }
 
 inline uint32_t Hash(const char* p, int shift) {
-  return (Load32(p) * 0x1E35A7BDu) >> shift;
+  return (LittleEndian::Load32(p) * 0x1E35A7BDu) >> shift;
 }
 
 // floor(log2(n)) for n >= 1.
@@ -96,7 +85,7 @@ void EmitCopyForTesting(unsigned offset, unsigned length, unsigned* commands,
 size_t FindMatchLength(const char* s1, const char* s2, const char* s2_limit) {
   size_t matched = 0;
   while (s2 + 8 <= s2_limit) {
-    uint64_t x = Load64(s1 + matched) ^ Load64(s2);
+    uint64_t x = LittleEndian::Load64(s1 + matched) ^ LittleEndian::Load64(s2);
     if (x != 0) return matched + (__builtin_ctzll(x) >> 3);
     matched += 8;
     s2 += 8;
@@ -116,7 +105,7 @@ size_t MultiBlockFindMatchLength(const char* s1, const char* s1_limit,
   }
   size_t matched = 0;
   while (s1 + 8 <= s1_limit && s2 + 8 <= s2_limit) {
-    uint64_t x = Load64(s1) ^ Load64(s2);
+    uint64_t x = LittleEndian::Load64(s1) ^ LittleEndian::Load64(s2);
     if (x != 0) return matched + (__builtin_ctzll(x) >> 3);
     matched += 8;
     s1 += 8;
@@ -164,7 +153,7 @@ void LZ77::CompressFragment(const char* input, size_t input_size,
         next_hash = Hash(next_ip, shift);
         candidate = Candidate(base, ip, prev_block, table[hash]);
         table[hash] = static_cast<uint16_t>(ip - base);
-      } while (Load32(ip) != Load32(candidate));
+      } while (LittleEndian::Load32(ip) != LittleEndian::Load32(candidate));
 
       content_out = EmitLiteral(next_emit, static_cast<int>(ip - next_emit),
                                 true, content_out, command_out++);
@@ -192,7 +181,7 @@ void LZ77::CompressFragment(const char* input, size_t input_size,
         uint32_t hash = Hash(ip, shift);
         candidate = Candidate(base, ip, prev_block, table[hash]);
         table[hash] = static_cast<uint16_t>(ip - base);
-      } while (Load32(ip) == Load32(candidate));
+      } while (LittleEndian::Load32(ip) == LittleEndian::Load32(candidate));
 
       next_hash = Hash(ip + 1, shift);
       ++ip;
