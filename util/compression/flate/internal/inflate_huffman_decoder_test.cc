@@ -7,6 +7,7 @@
 
 #include "testing/death.h"
 #include "testing/test.h"
+#include "util/compression/flate/internal/test_util.h"
 
 namespace util {
 namespace compression {
@@ -15,23 +16,7 @@ namespace {
 
 using Symbols = std::vector<HuffmanDecoder::Symbol>;
 
-// The canonical codes of code lengths indexed by symbol.
-std::vector<uint32_t> CanonicalCodes(const std::vector<int>& lengths) {
-  int count[16] = {0};
-  for (int l : lengths) ++count[l];
-  count[0] = 0;
-  uint32_t next[16] = {0};
-  uint32_t code = 0;
-  for (int l = 1; l < 16; ++l) {
-    code = (code + count[l - 1]) << 1;
-    next[l] = code;
-  }
-  std::vector<uint32_t> codes(lengths.size());
-  for (size_t i = 0; i < lengths.size(); ++i) {
-    if (lengths[i] != 0) codes[i] = next[lengths[i]]++;
-  }
-  return codes;
-}
+using flate_testing::CanonicalCodes;
 
 // The input bits of a code: its bits in stream order, lowest first.
 uint64_t StreamBits(uint32_t code, int length) {

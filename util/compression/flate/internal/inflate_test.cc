@@ -12,6 +12,7 @@
 #include "testing/sample_data.h"
 #include "testing/test.h"
 #include "util/compression/flate/internal/inflate_decode.h"
+#include "util/compression/flate/internal/test_util.h"
 #include "util/compression/flate_io.h"
 
 namespace util {
@@ -141,23 +142,7 @@ void Stored(DeflateBits* bits, const std::string& data) {
   }
 }
 
-// The canonical codes of a list of code lengths.
-std::vector<uint32_t> CanonicalCodes(const std::vector<int>& lengths) {
-  int count[16] = {0};
-  for (int l : lengths) ++count[l];
-  count[0] = 0;
-  uint32_t next[16] = {0};
-  uint32_t code = 0;
-  for (int l = 1; l < 16; ++l) {
-    code = (code + count[l - 1]) << 1;
-    next[l] = code;
-  }
-  std::vector<uint32_t> codes(lengths.size());
-  for (size_t i = 0; i < lengths.size(); ++i) {
-    if (lengths[i] != 0) codes[i] = next[lengths[i]]++;
-  }
-  return codes;
-}
+using flate_testing::CanonicalCodes;
 
 // A dynamic block header for these literal/length and distance code
 // lengths (hlit and hdist are their sizes), with a code-length code giving
