@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "strings/bytestream_test_util.h"
 #include "strings/memblock.h"
 #include "testing/death.h"
 #include "testing/test.h"
@@ -15,32 +16,11 @@ using strings::ArrayByteSource;
 using strings::ByteSink;
 using strings::ByteSource;
 using strings::CheckedArrayByteSink;
+using strings::FragmentedSource;
 using strings::GrowingArrayByteSink;
 using strings::LimitByteSource;
 using strings::StringByteSink;
 using strings::UncheckedArrayByteSink;
-
-// A source that delivers its bytes in fragments of a fixed size, and counts
-// calls of its own CopyTo.
-class FragmentedSource : public ByteSource {
- public:
-  FragmentedSource(StringPiece data, size_t fragment)
-      : data_(data), fragment_(fragment) {}
-  size_t Available() const override { return data_.size(); }
-  StringPiece Peek() override {
-    return data_.substr(0, fragment_);
-  }
-  void Skip(size_t n) override { data_.remove_prefix(n); }
-  void CopyTo(ByteSink* sink, size_t n) override {
-    ++copy_to_calls;
-    ByteSource::CopyTo(sink, n);
-  }
-  int copy_to_calls = 0;
-
- private:
-  StringPiece data_;
-  const size_t fragment_;
-};
 
 // The severity letter of the log line in text that contains message.
 char SeverityOfLine(const std::string& text, const std::string& message) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "strings/bytestream.h"
+#include "strings/bytestream_test_util.h"
 #include "strings/memblock.h"
 #include "testing/test.h"
 #include "util/compression/krelmo/internal/krelmo.h"
@@ -86,20 +87,6 @@ bool FlatDecode(const std::string& stream, std::string* out) {
   return krelmo.Uncompress(stream, out);
 }
 
-// A source that lends its bytes in fragments of a fixed size.
-class FragmentedSource : public strings::ByteSource {
- public:
-  FragmentedSource(StringPiece data, size_t fragment)
-      : data_(data), fragment_(fragment) {}
-  size_t Available() const override { return data_.size(); }
-  StringPiece Peek() override { return data_.substr(0, fragment_); }
-  void Skip(size_t n) override { data_.remove_prefix(n); }
-
- private:
-  StringPiece data_;
-  const size_t fragment_;
-};
-
 // A sink without memory of its own, which records the blocks it is given.
 class BlockSink : public strings::ByteSink {
  public:
@@ -114,7 +101,7 @@ class BlockSink : public strings::ByteSink {
 };
 
 bool StreamDecode(const std::string& stream, size_t fragment, std::string* out) {
-  FragmentedSource source(stream, fragment);
+  strings::FragmentedSource source(stream, fragment);
   BlockSink sink;
   Krelmo krelmo;
   bool ok = krelmo.UncompressStream(&source, &sink);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "strings/bytestream.h"
+#include "strings/bytestream_test_util.h"
 #include "strings/memblock.h"
 #include "testing/sample_data.h"
 #include "testing/test.h"
@@ -37,20 +38,6 @@ std::string Text(size_t n, uint32_t seed) {
       "warranty. ", "Redistribution ", "in ", "source ", "binary ", "forms,\n"};
   return ::testing::RandomWords(n, kWords, seed);
 }
-
-// Lends its bytes in fragments of a fixed size.
-class FragmentedSource : public strings::ByteSource {
- public:
-  FragmentedSource(StringPiece data, size_t fragment)
-      : data_(data), fragment_(fragment) {}
-  size_t Available() const override { return data_.size(); }
-  StringPiece Peek() override { return data_.substr(0, fragment_); }
-  void Skip(size_t n) override { data_.remove_prefix(n); }
-
- private:
-  StringPiece data_;
-  const size_t fragment_;
-};
 
 // No memory of its own; records the blocks handed over.
 class BlockSink : public strings::ByteSink {
@@ -259,7 +246,7 @@ TEST_CASE("RawCompress and CompressStream agree however the source delivers the 
     const std::string expected = Compressed(input);
     for (size_t fragment : {input.size() + 1, size_t{1000}, size_t{65537}, size_t{7}}) {
       CAPTURE(fragment);
-      FragmentedSource source(input, fragment);
+      strings::FragmentedSource source(input, fragment);
       std::string out;
       strings::StringByteSink sink(&out);
       Krelmo krelmo;
@@ -299,12 +286,12 @@ TEST_CASE("every decoder gives back what the encoder was given") {
 
     std::string into_string;
     strings::StringByteSink string_sink(&into_string);
-    FragmentedSource source(stream, 4099);
+    strings::FragmentedSource source(stream, 4099);
     EXPECT(krelmo.UncompressStream(&source, &string_sink));
     EXPECT(into_string == input);
 
     BlockSink chunked;
-    FragmentedSource byte_source(stream, input.size() < 70000 ? 1 : 33);
+    strings::FragmentedSource byte_source(stream, input.size() < 70000 ? 1 : 33);
     EXPECT(krelmo.UncompressStream(&byte_source, &chunked));
     EXPECT(chunked.out == input);
     EXPECT_EQ(byte_source.Available(), 0u);
