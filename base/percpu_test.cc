@@ -17,6 +17,7 @@
 #include "base/cycleclock.h"
 #include "base/sysinfo.h"
 #include "corevane/api/base/affinity.h"
+#include "corevane/api/base/testing/on_cpu.h"
 #include "testing/death.h"
 #include "testing/fresh_process.h"
 
@@ -28,15 +29,7 @@ namespace {
 using corevane::api::base::internal::AllowedCpus;
 using corevane::api::base::internal::SetAffinityOneCpu;
 
-// Runs body on a new thread pinned to cpu.
-template <typename F>
-void OnCpu(int cpu, F body) {
-  std::thread t([&] {
-    REQUIRE(SetAffinityOneCpu(cpu));
-    body();
-  });
-  t.join();
-}
+using corevane::api::base::testing::OnCpu;
 
 int64_t Sum(Handle h) {
   int64_t total = 0;

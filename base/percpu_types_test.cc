@@ -10,6 +10,7 @@
 
 #include "base/sysinfo.h"
 #include "corevane/api/base/affinity.h"
+#include "corevane/api/base/testing/on_cpu.h"
 #include "testing/death.h"
 
 namespace base {
@@ -20,14 +21,7 @@ namespace {
 using corevane::api::base::internal::AllowedCpus;
 using corevane::api::base::internal::SetAffinityOneCpu;
 
-template <typename F>
-void OnCpu(int cpu, F body) {
-  std::thread t([&] {
-    REQUIRE(SetAffinityOneCpu(cpu));
-    body();
-  });
-  t.join();
-}
+using corevane::api::base::testing::OnCpu;
 
 // Slab memory: three header words and max items.
 class OwnedSlab {

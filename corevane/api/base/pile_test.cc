@@ -10,6 +10,7 @@
 
 #include "base/sysinfo.h"
 #include "corevane/api/base/affinity.h"
+#include "corevane/api/base/testing/on_cpu.h"
 #include "testing/death.h"
 
 namespace corevane {
@@ -31,14 +32,7 @@ struct Item {
   int64_t sequence;
 };
 
-template <typename F>
-void OnCpu(int cpu, F body) {
-  std::thread t([&] {
-    REQUIRE(internal::SetAffinityOneCpu(cpu));
-    body();
-  });
-  t.join();
-}
+using testing::OnCpu;
 
 int FirstCpu() { return internal::AllowedCpus().front(); }
 
