@@ -12,6 +12,7 @@
 #include "base/commandlineflags_access.h"
 #include "base/commandlineflags_argv.h"
 #include "base/commandlineflags_exit.h"
+#include "testing/args.h"
 #include "testing/death.h"
 #include "testing/temp_dir.h"
 #include "testing/test.h"
@@ -27,33 +28,7 @@ DEFINE_string(parse_described, "", "what the flag is for");
 
 namespace {
 
-// Argument vectors whose strings stay writable and alive for the parse.
-class Args {
- public:
-  explicit Args(const std::vector<std::string>& args) : strings_(args) {
-    for (std::string& s : strings_) pointers_.push_back(s.data());
-    pointers_.push_back(nullptr);
-    argc_ = static_cast<int>(strings_.size());
-    argv_ = pointers_.data();
-  }
-  int* argc() { return &argc_; }
-  char*** argv() { return &argv_; }
-  // The vector as the parse left it, joined by blanks.
-  std::string Joined() const {
-    std::string joined;
-    for (int i = 0; i < argc_; ++i) {
-      if (i > 0) joined += ' ';
-      joined += argv_[i];
-    }
-    return joined;
-  }
-
- private:
-  std::vector<std::string> strings_;
-  std::vector<char*> pointers_;
-  int argc_;
-  char** argv_;
-};
+using testing::Args;
 
 // Parses args in a child; the child prints "<index>|<argv>" on stdout and
 // then what print adds.

@@ -18,6 +18,7 @@
 #include "base/commandlineflags_access.h"
 #include "base/commandlineflags_argv.h"
 #include "base/tavrel_initializer.h"
+#include "testing/args.h"
 #include "testing/death.h"
 #include "testing/test.h"
 
@@ -74,30 +75,7 @@ static void RequireSlowEarly() {
 
 namespace {
 
-// Arguments for InitTavrel whose strings the caller may free afterwards.
-class Args {
- public:
-  explicit Args(std::vector<std::string> args) : strings_(std::move(args)) {
-    for (std::string& s : strings_) pointers_.push_back(s.data());
-    pointers_.push_back(nullptr);
-    argc_ = static_cast<int>(strings_.size());
-    argv_ = pointers_.data();
-  }
-  int* argc() { return &argc_; }
-  char*** argv() { return &argv_; }
-  std::string Joined() const {
-    std::string joined;
-    for (int i = 0; i < argc_; ++i)
-      joined += std::string(i ? " " : "") + argv_[i];
-    return joined;
-  }
-
- private:
-  std::vector<std::string> strings_;
-  std::vector<char*> pointers_;
-  int argc_;
-  char** argv_;
-};
+using testing::Args;
 
 // Runs InitTavrel on args in a child, then after(); logging goes to stderr.
 testing::ChildResult InitInChild(
