@@ -13,6 +13,7 @@
 #include "base/log_destination.h"
 #include "base/logging.h"
 #include "base/vlog_is_on.h"
+#include "testing/args.h"
 #include "testing/death.h"
 #include "testing/temp_dir.h"
 
@@ -76,12 +77,8 @@ TEST_CASE("lines at logemaillevel and above are mailed to alsologtoemail") {
     std::vector<std::string> args = {"prog", "--silent_init", "--log_dir=" + log_dir.path(),
                                      "--logemaillevel=2", "--alsologtoemail=ops@example.com",
                                      "--logmailer=" + RecordingMailer(dir)};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int argc = static_cast<int>(args.size());
-    char** p = argv.data();
-    InitTavrelExceptChangeRootAndUser("", &argc, &p, true);
+    testing::Args argv(args);
+    InitTavrelExceptChangeRootAndUser("", argv.argc(), argv.argv(), true);
     LOG(WARNING) << "not mailed";
     LOG(ERROR) << "mailed";
   });

@@ -23,6 +23,7 @@
 #include "base/logger.h"
 #include "base/logging.h"
 #include "base/sysinfo.h"
+#include "testing/args.h"
 #include "testing/death.h"
 #include "testing/temp_dir.h"
 
@@ -108,12 +109,8 @@ void Write(LogSeverity severity, time_t timestamp, const std::string& line,
 void StartUp(const std::string& dir, std::vector<std::string> flags) {
   std::vector<std::string> args = {"prog", "--log_dir=" + dir, "--silent_init"};
   args.insert(args.end(), flags.begin(), flags.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int argc = static_cast<int>(args.size());
-  char** p = argv.data();
-  InitTavrelExceptChangeRootAndUser("", &argc, &p, true);
+  testing::Args argv(args);
+  InitTavrelExceptChangeRootAndUser("", argv.argc(), argv.argv(), true);
 }
 
 TEST_CASE("the first line makes program.host.user.log.SEVERITY.time.pid with header and link") {

@@ -11,6 +11,7 @@
 #include "base/eventbuf.h"
 #include "base/init_tavrel.h"
 #include "base/logging.h"
+#include "testing/args.h"
 #include "testing/death.h"
 #include "testing/temp_dir.h"
 
@@ -149,12 +150,8 @@ TEST_CASE("start-up makes the global event buffer when event_buffer_size is set"
     CAPTURE(row.flag);
     testing::ChildResult r = testing::RunInChild([&] {
       std::vector<std::string> args = {"prog", "--log_dir=" + dir.path(), row.flag};
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      int argc = static_cast<int>(args.size());
-      char** p = argv.data();
-      InitTavrelExceptChangeRootAndUser("", &argc, &p, true);
+      testing::Args argv(args);
+      InitTavrelExceptChangeRootAndUser("", argv.argc(), argv.argv(), true);
       printf("%d", ShowGlobalEventbuffer() != "(no event buffer)");
     });
     REQUIRE_MESSAGE(r.exited, r.Describe());

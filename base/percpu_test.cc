@@ -27,8 +27,6 @@ namespace percpu {
 namespace {
 
 using corevane::api::base::internal::AllowedCpus;
-using corevane::api::base::internal::SetAffinityOneCpu;
-
 using corevane::api::base::testing::OnCpu;
 
 int64_t Sum(Handle h) {

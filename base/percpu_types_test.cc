@@ -19,8 +19,6 @@ namespace percpu {
 namespace {
 
 using corevane::api::base::internal::AllowedCpus;
-using corevane::api::base::internal::SetAffinityOneCpu;
-
 using corevane::api::base::testing::OnCpu;
 
 // Slab memory: three header words and max items.

@@ -12,6 +12,7 @@
 #include "base/init_tavrel.h"
 #include "base/logging.h"
 #include "base/time/time.h"
+#include "testing/args.h"
 #include "testing/death.h"
 #include "testing/temp_dir.h"
 
@@ -164,12 +165,8 @@ TEST_CASE("start-up applies the vmodule of the command line") {
   testing::ChildResult r = testing::RunInChild([&] {
     std::vector<std::string> args = {"prog", "--silent_init", "--log_dir=" + log_dir.path(),
                                      "--vmodule=from_flags=3"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int argc = static_cast<int>(args.size());
-    char** p = argv.data();
-    InitTavrelExceptChangeRootAndUser("", &argc, &p, true);
+    testing::Args argv(args);
+    InitTavrelExceptChangeRootAndUser("", argv.argc(), argv.argv(), true);
     printf("%d%d", On("from_flags.cc", 3), On("from_flags.cc", 4));
   });
   REQUIRE_MESSAGE(r.exited, r.Describe());
