@@ -1,37 +1,17 @@
 #include "base/proc_maps_iterator.h"
 
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "base/procfs.h"
-#include "testing/temp_dir.h"
+#include "base/procfs_test_util.h"
 #include "testing/test.h"
 
 namespace {
 
-// Serves text as the maps file of pid 4321 through procfs_prefix.
-class FakeMaps {
- public:
-  explicit FakeMaps(const std::string& text) {
-    saved_ = FLAGS_procfs_prefix;
-    FLAGS_procfs_prefix = dir_.path();
-    std::string path = dir_.path();
-    for (const char* part : {"/proc", "/4321", "/task", "/4321"}) {
-      path += part;
-      mkdir(path.c_str(), 0755);
-    }
-    testing::WriteFileOrDie(path + "/maps", text);
-  }
-  ~FakeMaps() { FLAGS_procfs_prefix = saved_; }
-
- private:
-  testing::TempDir dir_;
-  std::string saved_;
-};
+using procfs_testing::FakeProc;
 
 struct Mapping {
   unsigned long long start, end, offset;
@@ -54,7 +34,8 @@ std::vector<Mapping> ReadAll(ProcMapsIterator* it) {
 }
 
 TEST_CASE("a maps line yields its range, permissions, offset, device, inode and path") {
-  FakeMaps maps(
+  FakeProc proc;
+  proc.Write("4321/task/4321/maps",
       "00400000-0040b000 r-xp 00000000 08:01 1234 /bin/cat\n"
       "7f0000000000-7f0000021000 rw-p 00000000 00:00 0 \n"
       "7f0000100000-7f0000200000 r--s 00001000 fd:02 99     /path with blanks/lib.so\n"
@@ -90,7 +71,8 @@ TEST_CASE("a maps file larger than the buffer is read completely across refills"
              i * 0x1000, (i + 1) * 0x1000, i, i);
     text += line;
   }
-  FakeMaps maps(text);
+  FakeProc proc;
+  proc.Write("4321/task/4321/maps", text);
   ProcMapsIterator it(4321);
   const std::vector<Mapping> all = ReadAll(&it);
   REQUIRE_EQ(all.size(), static_cast<size_t>(kLines));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/log_severity.h"
+#include "base/procfs_test_util.h"
 #include "testing/death.h"
 #include "testing/log_lines.h"
 #include "testing/temp_dir.h"
@@ -16,38 +17,7 @@
 
 namespace {
 
-// A fake /proc tree that procfs_prefix points at while the object lives.
-class FakeProc {
- public:
-  FakeProc() {
-    saved_ = FLAGS_procfs_prefix;
-    FLAGS_procfs_prefix = dir_.path();
-    mkdir(dir_.File("proc").c_str(), 0755);
-  }
-  ~FakeProc() { FLAGS_procfs_prefix = saved_; }
-
-  // Writes /proc/<relative> under the prefix, making its directories.
-  void Write(const std::string& relative, const std::string& contents) {
-    std::string path = dir_.path() + "/proc";
-    size_t pos = 0;
-    for (size_t slash; (slash = relative.find('/', pos)) != std::string::npos;
-         pos = slash + 1) {
-      path += "/" + relative.substr(pos, slash - pos);
-      mkdir(path.c_str(), 0755);
-    }
-    testing::WriteFileOrDie(path + "/" + relative.substr(pos), contents);
-  }
-  std::string Path(const std::string& relative) const {
-    return dir_.path() + "/proc/" + relative;
-  }
-  const std::string& root() const { return dir_.path(); }
-
- private:
-  testing::TempDir dir_;
-  std::string saved_;
-};
-
-// A /proc/<pid>/stat line with the given values in fields 0..29.
+using procfs_testing::FakeProc;
 std::string StatLine(int pid) {
   std::string line = std::to_string(pid) + " (fake) S 1 77";
   for (int field = 5; field < 30; ++field) line += " " + std::to_string(field * 10);

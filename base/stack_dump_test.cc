@@ -1,7 +1,6 @@
 #include "base/stack_dump.h"
 
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -9,9 +8,8 @@
 
 #include "base/debug_writers.h"
 #include "base/macros.h"
-#include "base/procfs.h"
+#include "base/procfs_test_util.h"
 #include "testing/death.h"
-#include "testing/temp_dir.h"
 #include "testing/test.h"
 
 namespace stack_dump_test {
@@ -24,6 +22,8 @@ ATTRIBUTE_NOINLINE void TraceHere(std::string* trace) {
 }  // namespace stack_dump_test
 
 namespace {
+
+using procfs_testing::FakeProc;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -149,27 +149,11 @@ TEST_CASE("a signal handler's dump gives the PC, frame sizes and the frames it d
   EXPECT_EQ(hook_depth, 33);
 }
 
-// Serves a fake maps file for the calling process through procfs_prefix.
-class FakeMaps {
- public:
-  explicit FakeMaps(const std::string& text) {
-    saved_ = FLAGS_procfs_prefix;
-    FLAGS_procfs_prefix = dir_.path();
-    const std::string pid = std::to_string(getpid());
-    std::string path = dir_.path();
-    for (const std::string& part : {std::string("/proc"), "/" + pid, std::string("/task"),
-                                    "/" + pid}) {
-      path += part;
-      mkdir(path.c_str(), 0755);
-    }
-    testing::WriteFileOrDie(path + "/maps", text);
-  }
-  ~FakeMaps() { FLAGS_procfs_prefix = saved_; }
-
- private:
-  testing::TempDir dir_;
-  std::string saved_;
-};
+// The maps file of the calling thread's process, relative to /proc.
+std::string TaskMaps() {
+  const std::string pid = std::to_string(getpid());
+  return pid + "/task/" + pid + "/maps";
+}
 
 const char kMaps[] =
     "00400000-0040b000 r-xp 00000000 08:01 1 /home/x/proj-opt/bin/server\n"
@@ -180,7 +164,8 @@ const char kMaps[] =
     "7f0000300000-7f0000301000 r-xp 00000000 08:01 3 /lib/libc.so.6\n";
 
 TEST_CASE("the address map shows executable file mappings and shortens build paths") {
-  FakeMaps maps(kMaps);
+  FakeProc proc;
+  proc.Write(TaskMaps(), kMaps);
   std::string text;
   DumpAddressMap(DebugWriteToString, &text);
   EXPECT_EQ(text,
@@ -192,7 +177,8 @@ TEST_CASE("the address map shows executable file mappings and shortens build pat
 }
 
 TEST_CASE("dump_all_maps_on_failure shows every mapping") {
-  FakeMaps maps(kMaps);
+  FakeProc proc;
+  proc.Write(TaskMaps(), kMaps);
   FLAGS_dump_all_maps_on_failure = true;
   std::string text;
   DumpAddressMap(DebugWriteToString, &text);
