@@ -59,6 +59,10 @@ int sig_pid_size = 0;
 int sig_marker = -1;
 int sig_proc = -1;
 
+// Slots of the first pid table beyond the threads the task directory
+// counts when the listing starts; threads born meanwhile use them.
+int lister_spare_slots = 100;
+
 uint64_t PidArrayHash(int pid) {
   const uint64_t m = 0xc6a4a7935bd1e995ULL;
   uint64_t k = static_cast<uint64_t>(static_cast<int64_t>(pid));
@@ -292,7 +296,8 @@ LISTER_CODE int ListerThread(void* arg) {
         sig_proc = p.proc_fd;
         kernel_stat sb;
         if (p.proc_fd < 0 || sys_fstat(p.proc_fd, &sb) < 0) break;
-        const int wanted = static_cast<int>(sb.st_nlink) + 100;
+        int wanted = static_cast<int>(sb.st_nlink) + lister_spare_slots;
+        if (wanted < 1) wanted = 1;
         if (p.max_threads < wanted) p.max_threads = wanted;
 
         const size_t table_bytes = static_cast<size_t>(p.max_threads) * sizeof(int);
@@ -443,6 +448,8 @@ int ListAllProcessThreadsInternal(void* parameter, bool conserve_stack,
 }
 
 }  // namespace
+
+void SetListerSpareSlotsForTesting(int spare) { lister_spare_slots = spare; }
 
 extern "C" {
 

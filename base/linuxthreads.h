@@ -42,4 +42,10 @@ int ResumeAllProcessThreads(int num_threads, int* thread_pids);
 
 }  // extern "C"
 
+// Test seam: the lister's first pid table holds the threads counted when a
+// listing starts plus spare slots (100). Fewer make the table fill up, so
+// that the lister releases every thread and starts over with a larger one.
+// Not to be called while a listing runs.
+void SetListerSpareSlotsForTesting(int spare);
+
 #endif  // BASE_LINUXTHREADS_H_

@@ -151,6 +151,28 @@ TEST_CASE("every thread is listed once, also threads born during the listing") {
   EXPECT_EQ(r.out, "42 1 1 1");
 }
 
+TEST_CASE("a pid table too small for the threads is enlarged and every thread still listed") {
+  if (!TracingAllowed()) return;
+  const testing::ChildResult r = testing::RunInChild([] {
+    constexpr int kThreads = 24;
+    pthread_t threads[kThreads];
+    for (pthread_t& t : threads) pthread_create(&t, nullptr, Idle, nullptr);
+    while (started < kThreads) usleep(100);
+    // A first table of a few slots cannot hold 25 threads: the lister must
+    // release them all and list again with a larger table.
+    SetListerSpareSlotsForTesting(-kThreads);
+    const int result = ListAllProcessThreads(nullptr, Record, 7);
+    SetListerSpareSlotsForTesting(100);
+    std::set<int> unique(seen.tids, seen.tids + seen.count);
+    printf("%d %d %d %d %d", result, seen.count, seen.task_entries,
+           static_cast<int>(unique.size()), seen.extra);
+    stop_threads = true;
+    for (pthread_t t : threads) pthread_join(t, nullptr);
+  });
+  REQUIRE_MESSAGE(r.exited, r.Describe());
+  EXPECT_EQ(r.out, "42 25 25 25 7");
+}
+
 TEST_CASE("a callback that leaves the threads stopped gives EINVAL") {
   if (!TracingAllowed()) return;
   const testing::ChildResult r = testing::RunInChild([] {
