@@ -37,9 +37,14 @@ TEST_CASE("after InitRawLog a raw line shows local civil time") {
   testing::ChildResult r = testing::RunInChild([] {
     setenv("TZ", "UTC", 1);
     base_raw_logging::InitRawLog();
-    const time_t before = time(nullptr);
+    // time() reads the coarse clock, which can trail the line's precise
+    // clock by a tick across a second boundary.
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    const time_t before = ts.tv_sec;
     RAW_LOG(WARNING, "civil");
-    const time_t after = time(nullptr);
+    clock_gettime(CLOCK_REALTIME, &ts);
+    const time_t after = ts.tv_sec;
     // The prefixes the line may carry, from gmtime of either second.
     for (time_t t : {before, after}) {
       struct tm tm;
