@@ -36,15 +36,24 @@ if(QUARROW_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
-# quarrow_library(<name> [DEPS <targets>...])
+# quarrow_library(<name> [RECURSE] [DEPS <targets>...])
 #
 # Builds the .cc, .c and .S files of the calling directory, except the
 # *_test.cc files, into the static library <name>, which libquarrow takes
 # whole. The *_test.cc files become the test binary <name>_test, run by
-# ctest under the name <name>.
+# ctest under the name <name>. RECURSE takes the files of the whole tree
+# below the directory as well: a library whose sources are laid out in
+# subdirectories by algorithm (crypto/) stays one library and one test
+# binary, and a new subdirectory needs no build change.
 function(quarrow_library name)
-  cmake_parse_arguments(Q "" "" "DEPS;TEST_DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS
+  cmake_parse_arguments(Q "RECURSE" "" "DEPS;TEST_DEPS" ${ARGN})
+  set(glob GLOB)
+  set(recurse)
+  if(Q_RECURSE)
+    set(glob GLOB_RECURSE)
+    set(recurse RECURSE)
+  endif()
+  file(${glob} sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cc
     ${CMAKE_CURRENT_SOURCE_DIR}/*.c
     ${CMAKE_CURRENT_SOURCE_DIR}/*.S)
@@ -57,16 +66,20 @@ function(quarrow_library name)
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${Q_DEPS})
   endif()
-  quarrow_tests(${name} DEPS ${name} ${Q_TEST_DEPS})
+  quarrow_tests(${name} ${recurse} DEPS ${name} ${Q_TEST_DEPS})
 endfunction()
 
-# quarrow_tests(<name> DEPS <targets>...)
+# quarrow_tests(<name> [RECURSE] DEPS <targets>...)
 #
-# Builds the *_test.cc files of the calling directory into <name>_test and
-# registers it with ctest.
+# Builds the *_test.cc files of the calling directory (with RECURSE, of the
+# tree below it) into <name>_test and registers it with ctest.
 function(quarrow_tests name)
-  cmake_parse_arguments(Q "" "" "DEPS" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cc)
+  cmake_parse_arguments(Q "RECURSE" "" "DEPS" ${ARGN})
+  set(glob GLOB)
+  if(Q_RECURSE)
+    set(glob GLOB_RECURSE)
+  endif()
+  file(${glob} tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cc)
   if(NOT tests)
     return()
   endif()
