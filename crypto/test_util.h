@@ -1,0 +1,50 @@
+// Helpers of the crypto tests: hexadecimal fixtures, and forcing kernel
+// variants by editing the capability vector for the length of a scope.
+#ifndef CRYPTO_TEST_UTIL_H_
+#define CRYPTO_TEST_UTIL_H_
+
+#include <string.h>
+
+#include <string>
+
+#include "crypto/cpu.h"
+#include "strings/hex.h"
+
+namespace crypto_test {
+
+inline std::string Unhex(const std::string& hex) { return strings::a2b_hex(hex); }
+
+inline std::string Hex(const void* data, size_t len) {
+  return strings::b2a_hex(static_cast<const char*>(data), static_cast<ptrdiff_t>(len));
+}
+
+inline const uint8_t* Bytes(const std::string& s) {
+  return reinterpret_cast<const uint8_t*>(s.data());
+}
+
+// Sets capability words for the life of the object and puts the detected
+// ones back after. A variant needs hardware this machine may lack:
+// HasCapabilities tells whether the bits it needs are really there.
+class ScopedCapabilities {
+ public:
+  ScopedCapabilities(uint32_t word0, uint32_t word1) {
+    memcpy(saved_, TESSEL_ia32cap_P, sizeof(saved_));
+    TESSEL_ia32cap_P[0] = word0;
+    TESSEL_ia32cap_P[1] = word1;
+  }
+  ~ScopedCapabilities() { memcpy(TESSEL_ia32cap_P, saved_, sizeof(saved_)); }
+  ScopedCapabilities(const ScopedCapabilities&) = delete;
+  ScopedCapabilities& operator=(const ScopedCapabilities&) = delete;
+
+ private:
+  uint32_t saved_[4];
+};
+
+// Whether the detected vector has every bit of word0 and word1.
+inline bool HasCapabilities(uint32_t word0, uint32_t word1) {
+  return (TESSEL_ia32cap_P[0] & word0) == word0 && (TESSEL_ia32cap_P[1] & word1) == word1;
+}
+
+}  // namespace crypto_test
+
+#endif  // CRYPTO_TEST_UTIL_H_
