@@ -1,9 +1,16 @@
-// Clears the vector registers at the end of a kernel, so that no key
+// Helpers of the vector kernels: unaligned 16-byte loads and stores, and
+// clearing the vector registers at the end of a kernel, so that no key
 // material or data stays behind in them after it returns.
 #ifndef CRYPTO_VECTOR_REGISTERS_H_
 #define CRYPTO_VECTOR_REGISTERS_H_
 
+#include <emmintrin.h>
+
 namespace crypto_internal {
+
+inline __m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+
+inline void Store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
 
 inline void ClearVectorRegisters() {
   __asm__ __volatile__(

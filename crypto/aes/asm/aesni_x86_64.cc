@@ -13,15 +13,11 @@
 #define AESNI_TARGET __attribute__((target("aes,sse4.1,ssse3")))
 
 using crypto_internal::ClearVectorRegisters;
+using crypto_internal::Load;
+using crypto_internal::Store;
 
 namespace {
 
-AESNI_TARGET inline __m128i Load(const void* p) {
-  return _mm_loadu_si128(static_cast<const __m128i*>(p));
-}
-AESNI_TARGET inline void Store(void* p, __m128i v) {
-  _mm_storeu_si128(static_cast<__m128i*>(p), v);
-}
 
 inline const uint8_t* RoundKeys(const AES_KEY* key) {
   return reinterpret_cast<const uint8_t*>(key->round_keys);
@@ -101,24 +97,30 @@ int ExpandKey(const uint8_t* user_key, int bits, AES_KEY* key) {
 template <int n>
 AESNI_TARGET inline void EncryptLanes(__m128i* b, const uint8_t* rk, unsigned rounds) {
   __m128i k = Load(rk);
+#pragma GCC unroll 8
   for (int j = 0; j < n; j++) b[j] = _mm_xor_si128(b[j], k);
   for (unsigned i = 1; i <= rounds; i++) {
     k = Load(rk + 16 * i);
-    for (int j = 0; j < n; j++) b[j] = _mm_aesenc_si128(b[j], k);
+  #pragma GCC unroll 8
+  for (int j = 0; j < n; j++) b[j] = _mm_aesenc_si128(b[j], k);
   }
   k = Load(rk + 16 * (rounds + 1));
+#pragma GCC unroll 8
   for (int j = 0; j < n; j++) b[j] = _mm_aesenclast_si128(b[j], k);
 }
 
 template <int n>
 AESNI_TARGET inline void DecryptLanes(__m128i* b, const uint8_t* rk, unsigned rounds) {
   __m128i k = Load(rk);
+#pragma GCC unroll 8
   for (int j = 0; j < n; j++) b[j] = _mm_xor_si128(b[j], k);
   for (unsigned i = 1; i <= rounds; i++) {
     k = Load(rk + 16 * i);
-    for (int j = 0; j < n; j++) b[j] = _mm_aesdec_si128(b[j], k);
+  #pragma GCC unroll 8
+  for (int j = 0; j < n; j++) b[j] = _mm_aesdec_si128(b[j], k);
   }
   k = Load(rk + 16 * (rounds + 1));
+#pragma GCC unroll 8
   for (int j = 0; j < n; j++) b[j] = _mm_aesdeclast_si128(b[j], k);
 }
 
@@ -128,13 +130,17 @@ template <int n>
 AESNI_TARGET void EcbLanes(const uint8_t* in, uint8_t* out, int real, const uint8_t* rk,
                            unsigned rounds, bool enc) {
   __m128i b[n];
+#pragma GCC unroll 8
   for (int j = 0; j < n; j++) b[j] = j < real ? Load(in + 16 * j) : _mm_setzero_si128();
   if (enc) {
     EncryptLanes<n>(b, rk, rounds);
   } else {
     DecryptLanes<n>(b, rk, rounds);
   }
-  for (int j = 0; j < real; j++) Store(out + 16 * j, b[j]);
+#pragma GCC unroll 8
+  for (int j = 0; j < n; j++) {
+    if (j < real) Store(out + 16 * j, b[j]);
+  }
 }
 
 AESNI_TARGET void EcbTail(const uint8_t* in, uint8_t* out, int blocks, const uint8_t* rk,
@@ -156,10 +162,14 @@ template <int n>
 AESNI_TARGET __m128i CbcDecryptLanes(const uint8_t* in, uint8_t* out, int real, __m128i iv,
                                      const uint8_t* rk, unsigned rounds) {
   __m128i c[n], b[n];
+#pragma GCC unroll 8
   for (int j = 0; j < n; j++) b[j] = c[j] = j < real ? Load(in + 16 * j) : _mm_setzero_si128();
   DecryptLanes<n>(b, rk, rounds);
   Store(out, _mm_xor_si128(b[0], iv));
-  for (int j = 1; j < real; j++) Store(out + 16 * j, _mm_xor_si128(b[j], c[j - 1]));
+#pragma GCC unroll 8
+  for (int j = 1; j < n; j++) {
+    if (j < real) Store(out + 16 * j, _mm_xor_si128(b[j], c[j - 1]));
+  }
   return c[real - 1];
 }
 
@@ -183,19 +193,25 @@ template <int n>
 AESNI_TARGET void CtrLanes(const uint8_t* in, uint8_t* out, int real, __m128i counter_template,
                            uint32_t ctr, const uint8_t* rk, unsigned rounds) {
   __m128i b[n];
+#pragma GCC unroll 8
   for (int j = 0; j < n; j++) {
     b[j] = _mm_insert_epi32(counter_template,
                             static_cast<int>(__builtin_bswap32(ctr + static_cast<uint32_t>(j))), 3);
   }
   __m128i k = Load(rk);
+#pragma GCC unroll 8
   for (int j = 0; j < n; j++) b[j] = _mm_xor_si128(b[j], k);
   for (unsigned i = 1; i <= rounds; i++) {
     k = Load(rk + 16 * i);
-    for (int j = 0; j < n; j++) b[j] = _mm_aesenc_si128(b[j], k);
+  #pragma GCC unroll 8
+  for (int j = 0; j < n; j++) b[j] = _mm_aesenc_si128(b[j], k);
   }
   k = Load(rk + 16 * (rounds + 1));
-  for (int j = 0; j < real; j++) {
-    Store(out + 16 * j, _mm_aesenclast_si128(b[j], _mm_xor_si128(k, Load(in + 16 * j))));
+#pragma GCC unroll 8
+  for (int j = 0; j < n; j++) {
+    if (j < real) {
+      Store(out + 16 * j, _mm_aesenclast_si128(b[j], _mm_xor_si128(k, Load(in + 16 * j))));
+    }
   }
 }
 

@@ -32,8 +32,6 @@ alignas(64) const uint32_t K256[64 * 2 + 8] = {
     0x00010203, 0x04050607, 0x08090a0b, 0x0c0d0e0f, 0x00010203, 0x04050607, 0x08090a0b, 0x0c0d0e0f,
 };
 
-inline uint32_t K(int t) { return K256[(t / 4) * 8 + t % 4]; }
-
 inline uint32_t Rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 inline uint32_t BigSigma0(uint32_t a) { return Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22); }
 inline uint32_t BigSigma1(uint32_t e) { return Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25); }
@@ -58,16 +56,28 @@ inline uint32_t LoadBe32(const uint8_t* p) {
     h = t1 + t2;                                             \
   } while (0)
 
-// Eight rounds from wk[i..i+7].
-#define SHA256_ROUNDS8(wk, i)                           \
-  SHA256_ROUND(a, b, c, d, e, f, g, h, (wk)[(i) + 0]); \
-  SHA256_ROUND(h, a, b, c, d, e, f, g, (wk)[(i) + 1]); \
-  SHA256_ROUND(g, h, a, b, c, d, e, f, (wk)[(i) + 2]); \
-  SHA256_ROUND(f, g, h, a, b, c, d, e, (wk)[(i) + 3]); \
-  SHA256_ROUND(e, f, g, h, a, b, c, d, (wk)[(i) + 4]); \
-  SHA256_ROUND(d, e, f, g, h, a, b, c, (wk)[(i) + 5]); \
-  SHA256_ROUND(c, d, e, f, g, h, a, b, (wk)[(i) + 6]); \
-  SHA256_ROUND(b, c, d, e, f, g, h, a, (wk)[(i) + 7])
+// The scalar code's word t of a group of 16, as is (the first group) or
+// extended in place from the ring of the last 16 words (the later ones);
+// k points at the group's first row of constants.
+#define SHA256_W(w, k, t) ((w)[t] + (k)[((t) / 4) * 8 + (t) % 4])
+#define SHA256_SCHEDULE(w, k, t)                                                    \
+  ((w)[t] += SmallSigma1((w)[((t) + 14) & 15]) + (w)[((t) + 9) & 15] +             \
+             SmallSigma0((w)[((t) + 1) & 15]),                                       \
+   SHA256_W(w, k, t))
+
+// Eight rounds, words i to i + 7.
+#define SHA256_ROUNDS8(w, k, i, word)                          \
+  SHA256_ROUND(a, b, c, d, e, f, g, h, word(w, k, (i) + 0)); \
+  SHA256_ROUND(h, a, b, c, d, e, f, g, word(w, k, (i) + 1)); \
+  SHA256_ROUND(g, h, a, b, c, d, e, f, word(w, k, (i) + 2)); \
+  SHA256_ROUND(f, g, h, a, b, c, d, e, word(w, k, (i) + 3)); \
+  SHA256_ROUND(e, f, g, h, a, b, c, d, word(w, k, (i) + 4)); \
+  SHA256_ROUND(d, e, f, g, h, a, b, c, word(w, k, (i) + 5)); \
+  SHA256_ROUND(c, d, e, f, g, h, a, b, word(w, k, (i) + 6)); \
+  SHA256_ROUND(b, c, d, e, f, g, h, a, word(w, k, (i) + 7))
+
+// The vector variants' rounds read W + K already summed.
+#define SHA256_WK(wk, unused, t) ((wk)[t])
 
 }  // namespace
 
@@ -91,20 +101,16 @@ void sha256_block_data_order_scalar(uint32_t* state, const uint8_t* in, size_t n
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
   uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
   do {
-    uint32_t w[16], wk[16];
-    for (int t = 0; t < 16; t++) {
-      w[t] = LoadBe32(in + 4 * t);
-      wk[t] = w[t] + K(t);
-    }
-    SHA256_ROUNDS8(wk, 0);
-    SHA256_ROUNDS8(wk, 8);
+    uint32_t w[16];
+    const uint32_t* k = K256;
+#pragma GCC unroll 16
+    for (int t = 0; t < 16; t++) w[t] = LoadBe32(in + 4 * t);
+    SHA256_ROUNDS8(w, k, 0, SHA256_W);
+    SHA256_ROUNDS8(w, k, 8, SHA256_W);
     for (int group = 16; group < 64; group += 16) {
-      for (int t = 0; t < 16; t++) {
-        w[t] += SmallSigma1(w[(t + 14) % 16]) + w[(t + 9) % 16] + SmallSigma0(w[(t + 1) % 16]);
-        wk[t] = w[t] + K(group + t);
-      }
-      SHA256_ROUNDS8(wk, 0);
-      SHA256_ROUNDS8(wk, 8);
+      k += 32;
+      SHA256_ROUNDS8(w, k, 0, SHA256_SCHEDULE);
+      SHA256_ROUNDS8(w, k, 8, SHA256_SCHEDULE);
     }
     a = state[0] += a;
     b = state[1] += b;

@@ -58,8 +58,6 @@ alignas(64) const uint64_t K512[80 * 2 + 4] = {
     0x0001020304050607, 0x08090a0b0c0d0e0f, 0x0001020304050607, 0x08090a0b0c0d0e0f,
 };
 
-inline uint64_t K(int t) { return K512[(t / 2) * 4 + t % 2]; }
-
 inline uint64_t Rotr(uint64_t x, int n) { return (x >> n) | (x << (64 - n)); }
 inline uint64_t BigSigma0(uint64_t a) { return Rotr(a, 28) ^ Rotr(a, 34) ^ Rotr(a, 39); }
 inline uint64_t BigSigma1(uint64_t e) { return Rotr(e, 14) ^ Rotr(e, 18) ^ Rotr(e, 41); }
@@ -82,15 +80,28 @@ inline uint64_t LoadBe64(const uint8_t* p) {
     h = t1 + t2;                                             \
   } while (0)
 
-#define SHA512_ROUNDS8(wk, i)                           \
-  SHA512_ROUND(a, b, c, d, e, f, g, h, (wk)[(i) + 0]); \
-  SHA512_ROUND(h, a, b, c, d, e, f, g, (wk)[(i) + 1]); \
-  SHA512_ROUND(g, h, a, b, c, d, e, f, (wk)[(i) + 2]); \
-  SHA512_ROUND(f, g, h, a, b, c, d, e, (wk)[(i) + 3]); \
-  SHA512_ROUND(e, f, g, h, a, b, c, d, (wk)[(i) + 4]); \
-  SHA512_ROUND(d, e, f, g, h, a, b, c, (wk)[(i) + 5]); \
-  SHA512_ROUND(c, d, e, f, g, h, a, b, (wk)[(i) + 6]); \
-  SHA512_ROUND(b, c, d, e, f, g, h, a, (wk)[(i) + 7])
+// The scalar code's word t of a group of 16, as is (the first group) or
+// extended in place from the ring of the last 16 words (the later ones);
+// k points at the group's first row of constants.
+#define SHA512_W(w, k, t) ((w)[t] + (k)[((t) / 2) * 4 + (t) % 2])
+#define SHA512_SCHEDULE(w, k, t)                                                    \
+  ((w)[t] += SmallSigma1((w)[((t) + 14) & 15]) + (w)[((t) + 9) & 15] +             \
+             SmallSigma0((w)[((t) + 1) & 15]),                                       \
+   SHA512_W(w, k, t))
+
+// Eight rounds, words i to i + 7.
+#define SHA512_ROUNDS8(w, k, i, word)                          \
+  SHA512_ROUND(a, b, c, d, e, f, g, h, word(w, k, (i) + 0)); \
+  SHA512_ROUND(h, a, b, c, d, e, f, g, word(w, k, (i) + 1)); \
+  SHA512_ROUND(g, h, a, b, c, d, e, f, word(w, k, (i) + 2)); \
+  SHA512_ROUND(f, g, h, a, b, c, d, e, word(w, k, (i) + 3)); \
+  SHA512_ROUND(e, f, g, h, a, b, c, d, word(w, k, (i) + 4)); \
+  SHA512_ROUND(d, e, f, g, h, a, b, c, word(w, k, (i) + 5)); \
+  SHA512_ROUND(c, d, e, f, g, h, a, b, word(w, k, (i) + 6)); \
+  SHA512_ROUND(b, c, d, e, f, g, h, a, word(w, k, (i) + 7))
+
+// The vector variants' rounds read W + K already summed.
+#define SHA512_WK(wk, unused, t) ((wk)[t])
 
 }  // namespace
 
@@ -118,20 +129,16 @@ void sha512_block_data_order_scalar(uint64_t* state, const uint8_t* in, size_t n
   uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
   uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
   do {
-    uint64_t w[16], wk[16];
-    for (int t = 0; t < 16; t++) {
-      w[t] = LoadBe64(in + 8 * t);
-      wk[t] = w[t] + K(t);
-    }
-    SHA512_ROUNDS8(wk, 0);
-    SHA512_ROUNDS8(wk, 8);
+    uint64_t w[16];
+    const uint64_t* k = K512;
+#pragma GCC unroll 16
+    for (int t = 0; t < 16; t++) w[t] = LoadBe64(in + 8 * t);
+    SHA512_ROUNDS8(w, k, 0, SHA512_W);
+    SHA512_ROUNDS8(w, k, 8, SHA512_W);
     for (int group = 16; group < 80; group += 16) {
-      for (int t = 0; t < 16; t++) {
-        w[t] += SmallSigma1(w[(t + 14) % 16]) + w[(t + 9) % 16] + SmallSigma0(w[(t + 1) % 16]);
-        wk[t] = w[t] + K(group + t);
-      }
-      SHA512_ROUNDS8(wk, 0);
-      SHA512_ROUNDS8(wk, 8);
+      k += 32;
+      SHA512_ROUNDS8(w, k, 0, SHA512_SCHEDULE);
+      SHA512_ROUNDS8(w, k, 8, SHA512_SCHEDULE);
     }
     a = state[0] += a;
     b = state[1] += b;
