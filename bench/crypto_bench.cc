@@ -1,0 +1,120 @@
+// The crypto library's main road beside libsodium: SHA-256 and SHA-512
+// over 16 KiB, and AES-256-GCM sealing of 16 KiB through a GCM context set
+// up once per key and copied per message, as the AEAD layer does. Each
+// case prints ours, libsodium's and the ratio (below 1: ours is faster).
+//
+//   crypto_bench            full measurement
+//   crypto_bench --smoke    one short repetition per case
+#include <sodium.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+#include "bench/harness.h"
+#include "bench/inputs.h"
+#include "crypto/aes/aesni.h"
+#include "crypto/cpu.h"
+#include "crypto/modes/modes.h"
+#include "crypto/sha/sha.h"
+
+namespace {
+
+constexpr size_t kLen = 16 * 1024;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bench::Options options;
+  if (argc > 1 && strcmp(argv[1], "--smoke") == 0) {
+    options.repetitions = 1;
+    options.min_repetition_ms = 1;
+  }
+  if (sodium_init() < 0) {
+    fprintf(stderr, "libsodium failed to initialise\n");
+    return 1;
+  }
+  const std::string data = bench::RandomBytes(kLen);
+  const uint8_t* in = reinterpret_cast<const uint8_t*>(data.data());
+
+  bench::Compare(
+      "SHA-256, 16 KiB", kLen,
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i++) {
+          SHA256_CTX ctx;
+          uint8_t md[32];
+          SHA256_Init(&ctx);
+          SHA256_Update(&ctx, in, kLen);
+          SHA256_Final(md, &ctx);
+          bench::DoNotOptimize(md);
+        }
+      },
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i++) {
+          uint8_t md[32];
+          crypto_hash_sha256(md, in, kLen);
+          bench::DoNotOptimize(md);
+        }
+      },
+      options);
+
+  bench::Compare(
+      "SHA-512, 16 KiB", kLen,
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i++) {
+          SHA512_CTX ctx;
+          uint8_t md[64];
+          SHA512_Init(&ctx);
+          SHA512_Update(&ctx, in, kLen);
+          SHA512_Final(md, &ctx);
+          bench::DoNotOptimize(md);
+        }
+      },
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i++) {
+          uint8_t md[64];
+          crypto_hash_sha512(md, in, kLen);
+          bench::DoNotOptimize(md);
+        }
+      },
+      options);
+
+  if ((TESSEL_ia32cap_P[1] & kTesselCap1Aesni) == 0 || !crypto_aead_aes256gcm_is_available()) {
+    printf("AES-256-GCM: no AES instructions on this processor, not run\n");
+    return 0;
+  }
+  const std::string key = data.substr(0, 32);
+  const std::string nonce = data.substr(32, 12);
+  const std::string aad = data.substr(44, 13);
+  std::string out(kLen + 16, 0);
+  AES_KEY aes;
+  aesni_set_encrypt_key(reinterpret_cast<const uint8_t*>(key.data()), 256, &aes);
+  GCM128_CONTEXT gcm;
+  CRYPTO_gcm128_init(&gcm, &aes, reinterpret_cast<block128_f>(aesni_encrypt));
+  const ctr128_f ctr = reinterpret_cast<ctr128_f>(aesni_ctr32_encrypt_blocks);
+  uint8_t* o = reinterpret_cast<uint8_t*>(out.data());
+  const uint8_t* n12 = reinterpret_cast<const uint8_t*>(nonce.data());
+  const uint8_t* a = reinterpret_cast<const uint8_t*>(aad.data());
+  bench::Compare(
+      "AES-256-GCM seal, 16 KiB", kLen,
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i++) {
+          GCM128_CONTEXT msg = gcm;
+          CRYPTO_gcm128_setiv(&msg, &aes, n12, 12);
+          CRYPTO_gcm128_aad(&msg, a, aad.size());
+          CRYPTO_gcm128_encrypt_ctr32(&msg, &aes, in, o, kLen, ctr);
+          CRYPTO_gcm128_tag(&msg, o + kLen, 16);
+          bench::ClobberMemory();
+        }
+      },
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i++) {
+          unsigned long long out_len;
+          crypto_aead_aes256gcm_encrypt(o, &out_len, in, kLen, a, aad.size(), nullptr, n12,
+                                        reinterpret_cast<const uint8_t*>(key.data()));
+          bench::ClobberMemory();
+        }
+      },
+      options);
+  return 0;
+}
