@@ -24,7 +24,11 @@ for symbol in __vexil__base_CaptureTraceContextChange __vexil__base_CaptureRpcSt
     status=1
   fi
 done
-for symbol in __assert_fail __assert_perror_fail _ZdlPvm _ZdaPvm; do
+# The crypto library's C names stay inside: a JVM may load another library
+# that defines them.
+for symbol in __assert_fail __assert_perror_fail _ZdlPvm _ZdaPvm \
+    ERR_get_error ERR_put_error RAND_bytes CRYPTO_gcm128_init TESSEL_ia32cap_P \
+    aesni_encrypt gcm_ghash_clmul sha256_block_data_order SHA256_Init MD5 HMAC HKDF; do
   if grep -qx "$symbol" <<<"$exported"; then
     echo "must not be exported: $symbol"
     status=1
