@@ -1,19 +1,9 @@
 #include <string.h>
 
+#include "crypto/modes/block_xor.h"
 #include "crypto/modes/modes.h"
 
-namespace {
-
-inline void Xor16(uint8_t* out, const uint8_t* a, const uint8_t* b) {
-  uint64_t x[2], y[2];
-  memcpy(x, a, 16);
-  memcpy(y, b, 16);
-  x[0] ^= y[0];
-  x[1] ^= y[1];
-  memcpy(out, x, 16);
-}
-
-}  // namespace
+using crypto_internal::Xor16;
 
 extern "C" {
 
@@ -61,13 +51,9 @@ void CRYPTO_cbc128_decrypt(const uint8_t* in, uint8_t* out, size_t len, const vo
     uint8_t tmp[16];
     while (len >= 16) {
       block(in, tmp, key);
-      uint64_t t[2], c[2], v[2];
-      memcpy(t, tmp, 16);
-      memcpy(c, in, 16);
-      memcpy(v, ivec, 16);
-      t[0] ^= v[0];
-      t[1] ^= v[1];
-      memcpy(out, t, 16);
+      uint8_t c[16];
+      memcpy(c, in, 16);  // in may be out
+      Xor16(out, tmp, ivec);
       memcpy(ivec, c, 16);
       len -= 16;
       in += 16;

@@ -1,6 +1,9 @@
 #include <string.h>
 
+#include "crypto/modes/block_xor.h"
 #include "crypto/modes/modes.h"
+
+using crypto_internal::Xor16;
 
 namespace crypto_internal {
 
@@ -43,13 +46,8 @@ void CRYPTO_cfb128_encrypt(const uint8_t* in, uint8_t* out, size_t len, const vo
     }
     while (len >= 16) {
       block(ivec, ivec, key);
-      uint64_t v[2], x[2];
-      memcpy(v, ivec, 16);
-      memcpy(x, in, 16);
-      v[0] ^= x[0];
-      v[1] ^= x[1];
-      memcpy(ivec, v, 16);
-      memcpy(out, v, 16);
+      Xor16(ivec, ivec, in);
+      memcpy(out, ivec, 16);
       len -= 16;
       out += 16;
       in += 16;
@@ -71,13 +69,10 @@ void CRYPTO_cfb128_encrypt(const uint8_t* in, uint8_t* out, size_t len, const vo
     }
     while (len >= 16) {
       block(ivec, ivec, key);
-      uint64_t v[2], x[2];
-      memcpy(v, ivec, 16);
-      memcpy(x, in, 16);
-      v[0] ^= x[0];
-      v[1] ^= x[1];
-      memcpy(out, v, 16);
-      memcpy(ivec, x, 16);
+      uint8_t c[16];
+      memcpy(c, in, 16);  // in may be out
+      Xor16(out, ivec, c);
+      memcpy(ivec, c, 16);
       len -= 16;
       out += 16;
       in += 16;

@@ -1,5 +1,6 @@
 #include <string.h>
 
+#include "crypto/modes/block_xor.h"
 #include "crypto/modes/modes.h"
 
 namespace {
@@ -45,12 +46,7 @@ void CRYPTO_ctr128_encrypt(const uint8_t* in, uint8_t* out, size_t len, const vo
   while (len >= 16) {
     block(ivec, ecount_buf, key);
     ctr128_inc(ivec);
-    uint64_t e[2], x[2];
-    memcpy(e, ecount_buf, 16);
-    memcpy(x, in, 16);
-    x[0] ^= e[0];
-    x[1] ^= e[1];
-    memcpy(out, x, 16);
+    crypto_internal::Xor16(out, in, ecount_buf);
     len -= 16;
     out += 16;
     in += 16;

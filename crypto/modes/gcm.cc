@@ -3,6 +3,7 @@
 
 #include "crypto/cpu.h"
 #include "crypto/mem.h"
+#include "crypto/modes/block_xor.h"
 #include "crypto/modes/ghash.h"
 #include "crypto/modes/modes.h"
 
@@ -19,15 +20,6 @@ inline uint32_t GetCounter(const GCM128_CONTEXT* ctx) {
 }
 inline void SetCounter(GCM128_CONTEXT* ctx, uint32_t ctr) {
   ctx->ctr_block.d[3] = __builtin_bswap32(ctr);
-}
-
-inline void Xor16(uint8_t* out, const uint8_t* in, const uint8_t* ks) {
-  uint64_t a[2], b[2];
-  memcpy(a, in, 16);
-  memcpy(b, ks, 16);
-  a[0] ^= b[0];
-  a[1] ^= b[1];
-  memcpy(out, a, 16);
 }
 
 // Folds a pending partial AAD block before the first data byte; checks and
@@ -81,7 +73,7 @@ void CtrBlocks(GCM128_CONTEXT* ctx, const void* key, const uint8_t* in, uint8_t*
   for (size_t i = 0; i < len; i += 16) {
     ctx->block(ctx->ctr_block.c, ctx->ks_block.c, key);
     SetCounter(ctx, ++ctr);
-    Xor16(out + i, in + i, ctx->ks_block.c);
+    crypto_internal::Xor16(out + i, in + i, ctx->ks_block.c);
   }
 }
 

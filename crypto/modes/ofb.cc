@@ -1,5 +1,6 @@
 #include <string.h>
 
+#include "crypto/modes/block_xor.h"
 #include "crypto/modes/modes.h"
 
 extern "C" {
@@ -14,12 +15,7 @@ void CRYPTO_ofb128_encrypt(const uint8_t* in, uint8_t* out, size_t len, const vo
   }
   while (len >= 16) {
     block(ivec, ivec, key);
-    uint64_t v[2], x[2];
-    memcpy(v, ivec, 16);
-    memcpy(x, in, 16);
-    x[0] ^= v[0];
-    x[1] ^= v[1];
-    memcpy(out, x, 16);
+    crypto_internal::Xor16(out, in, ivec);
     len -= 16;
     out += 16;
     in += 16;

@@ -13,15 +13,11 @@
 #define CLMUL_TARGET __attribute__((target("pclmul,ssse3")))
 
 using crypto_internal::ClearVectorRegisters;
+using crypto_internal::Load;
+using crypto_internal::Store;
 
 namespace {
 
-CLMUL_TARGET inline __m128i Load(const void* p) {
-  return _mm_loadu_si128(static_cast<const __m128i*>(p));
-}
-CLMUL_TARGET inline void Store(void* p, __m128i v) {
-  _mm_storeu_si128(static_cast<__m128i*>(p), v);
-}
 CLMUL_TARGET inline __m128i ByteReverse(__m128i v) {
   return _mm_shuffle_epi8(v, _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
 }
