@@ -18,24 +18,24 @@ using crypto_test::Hex;
 const char kDigits[] =
     "12345678901234567890123456789012345678901234567890123456789012345678901234567890";
 
-std::string Md4(const std::string& m, size_t piece = 0) {
+std::string Md4(const std::string& m, size_t chunk = 0) {
   MD4_CTX ctx;
   MD4_Init(&ctx);
-  if (piece == 0) piece = m.size() + 1;
-  for (size_t off = 0; off < m.size(); off += piece) {
-    MD4_Update(&ctx, m.data() + off, std::min(piece, m.size() - off));
+  if (chunk == 0) chunk = m.size() + 1;
+  for (size_t off = 0; off < m.size(); off += chunk) {
+    MD4_Update(&ctx, m.data() + off, std::min(chunk, m.size() - off));
   }
   uint8_t out[16];
   MD4_Final(out, &ctx);
   return Hex(out, 16);
 }
 
-std::string Md5(const std::string& m, size_t piece = 0) {
+std::string Md5(const std::string& m, size_t chunk = 0) {
   MD5_CTX ctx;
   MD5_Init(&ctx);
-  if (piece == 0) piece = m.size() + 1;
-  for (size_t off = 0; off < m.size(); off += piece) {
-    MD5_Update(&ctx, m.data() + off, std::min(piece, m.size() - off));
+  if (chunk == 0) chunk = m.size() + 1;
+  for (size_t off = 0; off < m.size(); off += chunk) {
+    MD5_Update(&ctx, m.data() + off, std::min(chunk, m.size() - off));
   }
   uint8_t out[16];
   MD5_Final(out, &ctx);
@@ -64,14 +64,14 @@ TEST_CASE("MD4 and MD5 of the RFC test suites") {
   }
 }
 
-TEST_CASE("MD4 and MD5 across the padding edge, in any pieces") {
+TEST_CASE("MD4 and MD5 across the padding edge, in any chunks") {
   for (size_t len = 55; len <= 65; len++) {
     CAPTURE(len);
     const std::string msg = testing::RandomBytes(len, static_cast<uint32_t>(len));
-    for (size_t piece : {1, 63, 64}) {
-      CAPTURE(piece);
-      EXPECT_EQ(Md4(msg, piece), Md4(msg));
-      EXPECT_EQ(Md5(msg, piece), Md5(msg));
+    for (size_t chunk : {1, 63, 64}) {
+      CAPTURE(chunk);
+      EXPECT_EQ(Md4(msg, chunk), Md4(msg));
+      EXPECT_EQ(Md5(msg, chunk), Md5(msg));
     }
     // A second padding block from 56 bytes on: the final state differs
     // from one that pads into the data's own last block.

@@ -30,10 +30,10 @@ struct Sealed {
 };
 
 // Seals with a GCM context set up for the key, feeding the AAD and the
-// plaintext in pieces of the given sizes (cycled), with or without the
+// plaintext in chunks of the given sizes (cycled), with or without the
 // counter kernel.
 Sealed Seal(const std::string& key, const std::string& iv, const std::string& aad,
-            const std::string& plaintext, std::vector<size_t> pieces = {}, bool ctr32 = true) {
+            const std::string& plaintext, std::vector<size_t> chunks = {}, bool ctr32 = true) {
   AES_KEY aes;
   aesni_set_encrypt_key(Bytes(key), static_cast<int>(key.size() * 8), &aes);
   GCM128_CONTEXT gcm;
@@ -42,10 +42,10 @@ Sealed Seal(const std::string& key, const std::string& iv, const std::string& aa
   REQUIRE(CRYPTO_gcm128_aad(&gcm, Bytes(aad), aad.size()));
   Sealed s;
   s.ciphertext.resize(plaintext.size());
-  if (pieces.empty()) pieces.push_back(plaintext.size() + 1);
+  if (chunks.empty()) chunks.push_back(plaintext.size() + 1);
   size_t off = 0;
   for (size_t i = 0; off < plaintext.size(); i++) {
-    const size_t n = std::min(pieces[i % pieces.size()], plaintext.size() - off);
+    const size_t n = std::min(chunks[i % chunks.size()], plaintext.size() - off);
     uint8_t* out = reinterpret_cast<uint8_t*>(&s.ciphertext[off]);
     const int ok = ctr32 ? CRYPTO_gcm128_encrypt_ctr32(&gcm, &aes, Bytes(plaintext) + off, out,
                                                        n, kAesCtr)
@@ -181,15 +181,15 @@ TEST_CASE("GCM seals and opens the published test cases") {
   });
 }
 
-TEST_CASE("GCM in pieces gives what one call gives") {
+TEST_CASE("GCM in chunks gives what one call gives") {
   if (!HaveAesni()) return;
   const std::string key = testing::RandomBytes(32, 1), iv = testing::RandomBytes(12, 2);
   const std::string aad = testing::RandomBytes(37, 3);
   const std::string plaintext = testing::RandomBytes(10000, 4);
   ForEachGhashFamily([&] {
     const Sealed whole = Seal(key, iv, aad, plaintext);
-    const std::vector<size_t> pieces[] = {{1}, {15}, {16}, {17}, {3073}, {1, 15, 16, 17, 3073}};
-    for (const std::vector<size_t>& p : pieces) {
+    const std::vector<size_t> chunks[] = {{1}, {15}, {16}, {17}, {3073}, {1, 15, 16, 17, 3073}};
+    for (const std::vector<size_t>& p : chunks) {
       CAPTURE(p[0]);
       for (bool ctr32 : {true, false}) {
         const Sealed s = Seal(key, iv, aad, plaintext, p, ctr32);
@@ -218,7 +218,7 @@ TEST_CASE("GCM agrees with libsodium's AES-256-GCM") {
   }
 }
 
-TEST_CASE("GCM refuses AAD after data, and AAD pieces equal one piece") {
+TEST_CASE("GCM refuses AAD after data, and AAD chunks equal one chunk") {
   if (!HaveAesni()) return;
   const std::string key = testing::RandomBytes(16, 5);
   AES_KEY aes;

@@ -97,7 +97,7 @@ void CRYPTO_cbc128_decrypt(const uint8_t* in, uint8_t* out, size_t len, const vo
                            uint8_t ivec[16], block128_f block);
 
 // Streaming modes: *num is the position in the current keystream block, so
-// a stream may be fed in pieces of any length. enc: non-zero encrypts.
+// a stream may be fed in chunks of any length. enc: non-zero encrypts.
 void CRYPTO_cfb128_encrypt(const uint8_t* in, uint8_t* out, size_t len, const void* key,
                            uint8_t ivec[16], int* num, int enc, block128_f block);
 void CRYPTO_cfb128_8_encrypt(const uint8_t* in, uint8_t* out, size_t len, const void* key,

@@ -116,13 +116,13 @@ TEST_CASE("CFB-8 and CFB-1 give the SP 800-38A AES-128 vectors") {
   EXPECT_EQ(Hex(partial.data(), 2), "7fff");
 }
 
-TEST_CASE("streaming modes fed in pieces equal one call") {
+TEST_CASE("streaming modes fed in chunks equal one call") {
   if (!HasCapabilities(0, kTesselCap1Aesni)) return;
   Keys k;
   const std::string plain = testing::RandomBytes(1000, 21);
   const std::string iv0 = testing::RandomBytes(16, 22);
   enum Mode { kCfbEnc, kCfbDec, kOfb, kCtr, kCtr32 };
-  auto run = [&](Mode mode, const std::vector<size_t>& pieces) {
+  auto run = [&](Mode mode, const std::vector<size_t>& chunks) {
     std::string out(plain.size(), 0);
     uint8_t iv[16], ecount[16] = {0};
     memcpy(iv, iv0.data(), 16);
@@ -130,7 +130,7 @@ TEST_CASE("streaming modes fed in pieces equal one call") {
     unsigned unum = 0;
     size_t off = 0;
     for (size_t i = 0; off < plain.size(); i++) {
-      const size_t len = std::min(pieces[i % pieces.size()], plain.size() - off);
+      const size_t len = std::min(chunks[i % chunks.size()], plain.size() - off);
       const uint8_t* in = Bytes(plain) + off;
       uint8_t* o = W(out) + off;
       switch (mode) {
@@ -149,8 +149,8 @@ TEST_CASE("streaming modes fed in pieces equal one call") {
   for (Mode mode : {kCfbEnc, kCfbDec, kOfb, kCtr, kCtr32}) {
     CAPTURE(static_cast<int>(mode));
     const std::string whole = run(mode, {plain.size()});
-    const std::vector<size_t> pieces[] = {{1}, {15}, {16}, {17}, {1, 15, 16, 17}};
-    for (const std::vector<size_t>& p : pieces) {
+    const std::vector<size_t> chunks[] = {{1}, {15}, {16}, {17}, {1, 15, 16, 17}};
+    for (const std::vector<size_t>& p : chunks) {
       CAPTURE(p.size());
       EXPECT(run(mode, p) == whole);
     }

@@ -233,7 +233,7 @@ TEST_CASE("SHA entries dispatch by capability bits") {
   }
 }
 
-TEST_CASE("SHA-256 and SHA-512 agree with libsodium in pieces") {
+TEST_CASE("SHA-256 and SHA-512 agree with libsodium in chunks") {
   REQUIRE(sodium_init() >= 0);
   for (size_t len : {0, 1, 55, 56, 63, 64, 65, 111, 112, 127, 128, 129, 1000, 16384}) {
     CAPTURE(len);
@@ -241,14 +241,14 @@ TEST_CASE("SHA-256 and SHA-512 agree with libsodium in pieces") {
     uint8_t theirs256[32], theirs512[64], ours[64];
     crypto_hash_sha256(theirs256, Bytes(msg), len);
     crypto_hash_sha512(theirs512, Bytes(msg), len);
-    for (size_t piece : {len + 1, size_t{1}, size_t{63}, size_t{129}}) {
-      CAPTURE(piece);
+    for (size_t chunk : {len + 1, size_t{1}, size_t{63}, size_t{129}}) {
+      CAPTURE(chunk);
       SHA256_CTX c256;
       SHA512_CTX c512;
       SHA256_Init(&c256);
       SHA512_Init(&c512);
-      for (size_t off = 0; off < len; off += piece) {
-        const size_t n = std::min(piece, len - off);
+      for (size_t off = 0; off < len; off += chunk) {
+        const size_t n = std::min(chunk, len - off);
         SHA256_Update(&c256, msg.data() + off, n);
         SHA512_Update(&c512, msg.data() + off, n);
       }

@@ -1,4 +1,4 @@
-// HMACer: HMAC-SHA1 (RFC 2104) over data fed in pieces, with a key fixed
+// HMACer: HMAC-SHA1 (RFC 2104) over data fed in chunks, with a key fixed
 // at construction, on the crypto library's HMAC.
 //
 //   HMACer hmacer(key, key_length);

@@ -24,19 +24,19 @@ std::string OneShot(const std::string& key, const std::string& data) {
   return strings::b2a_hex(reinterpret_cast<const char*>(out), 20);
 }
 
-TEST_CASE("HMACer computes HMAC-SHA1, in one piece or many") {
+TEST_CASE("HMACer computes HMAC-SHA1, in one chunk or many") {
   HMACer jefe("Jefe", 4);
   jefe.AddAllData("what do ya want for nothing?", 28);
   EXPECT_EQ(Sig(&jefe), "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79");
 
   const std::string message = "Test Using Larger Than Block-Size Key - Hash Key First";
   const std::string long_key(80, '\xaa');
-  HMACer pieces(long_key.data(), 80);
+  HMACer chunks(long_key.data(), 80);
   for (size_t off = 0; off < message.size(); off += 7) {
-    pieces.AddAllData(message.data() + off,
+    chunks.AddAllData(message.data() + off,
                       static_cast<unsigned int>(std::min<size_t>(7, message.size() - off)));
   }
-  EXPECT_EQ(Sig(&pieces), "aa4ae5e15272d00e95705637ce8a3b55ed402112");
+  EXPECT_EQ(Sig(&chunks), "aa4ae5e15272d00e95705637ce8a3b55ed402112");
 }
 
 TEST_CASE("HMACer of the empty message, and MACs one after another") {
