@@ -50,7 +50,7 @@ class AbstractStat {
 
 class BasicStat : public AbstractStat {
  public:
-  static const int kMaxSlots = 60;
+  static constexpr int kMaxSlots = 60;
 
   struct Slot {
     int64 sum;
