@@ -17,82 +17,14 @@
 #include "base/mutex.h"
 #include "base/once.h"
 #include "base/spinlock.h"
+#include "bench/crew.h"
 #include "bench/harness.h"
 
 namespace {
 
 using bench::Compare;
+using bench::Crew;
 using bench::DoNotOptimize;
-
-// Threads that run one round of a body at a time, each its share of the
-// iterations; kept across rounds so that thread start-up (slow on a busy
-// machine) is not measured.
-class Crew {
- public:
-  explicit Crew(int threads) {
-    for (int t = 0; t < threads; ++t) {
-      workers_.emplace_back([this, t, threads] { Work(t, threads); });
-    }
-  }
-  ~Crew() {
-    {
-      std::lock_guard<std::mutex> l(mu_);
-      stop_ = true;
-    }
-    start_.notify_all();
-    for (auto& w : workers_) w.join();
-  }
-
-  void Run(int64_t iterations, const std::function<void()>& op) {
-    Start(iterations, op);
-    Finish();
-  }
-
-  // Run in two halves, so that the caller can work meanwhile.
-  void Start(int64_t iterations, const std::function<void()>& op) {
-    {
-      std::lock_guard<std::mutex> l(mu_);
-      op_ = &op;
-      iterations_ = iterations;
-      running_ = static_cast<int>(workers_.size());
-      ++round_;
-    }
-    start_.notify_all();
-  }
-  void Finish() {
-    std::unique_lock<std::mutex> l(mu_);
-    done_.wait(l, [this] { return running_ == 0; });
-  }
-
- private:
-  void Work(int index, int threads) {
-    int64_t seen = 0;
-    for (;;) {
-      const std::function<void()>* op;
-      int64_t share;
-      {
-        std::unique_lock<std::mutex> l(mu_);
-        start_.wait(l, [&] { return stop_ || round_ != seen; });
-        if (stop_) return;
-        seen = round_;
-        op = op_;
-        share = iterations_ / threads + (index < iterations_ % threads ? 1 : 0);
-      }
-      for (int64_t i = 0; i < share; ++i) (*op)();
-      std::lock_guard<std::mutex> l(mu_);
-      if (--running_ == 0) done_.notify_one();
-    }
-  }
-
-  std::mutex mu_;
-  std::condition_variable start_, done_;
-  const std::function<void()>* op_ = nullptr;  // guarded by mu_
-  int64_t iterations_ = 0;                     // guarded by mu_
-  int64_t round_ = 0;                          // guarded by mu_
-  int running_ = 0;                            // guarded by mu_
-  bool stop_ = false;                          // guarded by mu_
-  std::vector<std::thread> workers_;
-};
 
 void Uncontended() {
   Mutex mu;
