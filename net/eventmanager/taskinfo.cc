@@ -56,30 +56,35 @@ void CheckThreadState(void* threadstate) {
 
 }  // namespace
 
+namespace internal_taskinfo {
+thread_local constinit TaskInfo::ThreadLocalFreelists* current_freelists = nullptr;
+}  // namespace internal_taskinfo
+
 TaskInfo::ThreadLocalFreelists::~ThreadLocalFreelists() {
+  if (internal_taskinfo::current_freelists == this) internal_taskinfo::current_freelists = nullptr;
   MutexLock l(&g_shared_freelist_mutex);
   std::vector<FreeListEntry>* shared = SharedFreelist();
   if (primary != nullptr) shared->push_back(FreeListEntry{primary, primary_size});
   if (secondary != nullptr) shared->push_back(FreeListEntry{secondary, kBatchSize});
 }
 
-TaskInfo::ThreadLocalFreelists* TaskInfo::GetThreadState() { return l_freelist.pointer(); }
+TaskInfo::ThreadLocalFreelists* TaskInfo::CreateThreadState() {
+  ThreadLocalFreelists* lists = l_freelist.pointer();
+  internal_taskinfo::current_freelists = lists;
+  return lists;
+}
 
-TaskInfo* TaskInfo::New(void* threadstate, Closure* closure, int priority) {
+TaskInfo* TaskInfo::NewOutOfLine(void* threadstate, Closure* closure, int priority) {
   CheckThreadState(threadstate);
   ThreadLocalFreelists* lists = static_cast<ThreadLocalFreelists*>(threadstate);
   if (lists == nullptr || lists->primary == nullptr) lists = FillFreeLists(lists);
-  TaskInfo* info = lists->primary;
-  lists->primary = info->next;
-  --lists->primary_size;
-  info->closure_ = closure;
-  info->priority_and_heap_index.store((static_cast<uint32>(kNoHeapIndex) << 8) | (priority & 0xFF),
-                                      std::memory_order_relaxed);
-  const uint32 word = info->atomic_stuff.load(std::memory_order_relaxed);
-  info->atomic_stuff.store(PackStateWord(SeqNoOfWord(word), IN_QUEUE, false),
-                           std::memory_order_relaxed);
-  CHECK_EQ(lists->primary_size == 0, lists->primary == __null);
-  return info;
+  return Pop(lists, closure, priority);
+}
+
+void TaskInfo::FreeListsBroken() {
+  base_logging::LogMessageFatal(__FILE__, __LINE__).stream()
+      << "Check failed: lists->primary_size == 0 == lists->primary == __null ";
+  __builtin_unreachable();
 }
 
 TaskInfo::ThreadLocalFreelists* TaskInfo::FillFreeLists(ThreadLocalFreelists* l) {
@@ -111,22 +116,16 @@ TaskInfo::ThreadLocalFreelists* TaskInfo::FillFreeLists(ThreadLocalFreelists* l)
   return l;
 }
 
-void TaskInfo::Delete(void* threadstate, const TaskInfo* cinfo) {
+void TaskInfo::DeleteOutOfLine(void* threadstate, const TaskInfo* cinfo) {
   CheckThreadState(threadstate);
   TaskInfo* info = const_cast<TaskInfo*>(cinfo);
-  const uint32 word = info->atomic_stuff.load(std::memory_order_relaxed);
-  // From this store on, no key made for the task is valid.
-  info->atomic_stuff.store(
-      PackStateWord(NextSeqNo(SeqNoOfWord(word)), FREE, CancellableOfWord(word)),
-      std::memory_order_release);
+  info->Release();
   ThreadLocalFreelists* lists = static_cast<ThreadLocalFreelists*>(threadstate);
   if (lists == nullptr || lists->primary_size == kBatchSize) {
     Delete_SlowPath(lists, info);
     return;
   }
-  info->next = lists->primary;
-  lists->primary = info;
-  ++lists->primary_size;
+  Push(lists, info);
 }
 
 void TaskInfo::Delete_SlowPath(ThreadLocalFreelists* l, TaskInfo* info) {
@@ -141,9 +140,7 @@ void TaskInfo::Delete_SlowPath(ThreadLocalFreelists* l, TaskInfo* info) {
     l->primary_size = 0;
   }
   CHECK_EQ(l->primary_size == 0, l->primary == __null);
-  info->next = l->primary;
-  l->primary = info;
-  ++l->primary_size;
+  Push(l, info);
 }
 
 void TaskInfo::DeleteIncludingClosure(void* threadstate, const TaskInfo* info) {

@@ -33,6 +33,7 @@
 
 #include "base/callback.h"
 #include "base/integral_types.h"
+#include "base/macros.h"
 
 namespace eventmanager {
 
@@ -70,16 +71,16 @@ class TaskInfo {
   // A record from the calling thread's free lists with closure and priority
   // set, heap_index all ones, state IN_QUEUE, cancellable clear and seqno
   // unchanged. threadstate is GetThreadState() or null (then looked up).
-  static TaskInfo* New(void* threadstate, Closure* closure, int priority);
+  static inline TaskInfo* New(void* threadstate, Closure* closure, int priority);
   // Releases the record onto the calling thread's free lists and advances
   // its sequence number; the closure is not touched.
-  static void Delete(void* threadstate, const TaskInfo* info);
+  static inline void Delete(void* threadstate, const TaskInfo* info);
   // Null does nothing; otherwise deletes a non-repeatable closure, then
   // Delete.
   static void DeleteIncludingClosure(void* threadstate, const TaskInfo* info);
   // The calling thread's free lists, created on first use. Workers fetch it
   // once and pass it to every New and Delete.
-  static ThreadLocalFreelists* GetThreadState();
+  static inline ThreadLocalFreelists* GetThreadState();
   // The slow paths of New and Delete; null means the calling thread's.
   static ThreadLocalFreelists* FillFreeLists(ThreadLocalFreelists* lists);
   static void Delete_SlowPath(ThreadLocalFreelists* lists, TaskInfo* info);
@@ -143,6 +144,19 @@ class TaskInfo {
 
  private:
   static constexpr uint32 kSeqNoMask = 0xFFFFFF;
+
+  // The inline fast paths handle the caller's own lists when the primary
+  // list can give or take a record; everything else goes out of line.
+  static TaskInfo* NewOutOfLine(void* threadstate, Closure* closure, int priority);
+  static void DeleteOutOfLine(void* threadstate, const TaskInfo* info);
+  static ThreadLocalFreelists* CreateThreadState();
+  // Takes the head of a non-empty primary list and sets the record up.
+  static inline TaskInfo* Pop(ThreadLocalFreelists* lists, Closure* closure, int priority);
+  // Advances the seqno and marks the record FREE (release store).
+  inline void Release();
+  // Pushes the record on a primary list that has room.
+  static inline void Push(ThreadLocalFreelists* lists, TaskInfo* info);
+  [[noreturn]] static void FreeListsBroken();
   static constexpr int kStateShift = 24;
   static constexpr uint32 kCancellableBit = 1u << 27;
 
@@ -163,6 +177,65 @@ class TaskInfo {
 };
 
 static_assert(sizeof(TaskInfo) == 24, "a task record is three words");
+
+namespace internal_taskinfo {
+// The calling thread's free lists once created, null before and after its
+// exit hand-over; lets the inline paths check a thread state cheaply.
+extern thread_local constinit TaskInfo::ThreadLocalFreelists* current_freelists;
+}  // namespace internal_taskinfo
+
+inline TaskInfo::ThreadLocalFreelists* TaskInfo::GetThreadState() {
+  ThreadLocalFreelists* lists = internal_taskinfo::current_freelists;
+  return PREDICT_TRUE(lists != nullptr) ? lists : CreateThreadState();
+}
+
+inline TaskInfo* TaskInfo::Pop(ThreadLocalFreelists* lists, Closure* closure, int priority) {
+  TaskInfo* info = lists->primary;
+  lists->primary = info->next;
+  --lists->primary_size;
+  info->closure_ = closure;
+  info->priority_and_heap_index.store((static_cast<uint32>(kNoHeapIndex) << 8) | (priority & 0xFF),
+                                      std::memory_order_relaxed);
+  const uint32 word = info->atomic_stuff.load(std::memory_order_relaxed);
+  info->atomic_stuff.store(PackStateWord(SeqNoOfWord(word), IN_QUEUE, false),
+                           std::memory_order_relaxed);
+  if (PREDICT_FALSE((lists->primary_size == 0) != (lists->primary == nullptr))) FreeListsBroken();
+  return info;
+}
+
+inline TaskInfo* TaskInfo::New(void* threadstate, Closure* closure, int priority) {
+  ThreadLocalFreelists* lists = static_cast<ThreadLocalFreelists*>(threadstate);
+  if (PREDICT_FALSE(lists == nullptr || lists != internal_taskinfo::current_freelists ||
+                    lists->primary == nullptr)) {
+    return NewOutOfLine(threadstate, closure, priority);
+  }
+  return Pop(lists, closure, priority);
+}
+
+inline void TaskInfo::Release() {
+  const uint32 word = atomic_stuff.load(std::memory_order_relaxed);
+  atomic_stuff.store(PackStateWord(NextSeqNo(SeqNoOfWord(word)), FREE, CancellableOfWord(word)),
+                     std::memory_order_release);
+}
+
+inline void TaskInfo::Push(ThreadLocalFreelists* lists, TaskInfo* info) {
+  info->next = lists->primary;
+  lists->primary = info;
+  ++lists->primary_size;
+}
+
+inline void TaskInfo::Delete(void* threadstate, const TaskInfo* info) {
+  ThreadLocalFreelists* lists = static_cast<ThreadLocalFreelists*>(threadstate);
+  if (PREDICT_FALSE(lists == nullptr || lists != internal_taskinfo::current_freelists ||
+                    lists->primary_size == kBatchSize)) {
+    DeleteOutOfLine(threadstate, info);
+    return;
+  }
+  TaskInfo* record = const_cast<TaskInfo*>(info);
+  // From this store on, no key made for the task is valid.
+  record->Release();
+  Push(lists, record);
+}
 
 class TaskKey {
  public:
