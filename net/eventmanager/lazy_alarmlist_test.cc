@@ -94,6 +94,9 @@ TEST_CASE("an alarm at the cap waits unsorted; one tick earlier is sorted and ma
   list.CheckRep();
   EXPECT(list.AddAlarm(before_cap, kNow - 1, kNow - 100));
   EXPECT_EQ(list.NextAlarmTime(), kNow - 1);
+  // The unsorted record carries its due time with the future bit.
+  EXPECT_EQ(at_cap->alarm_deadline, static_cast<uint64>(kNow) | LazyAlarmListShard::kFutureBit);
+  EXPECT_EQ(before_cap->alarm_deadline, static_cast<uint64>(kNow - 1));
   list.CheckRep();
   std::vector<const TaskInfo*> due = DueAt(&list, kNow - 1);
   EXPECT_EQ(due, std::vector<const TaskInfo*>{before_cap});
