@@ -191,15 +191,17 @@ inline TaskInfo::ThreadLocalFreelists* TaskInfo::GetThreadState() {
 
 inline TaskInfo* TaskInfo::Pop(ThreadLocalFreelists* lists, Closure* closure, int priority) {
   TaskInfo* info = lists->primary;
-  lists->primary = info->next;
-  --lists->primary_size;
+  TaskInfo* const next = info->next;
+  const int size = lists->primary_size - 1;
+  lists->primary = next;
+  lists->primary_size = size;
   info->closure_ = closure;
   info->priority_and_heap_index.store((static_cast<uint32>(kNoHeapIndex) << 8) | (priority & 0xFF),
                                       std::memory_order_relaxed);
   const uint32 word = info->atomic_stuff.load(std::memory_order_relaxed);
   info->atomic_stuff.store(PackStateWord(SeqNoOfWord(word), IN_QUEUE, false),
                            std::memory_order_relaxed);
-  if (PREDICT_FALSE((lists->primary_size == 0) != (lists->primary == nullptr))) FreeListsBroken();
+  if (PREDICT_FALSE((size == 0) != (next == nullptr))) FreeListsBroken();
   return info;
 }
 
