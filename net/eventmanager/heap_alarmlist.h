@@ -17,7 +17,7 @@
 
 namespace eventmanager {
 
-class HeapAlarmListShard : public ShardedAlarmListShard {
+class HeapAlarmListShard final : public ShardedAlarmListShard {
  public:
   HeapAlarmListShard() {}
   // Releases every record still queued, with its closure unless repeatable.

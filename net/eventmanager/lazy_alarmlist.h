@@ -60,7 +60,7 @@ class TimeAveragedStats {
   double average_;
 };
 
-class LazyAlarmListShard : public ShardedAlarmListShard {
+class LazyAlarmListShard final : public ShardedAlarmListShard {
  public:
   // Marks the due time of a record that waits in the set.
   static constexpr uint64 kFutureBit = 0x8000000000000000ULL;
