@@ -127,24 +127,18 @@ long long BasicStat::GetAtTime(long long t) const {
   return sum;
 }
 
-long long BasicStat::GetMin() const {
-  const int64 cutoff = GetCurrentCycleClock() - interval_;
-  if (slots_[cur_].end <= cutoff) return 0;
-  long long min = kNoMin;
-  WalkWindow(cutoff, [&min](const Slot& s) {
-    if (s.min < min) min = s.min;
-  });
-  return min;
-}
+long long BasicStat::GetMin() const { return WindowExtreme(&Slot::min, true); }
 
-long long BasicStat::GetMax() const {
+long long BasicStat::GetMax() const { return WindowExtreme(&Slot::max, false); }
+
+long long BasicStat::WindowExtreme(int64 Slot::*field, bool smallest) const {
   const int64 cutoff = GetCurrentCycleClock() - interval_;
   if (slots_[cur_].end <= cutoff) return 0;
-  long long max = kNoMax;
-  WalkWindow(cutoff, [&max](const Slot& s) {
-    if (s.max > max) max = s.max;
+  long long extreme = smallest ? kNoMin : kNoMax;
+  WalkWindow(cutoff, [&](const Slot& s) {
+    if (smallest ? s.*field < extreme : s.*field > extreme) extreme = s.*field;
   });
-  return max;
+  return extreme;
 }
 
 std::string BasicStat::ToString() const { return std::to_string(Get()); }

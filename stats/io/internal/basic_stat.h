@@ -104,6 +104,9 @@ class BasicStat : public AbstractStat {
   // cutoff; calls visit on each.
   template <typename Visit>
   void WalkWindow(int64 cutoff, Visit visit) const;
+  // The smallest (or largest) value of field over the window ending now; 0
+  // when the window holds no slot.
+  long long WindowExtreme(int64 Slot::*field, bool smallest) const;
 
   std::vector<Slot> slots_;  // a ring; cur_ is the newest
   int cur_;
