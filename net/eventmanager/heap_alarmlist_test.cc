@@ -3,7 +3,6 @@
 #include <stdint.h>
 
 #include <algorithm>
-#include <atomic>
 #include <set>
 #include <thread>
 #include <vector>
@@ -17,18 +16,13 @@
 namespace eventmanager {
 namespace {
 
+using testing_util::AddCancelAndDrainConcurrently;
 using testing_util::Cancel;
 using testing_util::DueAt;
 using testing_util::FlagClosure;
 using testing_util::NewAlarm;
 using testing_util::Release;
-
-// Lowers the per-shard limit for one test.
-class ScopedShardLimit {
- public:
-  explicit ScopedShardLimit(int max) { ShardedAlarmListShard::SetMaxAlarmsForTesting(max); }
-  ~ScopedShardLimit() { ShardedAlarmListShard::SetMaxAlarmsForTesting(0); }
-};
+using testing_util::ScopedShardLimit;
 
 // Records that all land in shard 0 of a list of 2^log2 shards.
 std::vector<TaskInfo*> AlarmsInShard0(const HeapAlarmList& list, int n) {
@@ -227,54 +221,9 @@ TEST_CASE("a destroyed heap list releases its tasks and one-shot closures") {
   EXPECT_FALSE(key.IsValid());
 }
 
-TEST_CASE("heap-list alarms added and cancelled on many threads are each handed out or removed once") {
-  constexpr int kThreads = 4;
-  constexpr int kPerThread = 4000;
+TEST_CASE("heap-list alarms added and cancelled on many threads are each run or removed once") {
   HeapAlarmList list(2);
-  std::atomic<int64> now{0};
-  std::atomic<bool> done{false};
-  std::atomic<int> handed_out{0};
-  std::atomic<int> removed{0};
-  auto drain = [&] {
-    const TaskInfo* out[16];
-    for (;;) {
-      const bool last = done.load();
-      int n;
-      while ((n = list.CheckAlarms(INT64_MAX - 1, out, 16)) > 0) {
-        for (int i = 0; i < n; ++i) {
-          TaskInfo* info = const_cast<TaskInfo*>(out[i]);
-          // The event manager's run: an alarm already cancelled is freed.
-          if (Cancel(info)) handed_out.fetch_add(1);
-          TaskInfo::Delete(nullptr, info);
-        }
-      }
-      if (last) return;
-    }
-  };
-  std::thread drainer(drain);
-  std::thread drainer2(drain);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      for (int i = 0; i < kPerThread; ++i) {
-        TaskInfo* info = NewAlarm();
-        const TaskKey key = info->GetKey();
-        list.AddAlarm(info, now.fetch_add(1), 0);
-        if ((i + t) % 2 == 0 && Cancel(info)) {
-          if (list.RemoveAlarm(key)) {
-            TaskInfo::Delete(nullptr, info);
-          }
-          removed.fetch_add(1);
-        }
-      }
-    });
-  }
-  for (std::thread& t : threads) t.join();
-  done.store(true);
-  drainer.join();
-  drainer2.join();
-  list.CheckRep();
-  EXPECT_EQ(handed_out.load() + removed.load(), kThreads * kPerThread);
+  EXPECT_EQ(AddCancelAndDrainConcurrently(&list), 16000);
 }
 
 }  // namespace eventmanager

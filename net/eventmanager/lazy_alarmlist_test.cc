@@ -3,9 +3,7 @@
 #include <math.h>
 #include <stdint.h>
 
-#include <atomic>
 #include <set>
-#include <thread>
 #include <vector>
 
 #include "base/cycleclock.h"
@@ -17,11 +15,13 @@
 namespace eventmanager {
 namespace {
 
+using testing_util::AddCancelAndDrainConcurrently;
 using testing_util::Cancel;
 using testing_util::DueAt;
 using testing_util::FlagClosure;
 using testing_util::NewAlarm;
 using testing_util::Release;
+using testing_util::ScopedShardLimit;
 
 const int64 kNow = 1000000000000LL;
 
@@ -34,13 +34,6 @@ LazyAlarmList::Options ManagerOptions(int log2_num_shards) {
   options.max_queue_window_duration = static_cast<int64>(10 * CycleClock::Frequency());
   return options;
 }
-
-// Lowers the per-shard limit for one test.
-class ScopedShardLimit {
- public:
-  explicit ScopedShardLimit(int max) { ShardedAlarmListShard::SetMaxAlarmsForTesting(max); }
-  ~ScopedShardLimit() { ShardedAlarmListShard::SetMaxAlarmsForTesting(0); }
-};
 
 }  // namespace
 
@@ -225,52 +218,9 @@ TEST_CASE("a destroyed lazy list releases set and heap tasks with one-shot closu
   EXPECT(in_heap);
 }
 
-TEST_CASE("lazy-list alarms added and cancelled on many threads are each handed out or removed once") {
-  constexpr int kThreads = 4;
-  constexpr int kPerThread = 4000;
+TEST_CASE("lazy-list alarms added and cancelled on many threads are each run or removed once") {
   LazyAlarmList list(ManagerOptions(2), 0);
-  std::atomic<int64> clock{0};
-  std::atomic<bool> done{false};
-  std::atomic<int> handed_out{0};
-  std::atomic<int> removed{0};
-  auto drain = [&] {
-    const TaskInfo* out[16];
-    for (;;) {
-      const bool last = done.load();
-      int n;
-      const int64 now = last ? INT64_MAX / 2 : clock.load();
-      while ((n = list.CheckAlarms(now, out, 16)) > 0) {
-        for (int i = 0; i < n; ++i) {
-          TaskInfo* info = const_cast<TaskInfo*>(out[i]);
-          if (Cancel(info)) handed_out.fetch_add(1);
-          TaskInfo::Delete(nullptr, info);
-        }
-      }
-      if (last) return;
-    }
-  };
-  std::thread drainer(drain);
-  std::thread drainer2(drain);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      for (int i = 0; i < kPerThread; ++i) {
-        TaskInfo* info = NewAlarm();
-        const TaskKey key = info->GetKey();
-        const int64 now = clock.fetch_add(10);
-        list.AddAlarm(info, now + 1000 * (i % 7), now);
-        if ((i + t) % 2 == 0 && Cancel(info)) {
-          if (list.RemoveAlarm(key)) TaskInfo::Delete(nullptr, info);
-          removed.fetch_add(1);
-        }
-      }
-    });
-  }
-  for (std::thread& t : threads) t.join();
-  done.store(true);
-  drainer.join();
-  drainer2.join();
-  EXPECT_EQ(handed_out.load() + removed.load(), kThreads * kPerThread);
+  EXPECT_EQ(AddCancelAndDrainConcurrently(&list), 16000);
 }
 
 }  // namespace eventmanager
