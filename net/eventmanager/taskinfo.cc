@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/callback.h"
 #include "base/heap_checker.h"
 #include "base/log_message.h"
 #include "base/logging.h"

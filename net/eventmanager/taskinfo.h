@@ -31,9 +31,10 @@
 
 #include <atomic>
 
-#include "base/callback.h"
 #include "base/integral_types.h"
 #include "base/macros.h"
+
+class Closure;
 
 namespace eventmanager {
 
