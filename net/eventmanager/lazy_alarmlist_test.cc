@@ -198,6 +198,34 @@ TEST_CASE("a full lazy shard drops alarms on add and on refill, logged with thei
   }
 }
 
+TEST_CASE("a zero-length window still moves the cap past now, so a check ends") {
+  LazyAlarmList::Options options;
+  options.log2_num_shards = 0;
+  options.min_queue_window_duration = 0;
+  options.max_queue_window_duration = 0;
+  LazyAlarmList list(options, kNow);
+  EXPECT(DueAt(&list, kNow + 10).empty());
+  EXPECT_EQ(list.NextAlarmTime(), kNow + 11);
+  TaskInfo* info = NewAlarm();
+  list.AddAlarm(info, kNow + 50, kNow + 10);
+  std::vector<const TaskInfo*> due = DueAt(&list, kNow + 50);
+  EXPECT_EQ(due, std::vector<const TaskInfo*>{info});
+  Release(due);
+}
+
+TEST_CASE("overdue alarms that pull the mean delay below zero leave CheckRep content") {
+  LazyAlarmList list(ManagerOptions(0), kNow);
+  // Alarms added long overdue give negative delays; a refill averages them.
+  for (int i = 0; i < 100; ++i) list.AddAlarm(NewAlarm(), 0, kNow);
+  Release(DueAt(&list, kNow));
+  TaskInfo* info = NewAlarm();
+  list.AddAlarm(info, kNow + 1, kNow);
+  list.CheckRep();
+  std::vector<const TaskInfo*> due = DueAt(&list, kNow + 1);
+  EXPECT_EQ(due, std::vector<const TaskInfo*>{info});
+  Release(due);
+}
+
 TEST_CASE("window bounds in the wrong order are fatal") {
   LazyAlarmList::Options options;
   options.min_queue_window_duration = 10;
