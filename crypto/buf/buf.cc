@@ -73,4 +73,52 @@ size_t BUF_MEM_grow(BUF_MEM* buf, size_t len) { return buf_mem_grow(buf, len, fa
 
 size_t BUF_MEM_grow_clean(BUF_MEM* buf, size_t len) { return buf_mem_grow(buf, len, true); }
 
+char* BUF_strdup(const char* str) {
+  if (str == nullptr) return nullptr;
+  return BUF_strndup(str, strlen(str));
+}
+
+char* BUF_strndup(const char* str, size_t size) {
+  if (str == nullptr) return nullptr;
+  const size_t n = BUF_strnlen(str, size);
+  const size_t alloc_size = n + 1;
+  char* ret = alloc_size < n ? nullptr : static_cast<char*>(malloc(alloc_size));
+  if (ret == nullptr) {
+    TESSEL_PUT_ERROR(BUF, ERR_R_MALLOC_FAILURE);
+    return nullptr;
+  }
+  memcpy(ret, str, n);
+  ret[n] = 0;
+  return ret;
+}
+
+size_t BUF_strnlen(const char* str, size_t max_len) { return TESSEL_strnlen(str, max_len); }
+
+size_t BUF_strlcpy(char* dst, const char* src, size_t dst_size) {
+  size_t l = 0;
+  for (; dst_size > 1 && *src != 0; dst_size--) {
+    *dst++ = *src++;
+    l++;
+  }
+  if (dst_size != 0) *dst = 0;
+  return l + strlen(src);
+}
+
+size_t BUF_strlcat(char* dst, const char* src, size_t dst_size) {
+  size_t l = 0;
+  for (; dst_size > 0 && *dst != 0; dst_size--, dst++) l++;
+  return l + BUF_strlcpy(dst, src, dst_size);
+}
+
+void* BUF_memdup(const void* data, size_t size) {
+  if (size == 0) return nullptr;
+  void* ret = malloc(size);
+  if (ret == nullptr) {
+    TESSEL_PUT_ERROR(BUF, ERR_R_MALLOC_FAILURE);
+    return nullptr;
+  }
+  memcpy(ret, data, size);
+  return ret;
+}
+
 }  // extern "C"

@@ -1,6 +1,7 @@
 #include "crypto/buf/buf.h"
 
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -78,6 +79,64 @@ TEST_CASE("BUF_MEM growth that overflows queues a malloc failure") {
     EXPECT_EQ(std::string(file), "crypto/buf/buf");
   }
   BUF_MEM_free(buf);
+}
+
+TEST_CASE("BUF_strlcpy and BUF_strlcat cut to the destination and report the full length") {
+  struct Case {
+    const char* dst;  // initial contents (for strlcat)
+    const char* src;
+    size_t size;
+    bool cat;
+    const char* result;
+    size_t ret;
+  };
+  const Case cases[] = {
+      {"", "hello", 4, false, "hel", 5},   {"", "hello", 6, false, "hello", 5},
+      {"", "hello", 1, false, "", 5},      {"hel", "lo", 8, true, "hello", 5},
+      {"hel", "lo", 4, true, "hel", 5},    {"hel", "lo", 5, true, "hell", 5},
+      {"hel", "lo", 2, true, "hel", 4},  // no terminator within 2 bytes
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.src);
+    CAPTURE(c.size);
+    CAPTURE(c.cat);
+    char buf[16];
+    memset(buf, 'z', sizeof(buf));
+    strcpy(buf, c.dst);
+    const size_t ret = c.cat ? BUF_strlcat(buf, c.src, c.size) : BUF_strlcpy(buf, c.src, c.size);
+    EXPECT_EQ(ret, c.ret);
+    EXPECT_EQ(std::string(buf), c.result);
+  }
+  char untouched[2] = {'q', 'q'};
+  EXPECT_EQ(BUF_strlcpy(untouched, "hello", 0), 5u);
+  EXPECT_EQ(untouched[0], 'q');
+}
+
+TEST_CASE("BUF_strndup stops at the size and at the first zero byte") {
+  const char abc[] = {'a', 0, 'b'};
+  char* s = BUF_strndup(abc, 3);
+  EXPECT_EQ(std::string(s), "a");
+  free(s);
+  s = BUF_strndup("hello", 3);
+  EXPECT_EQ(std::string(s), "hel");
+  free(s);
+  s = BUF_strdup("hello");
+  EXPECT_EQ(std::string(s), "hello");
+  free(s);
+  EXPECT_EQ(BUF_strdup(nullptr), nullptr);
+  EXPECT_EQ(BUF_strndup(nullptr, 4), nullptr);
+  EXPECT_EQ(BUF_strnlen("hello", 3), 3u);
+  EXPECT_EQ(BUF_strnlen("hi", 3), 2u);
+}
+
+TEST_CASE("BUF_memdup copies, and gives null for 0 bytes without an error") {
+  ERR_clear_error();
+  EXPECT_EQ(BUF_memdup("abc", 0), nullptr);
+  EXPECT_EQ(ERR_peek_error(), 0u);
+  void* copy = BUF_memdup("abc", 3);
+  REQUIRE(copy != nullptr);
+  EXPECT_EQ(memcmp(copy, "abc", 3), 0);
+  free(copy);
 }
 
 }  // namespace
