@@ -27,10 +27,11 @@ inline const uint8_t* Bytes(const std::string& s) {
 // HasCapabilities tells whether the bits it needs are really there.
 class ScopedCapabilities {
  public:
-  ScopedCapabilities(uint32_t word0, uint32_t word1) {
+  ScopedCapabilities(uint32_t word0, uint32_t word1, uint32_t word2 = TESSEL_ia32cap_P[2]) {
     memcpy(saved_, TESSEL_ia32cap_P, sizeof(saved_));
     TESSEL_ia32cap_P[0] = word0;
     TESSEL_ia32cap_P[1] = word1;
+    TESSEL_ia32cap_P[2] = word2;
   }
   ~ScopedCapabilities() { memcpy(TESSEL_ia32cap_P, saved_, sizeof(saved_)); }
   ScopedCapabilities(const ScopedCapabilities&) = delete;
@@ -40,9 +41,10 @@ class ScopedCapabilities {
   uint32_t saved_[4];
 };
 
-// Whether the detected vector has every bit of word0 and word1.
-inline bool HasCapabilities(uint32_t word0, uint32_t word1) {
-  return (TESSEL_ia32cap_P[0] & word0) == word0 && (TESSEL_ia32cap_P[1] & word1) == word1;
+// Whether the detected vector has every bit of word0, word1 and word2.
+inline bool HasCapabilities(uint32_t word0, uint32_t word1, uint32_t word2 = 0) {
+  return (TESSEL_ia32cap_P[0] & word0) == word0 && (TESSEL_ia32cap_P[1] & word1) == word1 &&
+         (TESSEL_ia32cap_P[2] & word2) == word2;
 }
 
 }  // namespace crypto_test

@@ -1,0 +1,140 @@
+// BIGNUM, the crypto library's arbitrary-precision signed integer, and its
+// core: storage, small values, comparison, signed and unsigned addition and
+// subtraction, and conversion to and from big-endian bytes and DER
+// INTEGERs.
+//
+//   BIGNUM* n = BN_bin2bn(bytes, len, nullptr);
+//   if (n == nullptr || !BN_add_word(n, 1)) { ... error queued }
+//   CBB cbb;
+//   CBB_init(&cbb, 0);
+//   BN_bn2cbb(&cbb, n);                    // 02 len magnitude
+//   BN_free(n);
+//
+// Functions return 1 or a number or pointer for success, and 0 or null for
+// failure with an error of library 3 queued. A result may be the same
+// record as an operand. A BIGNUM belongs to one thread at a time; the
+// constant one (BN_value_one) is immutable and shared.
+#ifndef CRYPTO_BN_BN_H_
+#define CRYPTO_BN_BN_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "crypto/bytestring/bytestring.h"
+
+extern "C" {
+
+typedef uint64_t BN_ULONG;
+#define BN_BITS2 64
+#define BN_BYTES 8
+
+typedef struct bignum_st BIGNUM;
+struct bignum_st {
+  // The magnitude, least significant word first; null when nothing is
+  // allocated.
+  BN_ULONG* words;
+  int used;      // words in the value; words[used - 1] is non-zero
+  int dmax;      // words allocated
+  int negative;  // 1 for a negative value; zero is never negative
+  int flags;     // BN_FLAG_
+};
+
+// The record was allocated by BN_new: freeing the number frees it.
+#define BN_FLAG_OWNS_STRUCT 0x01
+// The words belong to someone else: never freed, never grown.
+#define BN_FLAG_BORROWED_WORDS 0x02
+// The value is secret: exponentiation and inversion take constant-time
+// paths.
+#define BN_FLAG_CONSTANT_TIME 0x04
+
+// Reasons of library 3.
+#define BN_R_ARG2_LT_ARG3 100
+#define BN_R_BAD_RECIPROCAL 101
+#define BN_R_BIGNUM_TOO_LONG 102
+#define BN_R_BITS_TOO_SMALL 103
+#define BN_R_CALLED_WITH_EVEN_MODULUS 104
+#define BN_R_DIV_BY_ZERO 105
+#define BN_R_EXPAND_ON_STATIC_BIGNUM_DATA 106
+#define BN_R_INPUT_NOT_REDUCED 107
+#define BN_R_INVALID_RANGE 108
+#define BN_R_NEGATIVE_NUMBER 109
+#define BN_R_NOT_A_SQUARE 110
+#define BN_R_NOT_INITIALIZED 111
+#define BN_R_NO_INVERSE 112
+#define BN_R_PRIVATE_KEY_TOO_LARGE 113
+#define BN_R_P_IS_NOT_PRIME 114
+#define BN_R_TOO_MANY_ITERATIONS 115
+#define BN_R_TOO_MANY_TEMPORARY_VARIABLES 116
+#define BN_R_BAD_ENCODING 117
+#define BN_R_ENCODE_ERROR 118
+
+// Life cycle and storage.
+BIGNUM* BN_new(void);
+// Zeroes a record embedded elsewhere; BN_free then frees only its words.
+void BN_init(BIGNUM* bn);
+void BN_free(BIGNUM* bn);
+// Wipes all allocated words (borrowed ones too) and the record first.
+void BN_clear_free(BIGNUM* bn);
+BIGNUM* BN_dup(const BIGNUM* src);
+// dst, or null when it cannot grow (dst then unchanged). Flags stay.
+BIGNUM* BN_copy(BIGNUM* dst, const BIGNUM* src);
+// Zero, keeping (and zeroing) the allocation.
+void BN_clear(BIGNUM* bn);
+// Makes out a non-owning alias of in with flags added; it is never freed
+// and must not outlive in.
+void BN_with_flags(BIGNUM* out, const BIGNUM* in, int flags);
+const BIGNUM* BN_value_one(void);
+int BN_get_flags(const BIGNUM* bn, int mask);
+void BN_set_flags(BIGNUM* bn, int flags);
+
+// Setting and testing.
+void BN_zero(BIGNUM* bn);
+int BN_one(BIGNUM* bn);
+int BN_set_word(BIGNUM* bn, BN_ULONG value);
+int BN_is_zero(const BIGNUM* bn);
+int BN_is_one(const BIGNUM* bn);
+// The magnitude equals w.
+int BN_abs_is_word(const BIGNUM* bn, BN_ULONG w);
+int BN_is_word(const BIGNUM* bn, BN_ULONG w);
+int BN_is_odd(const BIGNUM* bn);
+int BN_is_negative(const BIGNUM* bn);
+// Zero stays non-negative.
+void BN_set_negative(BIGNUM* bn, int sign);
+unsigned BN_num_bits_word(BN_ULONG w);
+unsigned BN_num_bits(const BIGNUM* bn);
+unsigned BN_num_bytes(const BIGNUM* bn);
+
+// Comparison.
+// Compares magnitudes; only the sign of the result means something.
+int BN_ucmp(const BIGNUM* a, const BIGNUM* b);
+// -1, 0 or 1; a null operand is larger than any number.
+int BN_cmp(const BIGNUM* a, const BIGNUM* b);
+
+// Addition and subtraction.
+int BN_uadd(BIGNUM* r, const BIGNUM* a, const BIGNUM* b);
+// |a| - |b|; |a| must be at least |b|.
+int BN_usub(BIGNUM* r, const BIGNUM* a, const BIGNUM* b);
+int BN_add(BIGNUM* r, const BIGNUM* a, const BIGNUM* b);
+int BN_sub(BIGNUM* r, const BIGNUM* a, const BIGNUM* b);
+int BN_add_word(BIGNUM* a, BN_ULONG w);
+int BN_sub_word(BIGNUM* a, BN_ULONG w);
+
+// Conversion.
+// A non-negative value from len big-endian bytes, into ret or a new number.
+BIGNUM* BN_bin2bn(const uint8_t* in, size_t len, BIGNUM* ret);
+// The magnitude in BN_num_bytes(bn) big-endian bytes; returns that count.
+size_t BN_bn2bin(const BIGNUM* bn, uint8_t* out);
+// Exactly len big-endian bytes, zero-padded; 0 when the magnitude needs
+// more. The writing does not branch on the number's length.
+int BN_bn2bin_padded(uint8_t* out, size_t len, const BIGNUM* bn);
+// One DER INTEGER, which must be non-negative and minimal.
+int BN_cbs2unsigned(CBS* cbs, BIGNUM* ret);
+// One INTEGER whose contents are taken as an unsigned magnitude, whatever
+// their sign or padding.
+int BN_cbs2unsigned_buggy(CBS* cbs, BIGNUM* ret);
+// The DER INTEGER of a non-negative value.
+int BN_bn2cbb(CBB* cbb, const BIGNUM* bn);
+
+}  // extern "C"
+
+#endif  // CRYPTO_BN_BN_H_
