@@ -1,13 +1,16 @@
-// The crypto library beside the JDK's providers: digests, HMACs and AES/GCM
-// over deterministic inputs, computed by a small Java program.
+// The crypto library beside the JDK's providers and BigInteger: digests,
+// HMACs, AES/GCM and big-number arithmetic over deterministic inputs,
+// computed by a small Java program.
 #include <stdio.h>
 #include <stdlib.h>
 
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "crypto/aes/aesni.h"
+#include "crypto/bn/internal.h"
 #include "crypto/digest/digest.h"
 #include "crypto/hmac/hmac.h"
 #include "crypto/modes/modes.h"
@@ -38,6 +41,105 @@ std::string Run(const std::string& command) {
   return pclose(pipe) == 0 ? out : "";
 }
 
+// A number from BigInteger's signed hexadecimal.
+BIGNUM* ParseNumber(const std::string& text) {
+  const bool negative = !text.empty() && text[0] == '-';
+  std::string hex = negative ? text.substr(1) : text;
+  if (hex.size() % 2 != 0) hex = "0" + hex;
+  const std::string bytes = crypto_test::Unhex(hex);
+  BIGNUM* bn = BN_bin2bn(Bytes(bytes), bytes.size(), nullptr);
+  REQUIRE(bn != nullptr);
+  BN_set_negative(bn, negative);
+  return bn;
+}
+
+// The magnitude of a non-negative number as n words.
+std::vector<BN_ULONG> Words(const std::string& text, int n) {
+  BIGNUM* bn = ParseNumber(text);
+  REQUIRE(bn->used <= n);
+  std::vector<BN_ULONG> words(static_cast<size_t>(n), 0);
+  for (int i = 0; i < bn->used; i++) words[static_cast<size_t>(i)] = bn->words[i];
+  BN_free(bn);
+  return words;
+}
+
+// Whether a and b hold the same signed value (zero never negative).
+bool SameNumber(const BIGNUM* a, const BIGNUM* b) {
+  return BN_cmp(a, b) == 0 && a->negative == b->negative;
+}
+
+// Checks one "bn" line against the library.
+void CheckBigNumber(std::istringstream& fields) {
+  std::string op;
+  fields >> op;
+  if (op == "add" || op == "sub" || op == "cmp") {
+    std::string a_text, b_text, expected;
+    fields >> a_text >> b_text >> expected;
+    BIGNUM* a = ParseNumber(a_text);
+    BIGNUM* b = ParseNumber(b_text);
+    if (op == "cmp") {
+      EXPECT_EQ(BN_cmp(a, b), std::stoi(expected));
+    } else {
+      BIGNUM* want = ParseNumber(expected);
+      auto apply = op == "add" ? BN_add : BN_sub;
+      BIGNUM* r = BN_new();
+      REQUIRE(apply(r, a, b));
+      EXPECT(SameNumber(r, want));
+      // The result may be either operand.
+      BIGNUM* a2 = BN_dup(a);
+      REQUIRE(apply(a2, a2, b));
+      EXPECT(SameNumber(a2, want));
+      BIGNUM* b2 = BN_dup(b);
+      REQUIRE(apply(b2, a, b2));
+      EXPECT(SameNumber(b2, want));
+      BN_free(want);
+      BN_free(r);
+      BN_free(a2);
+      BN_free(b2);
+    }
+    BN_free(a);
+    BN_free(b);
+  } else if (op == "mul" || op == "sqr") {
+    int n;
+    std::string a_text, b_text, expected;
+    fields >> n >> a_text >> b_text >> expected;
+    const std::vector<BN_ULONG> a = Words(a_text, n), b = Words(b_text, n);
+    const std::vector<BN_ULONG> want = Words(expected, 2 * n);
+    std::vector<BN_ULONG> r(static_cast<size_t>(2 * n));
+    if (op == "mul") {
+      (n == 4 ? bn_mul_comba4 : bn_mul_comba8)(r.data(), a.data(), b.data());
+    } else {
+      (n == 4 ? bn_sqr_comba4 : bn_sqr_comba8)(r.data(), a.data());
+    }
+    EXPECT(r == want);
+  } else if (op == "muladd" || op == "mul1") {
+    int n;
+    std::string r_text, a_text, w_text, expected;
+    fields >> n >> r_text >> a_text >> w_text >> expected;
+    const std::vector<BN_ULONG> r0 = Words(r_text, n), a = Words(a_text, n);
+    const BN_ULONG w = Words(w_text, 1)[0];
+    const std::vector<BN_ULONG> want = Words(expected, n + 1);
+    // Both kernels: the processor's, and the portable one.
+    for (bool portable : {false, true}) {
+      CAPTURE(portable);
+      crypto_test::ScopedCapabilities caps(
+          TESSEL_ia32cap_P[0], TESSEL_ia32cap_P[1],
+          portable ? TESSEL_ia32cap_P[2] & ~(kTesselCap2Bmi2 | kTesselCap2Adx)
+                   : TESSEL_ia32cap_P[2]);
+      std::vector<BN_ULONG> r = r0;
+      r.push_back(op == "muladd" ? bn_mul_add_words(r.data(), a.data(), n, w)
+                                 : bn_mul_words(r.data(), a.data(), n, w));
+      EXPECT(r == want);
+    }
+  } else if (op == "div") {
+    std::string h, l, d, q;
+    fields >> h >> l >> d >> q;
+    EXPECT_EQ(bn_div_words(Words(h, 1)[0], Words(l, 1)[0], Words(d, 1)[0]), Words(q, 1)[0]);
+  } else {
+    FAIL("unknown big-number line");
+  }
+}
+
 const std::map<std::string, const EVP_MD*>& Digests() {
   static const auto* digests = new std::map<std::string, const EVP_MD*>{
       {"MD5", EVP_md5()},         {"SHA-1", EVP_sha1()},     {"SHA-224", EVP_sha224()},
@@ -48,7 +150,7 @@ const std::map<std::string, const EVP_MD*>& Digests() {
   return *digests;
 }
 
-TEST_CASE("digests, HMACs and AES-GCM agree with the JDK's providers") {
+TEST_CASE("digests, HMACs, AES-GCM and big numbers agree with the JDK") {
   testing::TempDir dir;
   const std::string out = Run(std::string(QUARROW_JAVAC) + " -d " + dir.path() + " " +
                               QUARROW_CRYPTO_TESTDATA + "/CryptoOracle.java && " + QUARROW_JAVA +
@@ -99,12 +201,15 @@ TEST_CASE("digests, HMACs and AES-GCM agree with the JDK's providers") {
                                   n, reinterpret_cast<ctr128_f>(aesni_ctr32_encrypt_blocks));
       CRYPTO_gcm128_tag(&gcm, reinterpret_cast<uint8_t*>(sealed.data()) + n, 16);
       EXPECT_EQ(Hex(sealed.data(), sealed.size()), expected);
+    } else if (kind == "bn") {
+      CheckBigNumber(fields);
     } else {
       FAIL("unknown line");
     }
     compared++;
   }
-  EXPECT_EQ(compared, 6 * 13 + 6 * 7 * 2 + 3 * 4 * 2 * 5);
+  const int big_number_lines = 3 * 10 * 10 * 2 * 2 * 4 + 2 * (3 * 3 + 3) + 2 * 9 * 3 * 3 * 4 + 50;
+  EXPECT_EQ(compared, 6 * 13 + 6 * 7 * 2 + 3 * 4 * 2 * 5 + big_number_lines);
 }
 
 }  // namespace

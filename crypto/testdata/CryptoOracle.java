@@ -1,12 +1,18 @@
 // Prints digests, MACs and AES/GCM seals of deterministic inputs from the
-// JDK's providers, one per line, for the crypto tests to compare with.
+// JDK's providers, and big-number results from BigInteger, one per line,
+// for the crypto tests to compare with. Numbers are signed hexadecimal.
 //   digest <algorithm> <length> <hex>
 //   mac <algorithm> <key length> <length> <hex>
 //   gcm <key bits> <iv length> <aad length> <length> <hex of ciphertext and tag>
+//   bn <add|sub|cmp> <a> <b> <a + b, a - b or the sign of a - b>
+//   bn <mul|sqr> <words> <a> <b> <a * b or a * a>
+//   bn <muladd|mul1> <words> <r> <a> <w> <r + a * w or a * w>
+//   bn div <h> <l> <d> <(h * 2^64 + l) / d>
 import javax.crypto.Cipher;
 import javax.crypto.Mac;
 import javax.crypto.spec.GCMParameterSpec;
 import javax.crypto.spec.SecretKeySpec;
+import java.math.BigInteger;
 import java.security.MessageDigest;
 
 public class CryptoOracle {
@@ -21,6 +27,74 @@ public class CryptoOracle {
     StringBuilder s = new StringBuilder();
     for (byte x : b) s.append(String.format("%02x", x & 0xff));
     return s.toString();
+  }
+
+  // A non-negative number of n bytes: the fixture bytes, big-endian.
+  static BigInteger num(int n, int mul, int add) {
+    return new BigInteger(1, bytes(n, mul, add));
+  }
+
+  static String h(BigInteger x) {
+    return x.toString(16);
+  }
+
+  static void bigNumbers() {
+    // (mul, add) shapes: mixed bytes, all ones (long carries), zeros but the
+    // last byte.
+    int[][] shapes = {{31, 7}, {0, 255}, {13, 1}};
+    int[] sizes = {0, 1, 7, 8, 9, 16, 31, 32, 33, 65};
+    for (int na : sizes) {
+      for (int nb : sizes) {
+        for (int sa = 0; sa < 2; sa++) {
+          for (int sb = 0; sb < 2; sb++) {
+            for (int signs = 0; signs < 4; signs++) {
+              BigInteger a = num(na, shapes[sa][0], shapes[sa][1]);
+              BigInteger b = num(nb, shapes[sb + 1][0], shapes[sb + 1][1]);
+              if ((signs & 1) != 0) a = a.negate();
+              if ((signs & 2) != 0) b = b.negate();
+              System.out.println("bn add " + h(a) + " " + h(b) + " " + h(a.add(b)));
+              System.out.println("bn sub " + h(a) + " " + h(b) + " " + h(a.subtract(b)));
+              System.out.println("bn cmp " + h(a) + " " + h(b) + " " + a.compareTo(b));
+            }
+          }
+        }
+      }
+    }
+    BigInteger two64 = BigInteger.ONE.shiftLeft(64);
+    for (int words : new int[] {4, 8}) {
+      for (int[] sa : shapes) {
+        for (int[] sb : shapes) {
+          BigInteger a = num(8 * words, sa[0], sa[1]);
+          BigInteger b = num(8 * words, sb[0], sb[1] + 3);
+          System.out.println("bn mul " + words + " " + h(a) + " " + h(b) + " " + h(a.multiply(b)));
+        }
+        BigInteger a = num(8 * words, sa[0], sa[1]);
+        System.out.println("bn sqr " + words + " " + h(a) + " " + h(a) + " " + h(a.multiply(a)));
+      }
+    }
+    BigInteger[] ws = {BigInteger.ZERO, BigInteger.ONE, two64.subtract(BigInteger.ONE),
+        num(8, 37, 11)};
+    for (int words : new int[] {1, 2, 3, 4, 5, 7, 8, 9, 17}) {
+      for (int[] sr : shapes) {
+        for (int[] sa : shapes) {
+          for (BigInteger w : ws) {
+            BigInteger r = num(8 * words, sr[0], sr[1]);
+            BigInteger a = num(8 * words, sa[0], sa[1] + 5);
+            System.out.println("bn muladd " + words + " " + h(r) + " " + h(a) + " " + h(w) + " "
+                + h(r.add(a.multiply(w))));
+            System.out.println("bn mul1 " + words + " " + h(r) + " " + h(a) + " " + h(w) + " "
+                + h(a.multiply(w)));
+          }
+        }
+      }
+    }
+    for (int i = 0; i < 50; i++) {
+      BigInteger d = num(8, 17 + i, i * 7).setBit(63 - (i % 60));
+      BigInteger hi = num(8, 5 + i, i).mod(d);
+      BigInteger lo = num(8, 3 + 2 * i, 255 - i);
+      System.out.println("bn div " + h(hi) + " " + h(lo) + " " + h(d) + " "
+          + h(hi.multiply(two64).add(lo).divide(d)));
+    }
   }
 
   public static void main(String[] args) throws Exception {
@@ -57,5 +131,6 @@ public class CryptoOracle {
         }
       }
     }
+    bigNumbers();
   }
 }
