@@ -2,6 +2,9 @@
 // over 16 KiB, and AES-256-GCM sealing of 16 KiB through a GCM context set
 // up once per key and copied per message, as the AEAD layer does. Each
 // case prints ours, libsodium's and the ratio (below 1: ours is faster).
+// The big-number word kernels of 2048-bit operands run beside libsodium's
+// little-endian addition and beside the portable 128-bit-product loops
+// that run on processors without MULX and ADX.
 //
 //   crypto_bench            full measurement
 //   crypto_bench --smoke    one short repetition per case
@@ -14,6 +17,7 @@
 #include "bench/harness.h"
 #include "bench/inputs.h"
 #include "crypto/aes/aesni.h"
+#include "crypto/bn/internal.h"
 #include "crypto/cpu.h"
 #include "crypto/modes/modes.h"
 #include "crypto/sha/sha.h"
@@ -21,6 +25,74 @@
 namespace {
 
 constexpr size_t kLen = 16 * 1024;
+
+// 2048-bit operands, the size of RSA and Diffie-Hellman moduli.
+constexpr int kWords = 32;
+
+void BigNumberKernels(const bench::Options& options) {
+  BN_ULONG a[kWords], b[kWords], r[kWords + 1];
+  const std::string bytes = bench::RandomBytes(2 * sizeof(a));
+  memcpy(a, bytes.data(), sizeof(a));
+  memcpy(b, bytes.data() + sizeof(a), sizeof(b));
+  memset(r, 0, sizeof(r));
+
+  uint8_t sum[sizeof(a)];
+  memcpy(sum, a, sizeof(sum));
+  bench::Compare(
+      "bn_add_words, 32 words", sizeof(a),
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i++) {
+          bench::DoNotOptimize(bn_add_words(r, r, b, kWords));
+        }
+      },
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i++) {
+          sodium_add(sum, reinterpret_cast<const uint8_t*>(b), sizeof(sum));
+          bench::ClobberMemory();
+        }
+      },
+      options);
+
+  const char* mul_add_name = (TESSEL_ia32cap_P[2] & (kTesselCap2Bmi2 | kTesselCap2Adx)) ==
+                                     (kTesselCap2Bmi2 | kTesselCap2Adx)
+                                 ? "bn_mul_add_words (MULX/ADX), 32 words"
+                                 : "bn_mul_add_words (no MULX/ADX: portable), 32 words";
+  bench::Compare(
+      mul_add_name, sizeof(a),
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i++) {
+          bench::DoNotOptimize(bn_mul_add_words(r, a, kWords, b[i & 7]));
+        }
+      },
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i++) {
+          bench::DoNotOptimize(
+              crypto_internal::bn_mul_add_words_portable(r, a, kWords, b[i & 7]));
+        }
+      },
+      options);
+
+  BN_ULONG product[16];
+  bench::Compare(
+      "bn_mul_comba8 beside eight multiply-add rows", 0,
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i++) {
+          bn_mul_comba8(product, a, b);
+          bench::ClobberMemory();
+        }
+      },
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i++) {
+          memset(product, 0, sizeof(product));
+          for (int row = 0; row < 8; row++) {
+            product[row + 8] =
+                crypto_internal::bn_mul_add_words_portable(product + row, a, 8, b[row]);
+          }
+          bench::ClobberMemory();
+        }
+      },
+      options);
+}
 
 }  // namespace
 
@@ -78,6 +150,8 @@ int main(int argc, char** argv) {
         }
       },
       options);
+
+  BigNumberKernels(options);
 
   if ((TESSEL_ia32cap_P[1] & kTesselCap1Aesni) == 0 || !crypto_aead_aes256gcm_is_available()) {
     printf("AES-256-GCM: no AES instructions on this processor, not run\n");
