@@ -39,7 +39,7 @@ int print_bio(const char* str, size_t len, void* bio) {
 }
 
 // Reads the rest of the stream after prefix, which must end strictly before
-// max_len bytes.
+// max_len bytes. A block freed on failure leaves *out null, not dangling.
 int bio_read_all(BIO* bio, uint8_t** out, size_t* out_len, const uint8_t* prefix,
                  size_t prefix_len, size_t max_len) {
   constexpr size_t kChunkSize = 4096;
@@ -54,6 +54,7 @@ int bio_read_all(BIO* bio, uint8_t** out, size_t* out_len, const uint8_t* prefix
   for (;;) {
     if (done == len) {
       free(*out);
+      *out = nullptr;
       return 0;
     }
     const size_t todo = len - done;
@@ -64,6 +65,7 @@ int bio_read_all(BIO* bio, uint8_t** out, size_t* out_len, const uint8_t* prefix
     }
     if (n < 0) {
       free(*out);
+      *out = nullptr;
       return 0;
     }
     done += static_cast<size_t>(n);
@@ -73,6 +75,7 @@ int bio_read_all(BIO* bio, uint8_t** out, size_t* out_len, const uint8_t* prefix
       uint8_t* new_buf = static_cast<uint8_t*>(realloc(*out, len));
       if (new_buf == nullptr) {
         free(*out);
+        *out = nullptr;
         return 0;
       }
       *out = new_buf;
@@ -350,6 +353,7 @@ int BIO_read_asn1(BIO* bio, uint8_t** out, size_t* out_len, size_t max_len) {
   if (BIO_read(bio, *out + header_len, static_cast<int>(len - header_len)) !=
       static_cast<int>(len - header_len)) {
     free(*out);
+    *out = nullptr;
     return 0;
   }
   return 1;

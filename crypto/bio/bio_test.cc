@@ -329,6 +329,8 @@ TEST_CASE("BIO_read_asn1 reads one element, header included") {
       EXPECT_EQ(len, c.len);
       EXPECT_EQ(std::string(reinterpret_cast<char*>(out), len), c.in.substr(0, c.len));
       free(out);
+    } else {
+      EXPECT_EQ(out, nullptr);  // a block freed on failure does not dangle
     }
     BIO_free(bio);
   }
