@@ -28,7 +28,8 @@ done
 # that defines them.
 for symbol in __assert_fail __assert_perror_fail _ZdlPvm _ZdaPvm \
     ERR_get_error ERR_put_error RAND_bytes CRYPTO_gcm128_init TESSEL_ia32cap_P \
-    aesni_encrypt gcm_ghash_clmul sha256_block_data_order SHA256_Init MD5 HMAC HKDF; do
+    aesni_encrypt gcm_ghash_clmul sha256_block_data_order SHA256_Init MD5 HMAC HKDF \
+    BIO_new BIO_read CBS_init CBB_finish BN_new bn_mul_add_words NCONF_load EVP_DecodeBase64; do
   if grep -qx "$symbol" <<<"$exported"; then
     echo "must not be exported: $symbol"
     status=1
