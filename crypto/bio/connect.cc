@@ -209,11 +209,7 @@ int conn_read(BIO* bio, char* out, int outl) {
     const int ret = conn_state(bio, c);
     if (ret <= 0) return ret;
   }
-  bio_clear_socket_error(bio->num);
-  const int ret = static_cast<int>(recv(bio->num, out, static_cast<size_t>(outl), 0));
-  BIO_clear_retry_flags(bio);
-  if (ret <= 0 && bio_fd_should_retry(ret)) BIO_set_retry_read(bio);
-  return ret;
+  return crypto_internal::SocketRead(bio, out, outl);
 }
 
 int conn_write(BIO* bio, const char* in, int inl) {
@@ -222,13 +218,7 @@ int conn_write(BIO* bio, const char* in, int inl) {
     const int ret = conn_state(bio, c);
     if (ret <= 0) return ret;
   }
-  bio_clear_socket_error(bio->num);
-  // A peer that went away gives EPIPE, not a signal that would end the
-  // process.
-  const int ret = static_cast<int>(send(bio->num, in, static_cast<size_t>(inl), MSG_NOSIGNAL));
-  BIO_clear_retry_flags(bio);
-  if (ret <= 0 && bio_fd_should_retry(ret)) BIO_set_retry_write(bio);
-  return ret;
+  return crypto_internal::SocketWrite(bio, in, inl);
 }
 
 int conn_puts(BIO* bio, const char* str) {

@@ -62,8 +62,24 @@ long fd_ctrl(BIO* bio, int cmd, long num, void* ptr) {
     case BIO_CTRL_INFO:
       if (!bio->init) return 0;
       return static_cast<long>(lseek(bio->num, 0, SEEK_CUR));
+    default:
+      return crypto_internal::DescriptorCtrl(bio, cmd, num, ptr, fd_free);
+  }
+}
+
+const BIO_METHOD kFdMethod = {
+    BIO_TYPE_FD, "file descriptor", fd_write, fd_read, fd_puts,
+    fd_gets,     fd_ctrl,           fd_new,   fd_free, nullptr,
+};
+
+}  // namespace
+
+namespace crypto_internal {
+
+long DescriptorCtrl(BIO* bio, int cmd, long num, void* ptr, int (*release)(BIO* bio)) {
+  switch (cmd) {
     case BIO_C_SET_FD:
-      fd_free(bio);
+      release(bio);
       bio->num = *static_cast<int*>(ptr);
       bio->shutdown = static_cast<int>(num);
       bio->init = 1;
@@ -84,12 +100,7 @@ long fd_ctrl(BIO* bio, int cmd, long num, void* ptr) {
   }
 }
 
-const BIO_METHOD kFdMethod = {
-    BIO_TYPE_FD, "file descriptor", fd_write, fd_read, fd_puts,
-    fd_gets,     fd_ctrl,           fd_new,   fd_free, nullptr,
-};
-
-}  // namespace
+}  // namespace crypto_internal
 
 extern "C" {
 

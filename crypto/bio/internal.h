@@ -1,9 +1,13 @@
 // Helpers shared by the descriptor, socket and connect BIOs: the rule for
-// temporary failures and the socket set-up of the connect BIO. Stateless.
+// temporary failures, socket reads and writes, the control commands of a
+// BIO over a descriptor, and the socket set-up of the connect BIO.
+// Stateless.
 #ifndef CRYPTO_BIO_INTERNAL_H_
 #define CRYPTO_BIO_INTERNAL_H_
 
 #include <sys/socket.h>
+
+#include "crypto/bio/bio.h"
 
 extern "C" {
 
@@ -31,6 +35,17 @@ namespace crypto_internal {
 // Whether an errno value means a temporary failure in the sense of
 // bio_fd_should_retry (a connection still being made among them).
 bool IsTemporaryErrno(int error);
+
+// recv and send on the BIO's socket (num), with the retry flags set for a
+// temporary failure. A write to a peer that went away fails with EPIPE
+// instead of raising a signal.
+int SocketRead(BIO* bio, char* out, int outl);
+int SocketWrite(BIO* bio, const char* in, int inl);
+
+// The control commands of a BIO over a descriptor: setting (after release
+// gives up the old one under the old close flag) and getting the
+// descriptor, the close flag and flush; 0 for the others.
+long DescriptorCtrl(BIO* bio, int cmd, long num, void* ptr, int (*release)(BIO* bio));
 
 // Splits the connect BIO's host string: "host", "host:port", "[v6]" or
 // "[v6]:port"; a bare v6 address (two or more colons) has no port (null).

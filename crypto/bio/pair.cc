@@ -8,6 +8,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <initializer_list>
+
 #include "crypto/err/err.h"
 
 namespace {
@@ -38,21 +40,20 @@ int bio_new(BIO* bio) {
   return 1;
 }
 
-void bio_destroy_pair(BIO* bio) {
+// Unpairs one half; its pending data is dropped, its buffer kept.
+void unpair(BIO* bio) {
   bio_bio_st* b = State(bio);
-  if (b == nullptr) return;
-  BIO* peer_bio = b->peer;
-  if (peer_bio == nullptr) return;
-  bio_bio_st* peer_b = State(peer_bio);
-  // Pending data is dropped; each half keeps its buffer.
-  peer_b->peer = nullptr;
-  peer_bio->init = 0;
-  peer_b->len = 0;
-  peer_b->offset = 0;
   b->peer = nullptr;
   bio->init = 0;
   b->len = 0;
   b->offset = 0;
+}
+
+void bio_destroy_pair(BIO* bio) {
+  bio_bio_st* b = State(bio);
+  if (b == nullptr || b->peer == nullptr) return;
+  unpair(b->peer);
+  unpair(bio);
 }
 
 int bio_free(BIO* bio) {
@@ -203,7 +204,8 @@ int bio_make_pair(BIO* bio1, BIO* bio2, size_t writebuf1_len, uint8_t* ext_write
     size_t len;
     uint8_t* ext;
   };
-  const Half halves[] = {{b1, writebuf1_len, ext_writebuf1}, {b2, writebuf2_len, ext_writebuf2}};
+  const Half halves[] = {{b1, writebuf1_len, ext_writebuf1},
+                         {b2, writebuf2_len, ext_writebuf2}};
   for (const Half& h : halves) {
     if (h.len != 0) h.b->size = h.len;
     if (h.b->buf == nullptr) {
@@ -223,15 +225,13 @@ int bio_make_pair(BIO* bio1, BIO* bio2, size_t writebuf1_len, uint8_t* ext_write
     h.b->offset = 0;
   }
   b1->peer = bio2;
-  b1->closed = 0;
-  b1->request = 0;
-  b1->zero_copy_read_lock = 0;
-  b1->zero_copy_write_lock = 0;
   b2->peer = bio1;
-  b2->closed = 0;
-  b2->request = 0;
-  b2->zero_copy_read_lock = 0;
-  b2->zero_copy_write_lock = 0;
+  for (bio_bio_st* b : {b1, b2}) {
+    b->closed = 0;
+    b->request = 0;
+    b->zero_copy_read_lock = 0;
+    b->zero_copy_write_lock = 0;
+  }
   bio1->init = 1;
   bio2->init = 1;
   return 1;

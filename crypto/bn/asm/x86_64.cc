@@ -126,6 +126,25 @@ BN_ADD_SUB_BLOCKS(SubBlocks, "sbbq")
 
 #undef BN_ADD_SUB_BLOCKS
 
+typedef BN_ULONG (*MulKernel)(BN_ULONG* r, const BN_ULONG* a, int n, BN_ULONG w);
+
+// Runs the portable kernel over the one to three words after the blocks
+// (none when n is a multiple of 4) and ripples the blocks' carry into them;
+// the carry word out, which fits: the whole result has n + 1 words.
+BN_ULONG FinishTail(BN_ULONG* r, const BN_ULONG* a, int n, BN_ULONG w, BN_ULONG carry,
+                    MulKernel portable) {
+  const int done = n / 4 * 4;
+  if (done == n) return carry;
+  BN_ULONG* rest = r + done;
+  const int left = n - done;
+  const BN_ULONG c = portable(rest, a + done, left, w);
+  for (int i = 0; i < left && carry != 0; i++) {
+    rest[i] += carry;
+    carry = rest[i] < carry;
+  }
+  return c + carry;
+}
+
 }  // namespace
 
 extern "C" {
@@ -163,35 +182,16 @@ BN_ULONG bn_mul_add_words(BN_ULONG* r, const BN_ULONG* a, int n, BN_ULONG w) {
   if (n <= 0) return 0;
   if (!HasMulxAdx() || n < 4) return crypto_internal::bn_mul_add_words_portable(r, a, n, w);
   const size_t blocks = static_cast<size_t>(n) / 4;
-  BN_ULONG carry = MulAddBlocksMulx(r, a, blocks, w);
-  const int done = static_cast<int>(blocks * 4);
-  if (done == n) return carry;
-  // The rest: r[i] += a[i] * w, then the carry rippled in.
-  BN_ULONG* rest = r + done;
-  const int left = n - done;
-  BN_ULONG c = crypto_internal::bn_mul_add_words_portable(rest, a + done, left, w);
-  for (int i = 0; i < left && carry != 0; i++) {
-    rest[i] += carry;
-    carry = rest[i] < carry;
-  }
-  return c + carry;
+  return FinishTail(r, a, n, w, MulAddBlocksMulx(r, a, blocks, w),
+                    crypto_internal::bn_mul_add_words_portable);
 }
 
 BN_ULONG bn_mul_words(BN_ULONG* r, const BN_ULONG* a, int n, BN_ULONG w) {
   if (n <= 0) return 0;
   if (!HasMulxAdx() || n < 4) return crypto_internal::bn_mul_words_portable(r, a, n, w);
   const size_t blocks = static_cast<size_t>(n) / 4;
-  BN_ULONG carry = MulBlocksMulx(r, a, blocks, w);
-  const int done = static_cast<int>(blocks * 4);
-  if (done == n) return carry;
-  BN_ULONG* rest = r + done;
-  const int left = n - done;
-  BN_ULONG c = crypto_internal::bn_mul_words_portable(rest, a + done, left, w);
-  for (int i = 0; i < left && carry != 0; i++) {
-    rest[i] += carry;
-    carry = rest[i] < carry;
-  }
-  return c + carry;
+  return FinishTail(r, a, n, w, MulBlocksMulx(r, a, blocks, w),
+                    crypto_internal::bn_mul_words_portable);
 }
 
 BN_ULONG bn_div_words(BN_ULONG h, BN_ULONG l, BN_ULONG d) {
