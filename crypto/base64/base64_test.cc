@@ -45,9 +45,14 @@ TEST_CASE("strict decoding of the RFC 4648 vectors") {
     const char* text;
     const char* decoded;
   };
-  const Case cases[] = {{"", ""},         {"Zg==", "f"},     {"Zm8=", "fo"},
-                        {"Zm9v", "foo"},  {"Zm9vYg==", "foob"}, {"Zm9vYmE=", "fooba"},
-                        {"Zm9vYmFy", "foobar"}, {"+/+/", "\xfb\xff\xbf"}};
+  const Case cases[] = {{"", ""},
+                        {"Zg==", "f"},
+                        {"Zm8=", "fo"},
+                        {"Zm9v", "foo"},
+                        {"Zm9vYg==", "foob"},
+                        {"Zm9vYmE=", "fooba"},
+                        {"Zm9vYmFy", "foobar"},
+                        {"+/+/", "\xfb\xff\xbf"}};
   for (const Case& c : cases) {
     const std::string text = c.text;
     CAPTURE(text);
@@ -61,14 +66,14 @@ TEST_CASE("strict decoding refuses lengths, small buffers, misplaced padding and
     size_t capacity;
   };
   const Case cases[] = {
-      {"Zm9vY", 6},        // not a multiple of 4
-      {"Zg==", 1},         // the capacity must be 3 for a quad, padding or not
-      {"Zg==Zm9v", 6},     // padding before the last quad
-      {"Zm=v", 3},         // a third "=" with a fourth that is not
-      {"Zm9v\nZm9v", 9},   // a line break
-      {"Zm 9", 3},         // a space
-      {"Z===", 3},         // three "="
-      {"Zm9\x80", 3},      // a byte above ASCII
+      {"Zm9vY", 6},       // not a multiple of 4
+      {"Zg==", 1},        // the capacity must be 3 for a quad, padding or not
+      {"Zg==Zm9v", 6},    // padding before the last quad
+      {"Zm=v", 3},        // a third "=" with a fourth that is not
+      {"Zm9v\nZm9v", 9},  // a line break
+      {"Zm 9", 3},        // a space
+      {"Z===", 3},        // three "="
+      {"Zm9\x80", 3},     // a byte above ASCII
       {"Zm9*", 3},
   };
   for (const Case& c : cases) {
@@ -87,8 +92,8 @@ TEST_CASE("EVP_EncodedLength is 4 * ceil(len / 3) + 1") {
     int ok;
     size_t encoded;
   };
-  const Case cases[] = {{0, 1, 1},  {1, 1, 5},   {2, 1, 5},   {3, 1, 5},
-                        {4, 1, 9},  {48, 1, 65}, {SIZE_MAX, 0, 0}, {SIZE_MAX / 4 * 3 + 3, 0, 0}};
+  const Case cases[] = {{0, 1, 1}, {1, 1, 5},   {2, 1, 5},        {3, 1, 5},
+                        {4, 1, 9}, {48, 1, 65}, {SIZE_MAX, 0, 0}, {SIZE_MAX / 4 * 3 + 3, 0, 0}};
   for (const Case& c : cases) {
     CAPTURE(c.len);
     size_t out = 0;
@@ -116,8 +121,7 @@ TEST_CASE("EVP_DecodeBlock trims, decodes and pads to a multiple of 3") {
   for (const Case& c : cases) {
     CAPTURE(c.text);
     std::string out(c.text.size(), 'x');
-    EXPECT_EQ(EVP_DecodeBlock(reinterpret_cast<uint8_t*>(out.data()), Bytes(c.text),
-                              c.text.size()),
+    EXPECT_EQ(EVP_DecodeBlock(reinterpret_cast<uint8_t*>(out.data()), Bytes(c.text), c.text.size()),
               c.ret);
     if (c.ret >= 0) EXPECT_EQ(out.substr(0, static_cast<size_t>(c.ret)), c.out);
   }
@@ -235,8 +239,7 @@ TEST_CASE("streaming over 64-character lines agrees with the strict decoder") {
                                      Bytes(lines), lines.size());
     EXPECT_GE(ret, 0);
     int final_len = 0;
-    REQUIRE_EQ(EVP_DecodeFinal(&ctx, reinterpret_cast<uint8_t*>(out.data()) + len, &final_len),
-               1);
+    REQUIRE_EQ(EVP_DecodeFinal(&ctx, reinterpret_cast<uint8_t*>(out.data()) + len, &final_len), 1);
     EXPECT_EQ(out.substr(0, static_cast<size_t>(len + final_len)), want);
   }
 }

@@ -40,8 +40,8 @@ int print_bio(const char* str, size_t len, void* bio) {
 
 // Reads the rest of the stream after prefix, which must end strictly before
 // max_len bytes. A block freed on failure leaves *out null, not dangling.
-int bio_read_all(BIO* bio, uint8_t** out, size_t* out_len, const uint8_t* prefix,
-                 size_t prefix_len, size_t max_len) {
+int bio_read_all(BIO* bio, uint8_t** out, size_t* out_len, const uint8_t* prefix, size_t prefix_len,
+                 size_t max_len) {
   constexpr size_t kChunkSize = 4096;
   size_t len = prefix_len + kChunkSize;
   if (len > max_len) len = max_len;
@@ -135,8 +135,7 @@ int BIO_read(BIO* bio, void* buf, int len) {
     TESSEL_PUT_ERROR(BIO, BIO_R_UNSUPPORTED_METHOD);
     return -2;
   }
-  return bio_io(bio, static_cast<char*>(buf), len, bio->method->bread, BIO_CB_READ,
-                &bio->num_read);
+  return bio_io(bio, static_cast<char*>(buf), len, bio->method->bread, BIO_CB_READ, &bio->num_read);
 }
 
 int BIO_gets(BIO* bio, char* buf, int size) {
@@ -174,8 +173,8 @@ long BIO_ctrl(BIO* bio, int cmd, long larg, void* parg) {
   }
   long ret = bio->method->ctrl(bio, cmd, larg, parg);
   if (bio->callback != nullptr) {
-    ret = bio->callback(bio, BIO_CB_CTRL | BIO_CB_RETURN, static_cast<const char*>(parg), cmd,
-                        larg, ret);
+    ret = bio->callback(bio, BIO_CB_CTRL | BIO_CB_RETURN, static_cast<const char*>(parg), cmd, larg,
+                        ret);
   }
   return ret;
 }
@@ -214,14 +213,13 @@ long BIO_callback_ctrl(BIO* bio, int cmd, bio_info_cb fp) {
     return 0;
   }
   if (bio->callback != nullptr) {
-    const long ret =
-        bio->callback(bio, BIO_CB_CTRL, reinterpret_cast<const char*>(&fp), cmd, 0, 1);
+    const long ret = bio->callback(bio, BIO_CB_CTRL, reinterpret_cast<const char*>(&fp), cmd, 0, 1);
     if (ret <= 0) return ret;
   }
   long ret = bio->method->callback_ctrl(bio, cmd, fp);
   if (bio->callback != nullptr) {
-    ret = bio->callback(bio, BIO_CB_CTRL | BIO_CB_RETURN, reinterpret_cast<const char*>(&fp),
-                        cmd, 0, ret);
+    ret = bio->callback(bio, BIO_CB_CTRL | BIO_CB_RETURN, reinterpret_cast<const char*>(&fp), cmd,
+                        0, ret);
   }
   return ret;
 }
@@ -339,8 +337,8 @@ int BIO_read_asn1(BIO* bio, uint8_t** out, size_t* out_len, size_t max_len) {
     header_len = 2 + num_bytes;
     uint32_t len32 = 0;
     for (size_t i = 0; i < num_bytes; i++) len32 = len32 << 8 | header[2 + i];
-    if (len32 < 128) return 0;                                   // needed the short form
-    if ((len32 >> ((num_bytes - 1) * 8)) == 0) return 0;         // leading zero byte
+    if (len32 < 128) return 0;                            // needed the short form
+    if ((len32 >> ((num_bytes - 1) * 8)) == 0) return 0;  // leading zero byte
     len = len32;
   }
 

@@ -37,8 +37,7 @@ typedef struct bio_method_st BIO_METHOD;
 // The observer of a BIO, and the function type of BIO_callback_ctrl:
 // (bio, operation, buffer or argument, length or command, argument,
 // result so far) -> result.
-typedef long (*bio_info_cb)(BIO* bio, int oper, const char* argp, int argi, long argl,
-                            long ret);
+typedef long (*bio_info_cb)(BIO* bio, int oper, const char* argp, int argi, long argl, long ret);
 
 struct bio_method_st {
   int type;  // low byte: kind number; BIO_TYPE_ bits below
@@ -48,7 +47,7 @@ struct bio_method_st {
   int (*bputs)(BIO* bio, const char* str);
   int (*bgets)(BIO* bio, char* buf, int size);
   long (*ctrl)(BIO* bio, int cmd, long larg, void* parg);
-  int (*create)(BIO* bio);   // 1 for success
+  int (*create)(BIO* bio);  // 1 for success
   int (*destroy)(BIO* bio);
   long (*callback_ctrl)(BIO* bio, int cmd, bio_info_cb fp);
 };

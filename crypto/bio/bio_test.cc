@@ -64,12 +64,12 @@ int RecordingDestroy(BIO*) {
   return 1;
 }
 
-const BIO_METHOD kRecordingMethod = {0x0463, "recording", RecordingWrite, RecordingRead,
-                                     nullptr, RecordingGets, nullptr, RecordingCreate,
-                                     RecordingDestroy, nullptr};
-const BIO_METHOD kUninitialisedMethod = {0x0464, "uninitialised", RecordingWrite,
-                                         RecordingRead, nullptr, nullptr, nullptr,
-                                         nullptr, nullptr, nullptr};
+const BIO_METHOD kRecordingMethod = {
+    0x0463,        "recording", RecordingWrite,  RecordingRead,    nullptr,
+    RecordingGets, nullptr,     RecordingCreate, RecordingDestroy, nullptr};
+const BIO_METHOD kUninitialisedMethod = {0x0464,  "uninitialised", RecordingWrite, RecordingRead,
+                                         nullptr, nullptr,         nullptr,        nullptr,
+                                         nullptr, nullptr};
 
 // Callback log: (operation, length or command, result so far).
 struct CallbackCall {
@@ -127,7 +127,8 @@ TEST_CASE("a zero length never reaches the kind, though the callback sees both c
   BIO_free(bio);
 }
 
-TEST_CASE("missing slots give -2 and UNSUPPORTED_METHOD; an uninitialised kind -2 and UNINITIALIZED") {
+TEST_CASE(
+    "missing slots give -2 and UNSUPPORTED_METHOD; an uninitialised kind -2 and UNINITIALIZED") {
   ERR_clear_error();
   BIO* bio = BIO_new(&kRecordingMethod);
   char buf[4];
@@ -486,7 +487,7 @@ TEST_CASE("setting a buffer size discards buffered bytes and grows only above 40
   const std::string big(8000, 'w');
   EXPECT_EQ(BIO_write(buffer, big.data(), 8000), 8000);
   EXPECT_EQ(BIO_wpending(buffer), 8000u);  // fits the larger buffer
-  EXPECT_EQ(BIO_reset(buffer), 1);  // empties the buffers and resets the memory BIO
+  EXPECT_EQ(BIO_reset(buffer), 1);         // empties the buffers and resets the memory BIO
   EXPECT_EQ(BIO_wpending(buffer), 0u);
   BIO_free(buffer);
 

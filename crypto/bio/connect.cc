@@ -18,7 +18,7 @@ namespace {
 typedef int (*connect_info_cb)(const BIO* bio, int state, int ret);
 
 struct BIO_CONNECT {
-  int state;  // BIO_CONN_S_
+  int state;             // BIO_CONN_S_
   char* param_hostname;  // owned
   char* param_port;      // owned, or null
   int nbio;              // connect without blocking
@@ -101,7 +101,8 @@ int conn_state(BIO* bio, BIO_CONNECT* c) {
         if (c->param_port == nullptr) {
           char* host;
           char* port;
-          if (!crypto_internal::SplitHostAndPort(&host, &port, c->param_hostname) || port == nullptr) {
+          if (!crypto_internal::SplitHostAndPort(&host, &port, c->param_hostname) ||
+              port == nullptr) {
             free(host);
             TESSEL_PUT_ERROR(BIO, BIO_R_NO_PORT_SPECIFIED);
             ERR_add_error_data(2, "host=", c->param_hostname);
@@ -129,8 +130,7 @@ int conn_state(BIO* bio, BIO_CONNECT* c) {
           goto exit_loop;
         }
         BIO_clear_retry_flags(bio);
-        ret = connect(bio->num, reinterpret_cast<const struct sockaddr*>(&c->them),
-                      c->them_length);
+        ret = connect(bio->num, reinterpret_cast<const struct sockaddr*>(&c->them), c->them_length);
         if (ret < 0) {
           if (bio_fd_should_retry(ret)) {
             set_connect_retry(bio, c);

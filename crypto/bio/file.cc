@@ -186,8 +186,7 @@ int BIO_append_filename(BIO* bio, const char* filename) {
 }
 
 int BIO_rw_filename(BIO* bio, const char* filename) {
-  return static_cast<int>(BIO_ctrl(bio, BIO_C_SET_FILENAME,
-                                   BIO_CLOSE | BIO_FP_READ | BIO_FP_WRITE,
+  return static_cast<int>(BIO_ctrl(bio, BIO_C_SET_FILENAME, BIO_CLOSE | BIO_FP_READ | BIO_FP_WRITE,
                                    const_cast<char*>(filename)));
 }
 

@@ -17,12 +17,12 @@ namespace {
 constexpr size_t kDefaultSize = 17 * 1024;
 
 struct bio_bio_st {
-  BIO* peer;     // the other half, null when unpaired
-  int closed;    // this half has shut down writing
-  size_t len;    // bytes written by this half, not yet read by the peer
+  BIO* peer;      // the other half, null when unpaired
+  int closed;     // this half has shut down writing
+  size_t len;     // bytes written by this half, not yet read by the peer
   size_t offset;  // ring position of the first unread byte
-  size_t size;   // capacity of buf
-  uint8_t* buf;  // written by this half, read by the peer
+  size_t size;    // capacity of buf
+  uint8_t* buf;   // written by this half, read by the peer
   char buf_externally_allocated;
   char zero_copy_read_lock;   // the peer holds a read region of buf
   char zero_copy_write_lock;  // this half holds a write region of buf
@@ -204,8 +204,7 @@ int bio_make_pair(BIO* bio1, BIO* bio2, size_t writebuf1_len, uint8_t* ext_write
     size_t len;
     uint8_t* ext;
   };
-  const Half halves[] = {{b1, writebuf1_len, ext_writebuf1},
-                         {b2, writebuf2_len, ext_writebuf2}};
+  const Half halves[] = {{b1, writebuf1_len, ext_writebuf1}, {b2, writebuf2_len, ext_writebuf2}};
   for (const Half& h : halves) {
     if (h.len != 0) h.b->size = h.len;
     if (h.b->buf == nullptr) {
@@ -279,8 +278,7 @@ size_t contiguous_writable(const bio_bio_st* b, size_t* out_write_offset) {
 extern "C" {
 
 int BIO_new_bio_pair(BIO** out1, size_t writebuf1_len, BIO** out2, size_t writebuf2_len) {
-  return BIO_new_bio_pair_external_buf(out1, writebuf1_len, nullptr, out2, writebuf2_len,
-                                       nullptr);
+  return BIO_new_bio_pair_external_buf(out1, writebuf1_len, nullptr, out2, writebuf2_len, nullptr);
 }
 
 int BIO_new_bio_pair_external_buf(BIO** out1, size_t writebuf1_len, uint8_t* ext_writebuf1,

@@ -35,9 +35,15 @@ long sock_ctrl(BIO* bio, int cmd, long num, void* ptr) {
 }
 
 const BIO_METHOD kSocketMethod = {
-    BIO_TYPE_SOCKET, "socket",   crypto_internal::SocketWrite,
-    crypto_internal::SocketRead, sock_puts, nullptr,
-    sock_ctrl,       sock_new,   sock_free,
+    BIO_TYPE_SOCKET,
+    "socket",
+    crypto_internal::SocketWrite,
+    crypto_internal::SocketRead,
+    sock_puts,
+    nullptr,
+    sock_ctrl,
+    sock_new,
+    sock_free,
     nullptr,
 };
 

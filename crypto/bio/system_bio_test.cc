@@ -111,9 +111,9 @@ TEST_CASE("bio_fd_should_retry: -1 with a temporary errno") {
     int error;
     int retry;
   };
-  const Case cases[] = {{-1, EINTR, 1},       {-1, EAGAIN, 1},       {-1, EPROTO, 1},
-                        {-1, ENOTCONN, 1},    {-1, EALREADY, 1},     {-1, EINPROGRESS, 1},
-                        {-1, ECONNREFUSED, 0}, {-1, EPIPE, 0},        {0, EAGAIN, 0},
+  const Case cases[] = {{-1, EINTR, 1},        {-1, EAGAIN, 1},   {-1, EPROTO, 1},
+                        {-1, ENOTCONN, 1},     {-1, EALREADY, 1}, {-1, EINPROGRESS, 1},
+                        {-1, ECONNREFUSED, 0}, {-1, EPIPE, 0},    {0, EAGAIN, 0},
                         {-2, EAGAIN, 0}};
   for (const Case& c : cases) {
     CAPTURE(c.ret);

@@ -163,9 +163,7 @@ int BN_is_odd(const BIGNUM* bn) { return bn->used > 0 && (bn->words[0] & 1) == 1
 
 int BN_is_negative(const BIGNUM* bn) { return bn->negative != 0; }
 
-void BN_set_negative(BIGNUM* bn, int sign) {
-  bn->negative = sign != 0 && !BN_is_zero(bn) ? 1 : 0;
-}
+void BN_set_negative(BIGNUM* bn, int sign) { bn->negative = sign != 0 && !BN_is_zero(bn) ? 1 : 0; }
 
 unsigned BN_num_bits_word(BN_ULONG w) {
   return w == 0 ? 0 : BN_BITS2 - static_cast<unsigned>(__builtin_clzll(w));

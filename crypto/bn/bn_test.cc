@@ -124,7 +124,9 @@ TEST_CASE("the strict and lenient INTEGER readers") {
       {"0200", BN_R_BAD_ENCODING, "", false, ""},
       {"0401ff", BN_R_BAD_ENCODING, "", false, ""},
       {"0205", BN_R_BAD_ENCODING, "", false, ""},
-      {"0209" "00ffffffffffffffff", 0, "ffffffffffffffff", true, "ffffffffffffffff"},
+      {"0209"
+       "00ffffffffffffffff",
+       0, "ffffffffffffffff", true, "ffffffffffffffff"},
   };
   for (const Case& c : cases) {
     CAPTURE(c.der);
@@ -183,15 +185,15 @@ TEST_CASE("adding and subtracting words: signs and the word boundary") {
     const char* result;
   };
   const Case cases[] = {
-      {5, true, true, 5, "0"},                // -5 + 5 is +0
-      {3, true, true, 5, "02"},               // -3 + 5
-      {7, true, true, 5, "-02"},              // -7 + 5
+      {5, true, true, 5, "0"},    // -5 + 5 is +0
+      {3, true, true, 5, "02"},   // -3 + 5
+      {7, true, true, 5, "-02"},  // -7 + 5
       {0, false, true, 9, "09"},
       {9, false, true, 0, "09"},
       {0xffffffffffffffff, false, true, 1, "010000000000000000"},
-      {0, false, false, 5, "-05"},            // 0 - 5
-      {2, false, false, 5, "-03"},            // a one-word value below w
-      {5, true, false, 5, "-0a"},             // -5 - 5
+      {0, false, false, 5, "-05"},  // 0 - 5
+      {2, false, false, 5, "-03"},  // a one-word value below w
+      {5, true, false, 5, "-0a"},   // -5 - 5
       {5, false, false, 5, "0"},
       {9, false, false, 0, "09"},
   };
@@ -379,7 +381,7 @@ TEST_CASE("growth: 8,388,608 words give BIGNUM_TOO_LONG; borrowed words stop at 
   EXPECT_FALSE(BN_add(&borrowed, &borrowed, bigger));
   EXPECT_EQ(PopBnReason(), BN_R_EXPAND_ON_STATIC_BIGNUM_DATA);
   EXPECT_EQ(Text(&borrowed), "0100000000000000000000000000000009");  // unchanged
-  BN_free(&borrowed);  // the storage is not freed
+  BN_free(&borrowed);                                                // the storage is not freed
   EXPECT_EQ(storage[0], 9u);
   BN_free(big);
   BN_free(bigger);

@@ -61,8 +61,7 @@ bool is_eoc(size_t header_len, const CBS* contents) {
 // headers are dropped (their contents join the enclosing string); with
 // looking_for_eoc the run ends at an end-of-contents marker, which must
 // come.
-int cbs_convert_ber(CBS* in, CBB* out, bool squash_header, bool looking_for_eoc,
-                    unsigned depth) {
+int cbs_convert_ber(CBS* in, CBB* out, bool squash_header, bool looking_for_eoc, unsigned depth) {
   if (depth > kMaxDepth) return 0;
   while (CBS_len(in) > 0) {
     CBS contents;

@@ -97,8 +97,7 @@ int CBS_mem_equal(const CBS* cbs, const uint8_t* data, size_t len);
 // (each out pointer may be null); the BER form also accepts a constructed
 // indefinite-length header, returned alone with its contents left in cbs.
 int CBS_get_any_asn1_element(CBS* cbs, CBS* out, unsigned* out_tag, size_t* out_header_len);
-int CBS_get_any_ber_asn1_element(CBS* cbs, CBS* out, unsigned* out_tag,
-                                 size_t* out_header_len);
+int CBS_get_any_ber_asn1_element(CBS* cbs, CBS* out, unsigned* out_tag, size_t* out_header_len);
 // The next element must carry tag_value; out (may be null) gets its
 // contents. A mismatching element is consumed all the same.
 int CBS_get_asn1(CBS* cbs, CBS* out, unsigned tag_value);
@@ -114,8 +113,7 @@ int CBS_get_optional_asn1(CBS* cbs, CBS* out, int* out_present, unsigned tag);
 // An explicitly tagged OCTET STRING; absent: out is empty.
 int CBS_get_optional_asn1_octet_string(CBS* cbs, CBS* out, int* out_present, unsigned tag);
 // An explicitly tagged INTEGER; absent: default_value.
-int CBS_get_optional_asn1_uint64(CBS* cbs, uint64_t* out, unsigned tag,
-                                 uint64_t default_value);
+int CBS_get_optional_asn1_uint64(CBS* cbs, uint64_t* out, unsigned tag, uint64_t default_value);
 // An explicitly tagged DER BOOLEAN (00 or ff); absent: default_value.
 int CBS_get_optional_asn1_bool(CBS* cbs, int* out, unsigned tag, int default_value);
 

@@ -112,7 +112,8 @@ TEST_CASE("CBS copies: stow, strdup, zero bytes and constant-time equality") {
   free(str);
 }
 
-TEST_CASE("DER element headers: short and minimal long forms only; BER adds constructed indefinite") {
+TEST_CASE(
+    "DER element headers: short and minimal long forms only; BER adds constructed indefinite") {
   struct Case {
     std::string in;
     bool der_ok;
@@ -127,14 +128,14 @@ TEST_CASE("DER element headers: short and minimal long forms only; BER adds cons
       {Unhex("0400"), true, true, 2, 2},
       {Unhex("3081") + Unhex("80") + c128, true, true, 3, 131},
       {Unhex("30820100") + c256, true, true, 4, 260},
-      {Unhex("308105") + "12345", false, false, 0, 0},     // long form below 128
-      {Unhex("30820080") + c128, false, false, 0, 0},      // leading zero length byte
-      {Unhex("3080"), false, true, 2, 2},                  // indefinite, constructed
-      {Unhex("0480"), false, false, 0, 0},                 // indefinite, primitive
-      {Unhex("1f0100"), false, false, 0, 0},               // high tag number
-      {Unhex("bf810100"), false, false, 0, 0},             // high tag number, constructed
-      {Unhex("30850000000080"), false, false, 0, 0},       // five length bytes
-      {Unhex("3005020101"), false, false, 0, 0},           // contents short
+      {Unhex("308105") + "12345", false, false, 0, 0},  // long form below 128
+      {Unhex("30820080") + c128, false, false, 0, 0},   // leading zero length byte
+      {Unhex("3080"), false, true, 2, 2},               // indefinite, constructed
+      {Unhex("0480"), false, false, 0, 0},              // indefinite, primitive
+      {Unhex("1f0100"), false, false, 0, 0},            // high tag number
+      {Unhex("bf810100"), false, false, 0, 0},          // high tag number, constructed
+      {Unhex("30850000000080"), false, false, 0, 0},    // five length bytes
+      {Unhex("3005020101"), false, false, 0, 0},        // contents short
       {Unhex("30"), false, false, 0, 0},
       {Unhex("3082"), false, false, 0, 0},
   };
@@ -194,14 +195,24 @@ TEST_CASE("CBS_get_asn1_uint64 takes non-negative minimal INTEGERs below 2^64") 
       {"02017f", true, 127},
       {"02020080", true, 128},
       {"02020100", true, 256},
-      {"0208" "7fffffffffffffff", true, 0x7fffffffffffffff},
-      {"0209" "00ffffffffffffffff", true, UINT64_MAX},
+      {"0208"
+       "7fffffffffffffff",
+       true, 0x7fffffffffffffff},
+      {"0209"
+       "00ffffffffffffffff",
+       true, UINT64_MAX},
       {"0200", false, 0},
       {"020180", false, 0},
       {"0202007f", false, 0},
-      {"0209" "010000000000000000", false, 0},
-      {"020a" "0000000000000000ff01", false, 0},
-      {"0401" "00", false, 0},
+      {"0209"
+       "010000000000000000",
+       false, 0},
+      {"020a"
+       "0000000000000000ff01",
+       false, 0},
+      {"0401"
+       "00",
+       false, 0},
   };
   for (const Case& c : cases) {
     CAPTURE(c.der);
@@ -235,8 +246,8 @@ TEST_CASE("CBB_add_asn1_uint64 writes minimal INTEGERs that read back") {
     EXPECT_EQ(FinishHex(&cbb), c.der);
   }
   for (int shift = 0; shift < 64; shift++) {
-    for (uint64_t value : {uint64_t{1} << shift, (uint64_t{1} << shift) - 1,
-                           (uint64_t{1} << shift) * 3}) {
+    for (uint64_t value :
+         {uint64_t{1} << shift, (uint64_t{1} << shift) - 1, (uint64_t{1} << shift) * 3}) {
       CAPTURE(value);
       uint8_t buf[16];
       CBB cbb;
@@ -320,7 +331,13 @@ TEST_CASE("CBB writes integers and length-prefixed children") {
   REQUIRE(CBB_add_space(&child, &space, 2));
   space[0] = 0xbb;
   space[1] = 0xcc;
-  EXPECT_EQ(FinishHex(&cbb), "010203040506" "0007" "aa" "000003" "78797a" "02bbcc");
+  EXPECT_EQ(FinishHex(&cbb),
+            "010203040506"
+            "0007"
+            "aa"
+            "000003"
+            "78797a"
+            "02bbcc");
 }
 
 TEST_CASE("writing to a parent closes its open child; the child fails afterwards") {
@@ -363,9 +380,9 @@ TEST_CASE("ASN.1 children take the shortest length form, widened at flush") {
     size_t len;
     const char* header;
   };
-  const Case cases[] = {{0, "3000"},         {127, "307f"},         {128, "308180"},
-                        {255, "3081ff"},     {256, "30820100"},     {65535, "3082ffff"},
-                        {65536, "3083010000"}, {16777216, "308401000000"}};
+  const Case cases[] = {
+      {0, "3000"},       {127, "307f"},       {128, "308180"},       {255, "3081ff"},
+      {256, "30820100"}, {65535, "3082ffff"}, {65536, "3083010000"}, {16777216, "308401000000"}};
   for (const Case& c : cases) {
     CAPTURE(c.len);
     const std::string contents(c.len, 'q');
@@ -402,12 +419,16 @@ TEST_CASE("nested ASN.1 children are flushed inside out") {
   uint8_t* out;
   size_t len;
   REQUIRE(CBB_finish(&cbb, &out, &len));
-  EXPECT_EQ(Hex(out, 9), "3081ce" "3081cb" "0481c8");
+  EXPECT_EQ(Hex(out, 9),
+            "3081ce"
+            "3081cb"
+            "0481c8");
   EXPECT_EQ(len, 3u * 3 + 200);
   free(out);
 }
 
-TEST_CASE("CBB_finish: a resizable CBB needs both outputs; a fixed one returns the caller's buffer") {
+TEST_CASE(
+    "CBB_finish: a resizable CBB needs both outputs; a fixed one returns the caller's buffer") {
   CBB cbb;
   REQUIRE(CBB_init(&cbb, 4));
   REQUIRE(CBB_add_u8(&cbb, 7));
@@ -491,21 +512,49 @@ TEST_CASE("BER to DER removes indefinite lengths and joins string fragments") {
   const Case cases[] = {
       {"3003020101", true, nullptr},
       {"", true, nullptr},
-      {"2480040161040162" "0000", true, "04026162"},
-      {"3080020101" "0000", true, "3003020101"},
-      {"30803080020101" "0000" "0000", true, "30053003020101"},
+      {"2480040161040162"
+       "0000",
+       true, "04026162"},
+      {"3080020101"
+       "0000",
+       true, "3003020101"},
+      {"30803080020101"
+       "0000"
+       "0000",
+       true, "30053003020101"},
       // An implicitly tagged string: [0] constructed holding OCTET STRINGs.
-      {"a080040161040162" "0000", true, "80026162"},
+      {"a080040161040162"
+       "0000",
+       true, "80026162"},
       // [0] constructed holding a SEQUENCE stays constructed.
-      {"a0803003020101" "0000", true, "a0053003020101"},
+      {"a0803003020101"
+       "0000",
+       true, "a0053003020101"},
       // A definite-length constructed string is copied, fragments and all.
-      {"3080" "2406040161040162" "0000", true, "3008" "2406040161040162"},
+      {"3080"
+       "2406040161040162"
+       "0000",
+       true,
+       "3008"
+       "2406040161040162"},
       // Nested indefinite strings join into one.
-      {"2480" "2480040161" "0000" "040162" "0000", true, "04026162"},
-      {"3080020101", false, nullptr},          // no end-of-contents
-      {"30800201010000" "0000", false, nullptr},  // stray end-of-contents
-      {"0000" "3080" "0000", false, nullptr},
-      {"3080" "0480", false, nullptr},
+      {"2480"
+       "2480040161"
+       "0000"
+       "040162"
+       "0000",
+       true, "04026162"},
+      {"3080020101", false, nullptr},  // no end-of-contents
+      {"30800201010000"
+       "0000",
+       false, nullptr},  // stray end-of-contents
+      {"0000"
+       "3080"
+       "0000",
+       false, nullptr},
+      {"3080"
+       "0480",
+       false, nullptr},
       {"30800201", false, nullptr},
   };
   for (const Case& c : cases) {

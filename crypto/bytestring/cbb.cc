@@ -94,9 +94,7 @@ int CBB_init(CBB* cbb, size_t initial_capacity) {
   return 1;
 }
 
-int CBB_init_fixed(CBB* cbb, uint8_t* buf, size_t len) {
-  return cbb_init(cbb, buf, len, false);
-}
+int CBB_init_fixed(CBB* cbb, uint8_t* buf, size_t len) { return cbb_init(cbb, buf, len, false); }
 
 void CBB_cleanup(CBB* cbb) {
   if (cbb->base == nullptr) return;

@@ -133,13 +133,9 @@ int CBS_copy_bytes(CBS* cbs, uint8_t* out, size_t len) {
 
 int CBS_get_u8_length_prefixed(CBS* cbs, CBS* out) { return cbs_get_length_prefixed(cbs, out, 1); }
 
-int CBS_get_u16_length_prefixed(CBS* cbs, CBS* out) {
-  return cbs_get_length_prefixed(cbs, out, 2);
-}
+int CBS_get_u16_length_prefixed(CBS* cbs, CBS* out) { return cbs_get_length_prefixed(cbs, out, 2); }
 
-int CBS_get_u24_length_prefixed(CBS* cbs, CBS* out) {
-  return cbs_get_length_prefixed(cbs, out, 3);
-}
+int CBS_get_u24_length_prefixed(CBS* cbs, CBS* out) { return cbs_get_length_prefixed(cbs, out, 3); }
 
 int CBS_stow(const CBS* cbs, uint8_t** out_ptr, size_t* out_len) {
   free(*out_ptr);
@@ -171,8 +167,7 @@ int CBS_get_any_asn1_element(CBS* cbs, CBS* out, unsigned* out_tag, size_t* out_
   return cbs_get_any_asn1_element(cbs, out, out_tag, out_header_len, false);
 }
 
-int CBS_get_any_ber_asn1_element(CBS* cbs, CBS* out, unsigned* out_tag,
-                                 size_t* out_header_len) {
+int CBS_get_any_ber_asn1_element(CBS* cbs, CBS* out, unsigned* out_tag, size_t* out_header_len) {
   return cbs_get_any_asn1_element(cbs, out, out_tag, out_header_len, true);
 }
 
@@ -193,8 +188,8 @@ int CBS_get_asn1_uint64(CBS* cbs, uint64_t* out) {
   if (!CBS_get_asn1(cbs, &bytes, CBS_ASN1_INTEGER)) return 0;
   const uint8_t* data = bytes.data;
   const size_t len = bytes.len;
-  if (len == 0) return 0;                              // empty
-  if ((data[0] & 0x80) != 0) return 0;                 // negative
+  if (len == 0) return 0;                                          // empty
+  if ((data[0] & 0x80) != 0) return 0;                             // negative
   if (data[0] == 0 && len > 1 && (data[1] & 0x80) == 0) return 0;  // redundant zero
   uint64_t v = 0;
   for (size_t i = 0; i < len; i++) {
@@ -228,8 +223,7 @@ int CBS_get_optional_asn1_octet_string(CBS* cbs, CBS* out, int* out_present, uns
   return 1;
 }
 
-int CBS_get_optional_asn1_uint64(CBS* cbs, uint64_t* out, unsigned tag,
-                                 uint64_t default_value) {
+int CBS_get_optional_asn1_uint64(CBS* cbs, uint64_t* out, unsigned tag, uint64_t default_value) {
   CBS child;
   int present;
   if (!CBS_get_optional_asn1(cbs, &child, &present, tag)) return 0;

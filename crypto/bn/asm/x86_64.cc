@@ -90,35 +90,39 @@ BN_ULONG MulBlocksMulx(BN_ULONG* r, const BN_ULONG* a, size_t blocks, BN_ULONG w
 
 // r = a op b over four-word blocks (op is ADC or SBB), with the carry or
 // borrow in and out. blocks > 0.
-#define BN_ADD_SUB_BLOCKS(name, op)                                                       \
-  BN_ULONG name(BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b, size_t blocks,         \
-                BN_ULONG carry) {                                                         \
-    BN_ULONG t;                                                                           \
-    __asm__ volatile(                                                                     \
-        "negq %[carry]\n\t" /* CF = carry */                                              \
-        "1:\n\t"                                                                          \
-        "movq 0(%[a]), %[t]\n\t" op " 0(%[b]), %[t]\n\t"                                  \
-        "movq %[t], 0(%[r])\n\t"                                                          \
-        "movq 8(%[a]), %[t]\n\t" op " 8(%[b]), %[t]\n\t"                                  \
-        "movq %[t], 8(%[r])\n\t"                                                          \
-        "movq 16(%[a]), %[t]\n\t" op " 16(%[b]), %[t]\n\t"                                \
-        "movq %[t], 16(%[r])\n\t"                                                         \
-        "movq 24(%[a]), %[t]\n\t" op " 24(%[b]), %[t]\n\t"                                \
-        "movq %[t], 24(%[r])\n\t"                                                         \
-        "leaq 32(%[a]), %[a]\n\t"                                                         \
-        "leaq 32(%[b]), %[b]\n\t"                                                         \
-        "leaq 32(%[r]), %[r]\n\t"                                                         \
-        "leaq -1(%[n]), %[n]\n\t"                                                         \
-        "jrcxz 2f\n\t"                                                                    \
-        "jmp 1b\n\t"                                                                      \
-        "2:\n\t"                                                                          \
-        "sbbq %[carry], %[carry]\n\t"                                                     \
-        "negq %[carry]\n\t"                                                               \
-        : [carry] "+&r"(carry), [t] "=&r"(t), [a] "+&r"(a), [b] "+&r"(b), [r] "+&r"(r),   \
-          [n] "+&c"(blocks)                                                               \
-        :                                                                                 \
-        : "cc", "memory");                                                                \
-    return carry;                                                                         \
+#define BN_ADD_SUB_BLOCKS(name, op)                                                     \
+  BN_ULONG name(BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b, size_t blocks,       \
+                BN_ULONG carry) {                                                       \
+    BN_ULONG t;                                                                         \
+    __asm__ volatile(                                                                   \
+        "negq %[carry]\n\t" /* CF = carry */                                            \
+        "1:\n\t"                                                                        \
+        "movq 0(%[a]), %[t]\n\t" op                                                     \
+        " 0(%[b]), %[t]\n\t"                                                            \
+        "movq %[t], 0(%[r])\n\t"                                                        \
+        "movq 8(%[a]), %[t]\n\t" op                                                     \
+        " 8(%[b]), %[t]\n\t"                                                            \
+        "movq %[t], 8(%[r])\n\t"                                                        \
+        "movq 16(%[a]), %[t]\n\t" op                                                    \
+        " 16(%[b]), %[t]\n\t"                                                           \
+        "movq %[t], 16(%[r])\n\t"                                                       \
+        "movq 24(%[a]), %[t]\n\t" op                                                    \
+        " 24(%[b]), %[t]\n\t"                                                           \
+        "movq %[t], 24(%[r])\n\t"                                                       \
+        "leaq 32(%[a]), %[a]\n\t"                                                       \
+        "leaq 32(%[b]), %[b]\n\t"                                                       \
+        "leaq 32(%[r]), %[r]\n\t"                                                       \
+        "leaq -1(%[n]), %[n]\n\t"                                                       \
+        "jrcxz 2f\n\t"                                                                  \
+        "jmp 1b\n\t"                                                                    \
+        "2:\n\t"                                                                        \
+        "sbbq %[carry], %[carry]\n\t"                                                   \
+        "negq %[carry]\n\t"                                                             \
+        : [carry] "+&r"(carry), [t] "=&r"(t), [a] "+&r"(a), [b] "+&r"(b), [r] "+&r"(r), \
+          [n] "+&c"(blocks)                                                             \
+        :                                                                               \
+        : "cc", "memory");                                                              \
+    return carry;                                                                       \
   }
 
 BN_ADD_SUB_BLOCKS(AddBlocks, "adcq")
