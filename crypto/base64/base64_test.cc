@@ -217,6 +217,20 @@ TEST_CASE("streaming: an incomplete quad stays collected and fails at the end") 
   EXPECT_EQ(len, 0);
 }
 
+TEST_CASE("streaming: a lone newline ends the data; a lone = stays collected") {
+  // At the end of the input the "=" are counted among the last two
+  // collected characters, of which there may be fewer.
+  Update newline("\n");
+  EXPECT_EQ(newline.ret, 0);
+  EXPECT_EQ(newline.out, "");
+  Update equals("=");
+  EXPECT_EQ(equals.ret, 1);
+  EXPECT_EQ(equals.ctx.num, 1u);
+  uint8_t out[4];
+  int len;
+  EXPECT_EQ(EVP_DecodeFinal(&equals.ctx, out, &len), -1);
+}
+
 TEST_CASE("streaming over 64-character lines agrees with the strict decoder") {
   static const char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
