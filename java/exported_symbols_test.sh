@@ -17,8 +17,13 @@ rseq_symbols=(
   RseqFunction_PerCpuSlab_Push RseqFunction_PerCpuSlab_Pop
   RseqFunction_PerCpuReadCycleCounter
 )
+# The host linkage hooks, which a host program may define itself.
+hook_symbols=(
+  JavaLauncherLinkage PythonLauncherLinkage RavlinPythonLinkage RavlinGoLinkage
+  RavlinJniLinkage
+)
 for symbol in __vexil__base_CaptureTraceContextChange __vexil__base_CaptureRpcStartOrEnd \
-    "${rseq_symbols[@]}"; do
+    "${rseq_symbols[@]}" "${hook_symbols[@]}"; do
   if ! grep -qx "$symbol" <<<"$exported"; then
     echo "missing export: $symbol"
     status=1
@@ -37,7 +42,9 @@ for symbol in __assert_fail __assert_perror_fail _ZdlPvm _ZdaPvm \
 done
 # Everything else exported is a JNI native.
 others="$(grep -v -e '^Java_' -e '^__vexil__base_' -e '^RseqFunction_' -e '^rseq_' \
-  -e '^percpu_rseq_internal_cpuid$' <<<"$exported" || true)"
+  -e '^percpu_rseq_internal_cpuid$' -e '^JavaLauncherLinkage$' -e '^PythonLauncherLinkage$' \
+  -e '^RavlinPythonLinkage$' -e '^RavlinGoLinkage$' -e '^RavlinJniLinkage$' \
+  <<<"$exported" || true)"
 if [[ -n "$others" ]]; then
   echo "unexpected exports:"
   echo "$others"
