@@ -48,6 +48,32 @@ int OcmIndex(uint64 key_hash) {
 
 StringPiece Prefix(StringPiece s, int64 n) { return s.size() > n ? StringPiece(s.data(), n) : s; }
 
+// ExtractNextTag, also telling whether the key and the value are legal.
+// Inline, so that the parse loop keeps the pieces in registers.
+inline __attribute__((always_inline)) void NextTag(StringPiece* text, StringPiece* key,
+                                                   StringPiece* value, bool* key_legal,
+                                                   bool* value_legal) {
+  const char* const data = text->data();
+  const char* const end = data + text->size();
+  // The key starts after the first byte, whatever that is.
+  const util::internal::TagScan key_scan = text->size() > 1
+                                               ? util::internal::ScanKey(data + 1, end)
+                                               : util::internal::TagScan{end, true};
+  if (key_scan.stop == end) {
+    text->clear();
+    *key = *value = StringPiece();
+    *key_legal = *value_legal = true;
+    return;
+  }
+  const char* const value_start = key_scan.stop + 1;
+  const util::internal::TagScan value_scan = util::internal::ScanValue(value_start, end);
+  *key_legal = key_scan.legal;
+  *value_legal = value_scan.legal;
+  *key = StringPiece(data + 1, key_scan.stop - data - 1);
+  *value = StringPiece(value_start, value_scan.stop - value_start);
+  *text = StringPiece(value_scan.stop, end - value_scan.stop);
+}
+
 }  // namespace
 
 uint64 CairnHash64(StringPiece s) {
@@ -62,21 +88,10 @@ void TagParser::Initialize() {
 }
 
 std::pair<StringPiece, StringPiece> TagParser::ExtractNextTag(StringPiece* text) {
-  const char* const data = text->data();
-  const size_t size = static_cast<size_t>(text->size());
-  const char* key_end =
-      size > 1 ? static_cast<const char*>(memchr(data + 1, kTagKeyDelimiter, size - 1)) : nullptr;
-  if (key_end == nullptr) {
-    text->clear();
-    return {};
-  }
-  const StringPiece key(data + 1, key_end - data - 1);
-  const char* const value_start = key_end + 1;
-  const char* const end = data + size;
-  const char* value_end = static_cast<const char*>(memchr(value_start, kTagDelimiter, end - value_start));
-  if (value_end == nullptr) value_end = end;
-  *text = StringPiece(value_end, end - value_end);
-  return {key, StringPiece(value_start, value_end - value_start)};
+  StringPiece key, value;
+  bool key_legal, value_legal;
+  NextTag(text, &key, &value, &key_legal, &value_legal);
+  return {key, value};
 }
 
 std::string* TagParser::Own(StringPiece text) {
@@ -104,18 +119,28 @@ StringPiece TagParser::SanitizeAndExtractCid(StringPiece* text) {
 }
 
 util::PreHashedStringPiece TagParser::SanitizeKey(StringPiece key) {
-  if (key.size() > kMaxKeyLength) {
-    LOG_FIRST_N(WARNING, 10) << "Dropped huge tag key of length " << key.size();
-    return util::PreHashedStringPiece();
-  }
-  if (util::TagKeyIsLegal(key)) return util::PreHashedStringPiece(key);
+  if (key.size() > kMaxKeyLength) return DropHugeKey(key);
+  return LegalKey(key, util::TagKeyIsLegal(key));
+}
+
+util::PreHashedStringPiece TagParser::DropHugeKey(StringPiece key) {
+  LOG_FIRST_N(WARNING, 10) << "Dropped huge tag key of length " << key.size();
+  return util::PreHashedStringPiece();
+}
+
+util::PreHashedStringPiece TagParser::LegalKey(StringPiece key, bool legal) {
+  if (legal) return util::PreHashedStringPiece(key);
   std::string* copy = Own(key);
   util::MakeTagKeyLegal(copy);
   return util::PreHashedStringPiece(*copy);
 }
 
 StringPiece TagParser::SanitizeValue(StringPiece value) {
-  if (util::TagValueIsLegal(value)) return value;
+  return LegalValue(value, util::TagValueIsLegal(value));
+}
+
+StringPiece TagParser::LegalValue(StringPiece value, bool legal) {
+  if (legal) return value;
   std::string* copy = Own(value);
   util::MakeTagValueLegal(copy);
   return *copy;
@@ -167,9 +192,14 @@ void TagParser::Store(const ParsedTag& tag) {
 }
 
 void TagParser::SanitizeValueAndStoreNoLimit(const ParsedTag& tag) {
-  const StringPiece value = SanitizeValue(tag.second);
-  if (tag.first.size() == 0 || value.empty()) return;
-  Store(ParsedTag(tag.first, value));
+  StoreLegalValue(tag.first, tag.second, util::TagValueIsLegal(tag.second));
+}
+
+void TagParser::StoreLegalValue(const util::PreHashedStringPiece& key, StringPiece value,
+                                bool legal) {
+  value = LegalValue(value, legal);
+  if (key.size() == 0 || value.empty()) return;
+  Store(ParsedTag(key, value));
 }
 
 void TagParser::SanitizeAndTruncateAndStore(const std::pair<StringPiece, StringPiece>& tag) {
@@ -184,7 +214,19 @@ ParsedTags TagParser::Sanitize(vorl::ArraySlice<std::pair<StringPiece, StringPie
 }
 
 ParsedTags TagParser::Sanitize(StringPiece text) {
-  while (!text.empty()) SanitizeAndTruncateAndStore(ExtractNextTag(&text));
+  // SanitizeAndTruncateAndStore of each ExtractNextTag, with the legality
+  // of key and value learnt while finding their ends.
+  while (!text.empty()) {
+    StringPiece raw_key, raw_value;
+    bool key_legal, value_legal;
+    NextTag(&text, &raw_key, &raw_value, &key_legal, &value_legal);
+    const util::PreHashedStringPiece key =
+        raw_key.size() > kMaxKeyLength ? DropHugeKey(raw_key) : LegalKey(raw_key, key_legal);
+    const StringPiece value =
+        raw_value.size() <= kMaxValueLength ? raw_value : TruncateValue(ParsedTag(key, raw_value));
+    // A cut value may have lost its illegal bytes.
+    StoreLegalValue(key, value, value_legal || util::TagValueIsLegal(value));
+  }
   return Tags();
 }
 

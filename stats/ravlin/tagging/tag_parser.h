@@ -115,6 +115,13 @@ class TagParser {
  private:
   // A copy of text that lives as long as the parser.
   std::string* Own(StringPiece text);
+  util::PreHashedStringPiece DropHugeKey(StringPiece key);
+  // The key (legal: as it is, else a sanitised copy), hashed.
+  util::PreHashedStringPiece LegalKey(StringPiece key, bool legal);
+  StringPiece LegalValue(StringPiece value, bool legal);
+  // Stores the pair with its value made legal, unless key or value is
+  // empty.
+  void StoreLegalValue(const util::PreHashedStringPiece& key, StringPiece value, bool legal);
 
   int32 key_bytes_ = 0;
   int32 value_bytes_ = 0;

@@ -22,13 +22,16 @@
 
 #include "base/integral_types.h"
 #include "strings/stringpiece.h"
+#include "util/hash/cairn_hash.h"
 
 namespace stats_ravlin {
 namespace util {
 namespace internal {
 
 // The hash of a tag text.
-uint64 HashString64(StringPiece s);
+inline uint64 HashString64(StringPiece s) {
+  return util_hash::CairnHash64(s.data(), static_cast<size_t>(s.size()));
+}
 
 // HashString64 of the empty text (a test checks the two agree). A constant,
 // so that pre-hashed objects built by other static initialisers see it.

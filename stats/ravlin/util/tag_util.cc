@@ -1,10 +1,12 @@
 #include "stats/ravlin/util/tag_util.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <string.h>
 
 #include <algorithm>
 
+#include "base/cpuid/cpuid.h"
 #include "base/logging.h"
 #include "base/once.h"
 #include "base/rate_limited_logging.h"
@@ -64,25 +66,26 @@ inline __m128i InRange(__m128i x, char lo, char hi) {
                        _mm_cmplt_epi8(x, _mm_set1_epi8(static_cast<char>(hi + 1))));
 }
 
-inline bool ValueChunkLegal(const char* p) {
-  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  return _mm_movemask_epi8(InRange(x, 0x20, 0x7E)) == 0xFFFF;
-}
+// Bit i set: byte i of the chunk is legal.
+inline int ValueChunkMask(__m128i x) { return _mm_movemask_epi8(InRange(x, 0x20, 0x7E)); }
 
-inline bool KeyChunkLegal(const char* p) {
-  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+inline int KeyChunkMask(__m128i x) {
   const __m128i lower = _mm_or_si128(x, _mm_set1_epi8(0x20));
   __m128i ok = InRange(lower, 'a', 'z');
   ok = _mm_or_si128(ok, InRange(x, '0', '9'));
   ok = _mm_or_si128(ok, InRange(x, '*', '+'));
   ok = _mm_or_si128(ok, _mm_cmpeq_epi8(x, _mm_set1_epi8('_')));
-  return _mm_movemask_epi8(ok) == 0xFFFF;
+  return _mm_movemask_epi8(ok);
 }
 
-// Runs chunk_legal over every sixteen bytes (the last chunk overlapping
-// the one before), or byte_legal over a shorter text.
-template <typename ChunkLegal, typename ByteLegal>
-inline bool AllLegal(StringPiece s, ChunkLegal chunk_legal, ByteLegal byte_legal) {
+inline bool ValueByteLegal(unsigned char c) { return static_cast<unsigned char>(c - 0x20) < 0x5F; }
+
+inline __m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// Whether every byte of s is legal: sixteen bytes at a time (the last
+// chunk overlapping the one before), or byte by byte for a shorter text.
+template <typename ChunkMask, typename ByteLegal>
+inline bool AllLegal(StringPiece s, ChunkMask chunk_mask, ByteLegal byte_legal) {
   const char* p = s.data();
   const size_t n = static_cast<size_t>(s.size());
   if (n < 16) {
@@ -93,9 +96,33 @@ inline bool AllLegal(StringPiece s, ChunkLegal chunk_legal, ByteLegal byte_legal
   }
   size_t i = 0;
   for (; i + 16 <= n; i += 16) {
-    if (!chunk_legal(p + i)) return false;
+    if (chunk_mask(Load(p + i)) != 0xFFFF) return false;
   }
-  return i == n || chunk_legal(p + n - 16);
+  return i == n || chunk_mask(Load(p + n - 16)) == 0xFFFF;
+}
+
+// The first delimiter in [p, end), or end, with the legality of the bytes
+// before it, in one pass.
+template <typename ChunkMask, typename ByteLegal>
+inline internal::TagScan Scan(const char* p, const char* end, char delimiter,
+                              ChunkMask chunk_mask, ByteLegal byte_legal) {
+  const __m128i d = _mm_set1_epi8(delimiter);
+  bool legal = true;
+  for (; end - p >= 16; p += 16) {
+    const __m128i x = Load(p);
+    const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(x, d));
+    const int illegal = ~chunk_mask(x) & 0xFFFF;
+    if (found != 0) {
+      const int before = found & -found;  // lowest set bit
+      return {p + __builtin_ctz(found), legal && (illegal & (before - 1)) == 0};
+    }
+    legal = legal && illegal == 0;
+  }
+  for (; p < end; ++p) {
+    if (*p == delimiter) break;
+    legal = legal && byte_legal(static_cast<unsigned char>(*p));
+  }
+  return {p, legal};
 }
 
 // ---- Warnings, one site each.
@@ -324,13 +351,53 @@ std::string SortTags(StringPiece tags) {
 
 bool TagKeyIsLegal(StringPiece key) {
   const unsigned char* table = KeyTable();
-  return AllLegal(key, KeyChunkLegal, [table](unsigned char c) { return table[c] == c; });
+  return AllLegal(key, KeyChunkMask, [table](unsigned char c) { return table[c] == c; });
 }
 
-bool TagValueIsLegal(StringPiece value) {
-  return AllLegal(value, ValueChunkLegal,
-                  [](unsigned char c) { return static_cast<unsigned char>(c - 0x20) < 0x5F; });
+bool TagValueIsLegal(StringPiece value) { return AllLegal(value, ValueChunkMask, ValueByteLegal); }
+
+namespace {
+
+// ScanValue thirty-two bytes at a time, for long values.
+__attribute__((target("avx2"))) internal::TagScan ScanValueAvx2(const char* p,
+                                                                const char* end) {
+  const __m256i delimiter = _mm256_set1_epi8(kTagDelimiter);
+  const __m256i below = _mm256_set1_epi8(0x1F);
+  const __m256i above = _mm256_set1_epi8(0x7F);
+  bool legal = true;
+  for (; end - p >= 32; p += 32) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const uint32 found = static_cast<uint32>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, delimiter)));
+    const __m256i ok = _mm256_and_si256(_mm256_cmpgt_epi8(x, below), _mm256_cmpgt_epi8(above, x));
+    const uint32 illegal = ~static_cast<uint32>(_mm256_movemask_epi8(ok));
+    if (found != 0) {
+      const uint32 before = found & (0u - found);
+      return {p + __builtin_ctz(found), legal && (illegal & (before - 1)) == 0};
+    }
+    legal = legal && illegal == 0;
+  }
+  internal::TagScan rest = Scan(p, end, kTagDelimiter, ValueChunkMask, ValueByteLegal);
+  rest.legal = rest.legal && legal;
+  return rest;
 }
+
+}  // namespace
+
+namespace internal {
+
+TagScan ScanKey(const char* p, const char* end) {
+  const unsigned char* table = KeyTable();
+  return Scan(p, end, kTagKeyDelimiter, KeyChunkMask,
+              [table](unsigned char c) { return table[c] == c; });
+}
+
+TagScan ScanValue(const char* p, const char* end) {
+  static const bool avx2 = base::TestCPUFeature(base::AVX2);
+  if (avx2 && end - p >= 64) return ScanValueAvx2(p, end);
+  return Scan(p, end, kTagDelimiter, ValueChunkMask, ValueByteLegal);
+}
+
+}  // namespace internal
 
 bool TagSetIsLegal(StringPiece tags) {
   if (tags.empty()) return true;

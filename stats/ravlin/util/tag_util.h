@@ -96,6 +96,21 @@ void MakeTagValueLegal(ArenaString* value);
 void MakeTagValueLegal(char* value, size_t length);
 void CopyAndMakeTagValueLegal(char* destination, const char* source, size_t length);
 
+namespace internal {
+
+// One pass of a tag reader: the first delimiter at or after p (end when
+// there is none) and whether every byte before it is legal. ScanKey stops
+// at 0x03 and checks key bytes, ScanValue stops at 0x02 and checks value
+// bytes.
+struct TagScan {
+  const char* stop;
+  bool legal;
+};
+TagScan ScanKey(const char* p, const char* end);
+TagScan ScanValue(const char* p, const char* end);
+
+}  // namespace internal
+
 // The job id of the default tags: the task's cell followed by 11 URL-safe
 // Base64 characters of a hash of its user and job, or "unknown" outside a
 // cluster task.
