@@ -278,6 +278,43 @@ TEST_CASE("legality of keys, values and tag sets") {
   }
 }
 
+TEST_CASE("one-pass scans find the first delimiter and judge the bytes before it") {
+  // Against a byte-by-byte reading, for every length up to 100 (sixteen-
+  // and thirty-two-byte steps and their tails), every delimiter position
+  // and an odd byte before, at or after it.
+  for (bool key : {true, false}) {
+    const char delimiter = key ? '\x03' : '\x02';
+    const char odd = key ? '.' : '\x7f';
+    for (int length = 0; length <= 100; ++length) {
+      for (int stop = 0; stop <= length; ++stop) {
+        for (int bad = -1; bad < length; bad += (length > 20 ? 7 : 1)) {
+          std::string text(length, 'a');
+          for (int i = 0; i < length; ++i) text[i] = static_cast<char>('a' + i % 26);
+          if (bad >= 0) text[bad] = odd;
+          if (stop < length) text[stop] = delimiter;
+          // The reference: the first delimiter, and the bytes before it.
+          const size_t first = text.find(delimiter);
+          const size_t expected_stop = first == std::string::npos ? text.size() : first;
+          const std::string before = text.substr(0, expected_stop);
+          const bool expected_legal = key ? TagKeyIsLegal(before) : TagValueIsLegal(before);
+          const char* begin = text.data();
+          const internal::TagScan scan = key ? internal::ScanKey(begin, begin + text.size())
+                                             : internal::ScanValue(begin, begin + text.size());
+          if (scan.stop - begin != static_cast<ptrdiff_t>(expected_stop) ||
+              scan.legal != expected_legal) {
+            CAPTURE(key);
+            CAPTURE(length);
+            CAPTURE(stop);
+            CAPTURE(bad);
+            EXPECT_EQ(scan.stop - begin, static_cast<ptrdiff_t>(expected_stop));
+            EXPECT_EQ(scan.legal, expected_legal);
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_CASE("MakeTagSetLegal repairs any string into a legal set of its length or one less") {
   struct Row {
     const char* tags;
