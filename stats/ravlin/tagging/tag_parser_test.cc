@@ -33,10 +33,6 @@ Pairs Stored(const ParsedTags& parsed) {
 
 std::string Repeat(char c, int n) { return std::string(n, c); }
 
-struct Setup {
-  Setup() { TagParser::Initialize(); }
-} setup;
-
 TEST_CASE("wire text is cut into sanitised tags") {
   struct Row {
     const char* text;
@@ -97,7 +93,18 @@ TEST_CASE("keys over 128 bytes drop their tag") {
   EXPECT(log.Count("Dropped huge tag key of length 129") <= 1);
 }
 
+TEST_CASE("a parser used before Initialize builds the no-limit keys itself") {
+  if (!::testing::RunningInFreshProcess(
+          "a parser used before Initialize builds the no-limit keys itself")) {
+    return;
+  }
+  const std::string text = T("[02]cid[03]") + Repeat('c', 60) + T("[02]k[03]") + Repeat('k', 60);
+  TagParser parser;
+  EXPECT_EQ(Stored(parser.Sanitize(text)), Pairs({{"cid", Repeat('c', 60)}, {"k", Repeat('k', 50)}}));
+}
+
 TEST_CASE("values over 50 bytes are cut except under no-limit keys; over 1024 never stored") {
+  TagParser::Initialize();
   const std::string v50 = Repeat('v', 50), v51 = Repeat('w', 51), v1024 = Repeat('x', 1024),
                     v1025 = Repeat('y', 1025);
   struct Row {
