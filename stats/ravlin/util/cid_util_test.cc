@@ -6,6 +6,7 @@
 #include "stats/ravlin/common/ravlin_flags.h"
 #include "stats/ravlin/tracing/internal/cid.h"
 #include "stats/ravlin/util/tag_text_test_util.h"
+#include "testing/fresh_process.h"
 #include "testing/test.h"
 
 namespace stats_ravlin {
@@ -150,6 +151,19 @@ TEST_CASE("BuildCID keeps a CID or builds one from the user") {
   CIDUtil::BuildCID(empty, "", "", "", &out, &built);
   EXPECT_EQ(out.RawToStringPiece(), "++");
   EXPECT_FALSE(built);
+}
+
+TEST_CASE("before Initialize there are no overrides") {
+  if (!::testing::RunningInFreshProcess("before Initialize there are no overrides")) return;
+  FLAGS_ravlin_cid_override_user = "forced";
+  CID cid, fallback;
+  cid.Build("own", "iso", "svc");
+  EXPECT_EQ(CIDUtil::GetRPCCIDUser(cid, fallback), "own");
+  EXPECT_EQ(CIDUtil::GetRPCCIDIsolationClass(cid, fallback), "iso");
+  EXPECT_EQ(CIDUtil::GetRPCCIDServiceClass(cid, fallback), "svc");
+  CIDUtil::Finalize();
+  CIDUtil::Initialize();
+  EXPECT_EQ(CIDUtil::GetRPCCIDUser(cid, fallback), "forced");
 }
 
 TEST_CASE("overrides come from the flags at Initialize and decide each RPC part on its own") {
