@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "stats/ravlin/util/counting_intrusive_list.h"
-#include "stats/ravlin/util/usable_size_extension.h"
+#include "stats/ravlin/util/usable_size_extension_test_util.h"
 #include "testing/death.h"
 #include "testing/test.h"
 #include "util/vorl/dense_hash_map.h"

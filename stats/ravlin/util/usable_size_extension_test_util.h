@@ -1,8 +1,8 @@
 // Test support: a MallocExtension that reports the C library's usable
 // block sizes, so that the counting allocators count real bytes in tests
 // (the process's default extension reports 0). Test code only.
-#ifndef STATS_RAVLIN_UTIL_USABLE_SIZE_EXTENSION_H_
-#define STATS_RAVLIN_UTIL_USABLE_SIZE_EXTENSION_H_
+#ifndef STATS_RAVLIN_UTIL_USABLE_SIZE_EXTENSION_TEST_UTIL_H_
+#define STATS_RAVLIN_UTIL_USABLE_SIZE_EXTENSION_TEST_UTIL_H_
 
 #include <malloc.h>
 
@@ -37,4 +37,4 @@ struct RegisterUsableSizeExtension {
 }  // namespace util
 }  // namespace stats_ravlin
 
-#endif  // STATS_RAVLIN_UTIL_USABLE_SIZE_EXTENSION_H_
+#endif  // STATS_RAVLIN_UTIL_USABLE_SIZE_EXTENSION_TEST_UTIL_H_
