@@ -128,9 +128,10 @@ TEST_CASE("FindTagByKey finds whole keys from a start position") {
     CAPTURE(row.tags);
     CAPTURE(row.key);
     CAPTURE(row.start);
+    const std::string tags = T(row.tags);  // the value views it
     StringPiece value = "unset";
-    EXPECT_EQ(FindTagByKey(row.start, T(row.tags), row.key, &value), row.position);
-    EXPECT_EQ(FindTagByService(row.start, T(row.tags), row.key, &value), row.position);
+    EXPECT_EQ(FindTagByKey(row.start, tags, row.key, &value), row.position);
+    EXPECT_EQ(FindTagByService(row.start, tags, row.key, &value), row.position);
     if (row.position != StringPiece::npos) EXPECT_EQ(value, row.value);
   }
 }

@@ -25,12 +25,18 @@ class UsableSizeExtension : public MallocExtension {
 };
 
 // Registers one for the whole test binary, before any counter measures its
-// block: construct it in a namespace-scope object.
-struct RegisterUsableSizeExtension {
-  RegisterUsableSizeExtension() {
-    static UsableSizeExtension extension;
-    MallocExtension::Register(&extension);
+// block: construct it in a namespace-scope object. The previous extension
+// comes back at exit.
+class RegisterUsableSizeExtension {
+ public:
+  RegisterUsableSizeExtension() : previous_(MallocExtension::instance()) {
+    MallocExtension::Register(&extension_);
   }
+  ~RegisterUsableSizeExtension() { MallocExtension::Register(previous_); }
+
+ private:
+  MallocExtension* const previous_;
+  UsableSizeExtension extension_;
 };
 
 }  // namespace testing

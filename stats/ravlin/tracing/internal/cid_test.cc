@@ -126,8 +126,9 @@ TEST_CASE("labels too long for 32767 bytes are cut, service class first") {
   viewed.RawFromStringPieceNoAlloc(huge);
   EXPECT_EQ(parsed.RawToStringPiece().size(), 32767);
   EXPECT_EQ(viewed.ServiceClass().size(), 32763);
+  const std::string long_user(40000, 'u');  // borrowed by the CID
   CID user;
-  user.RawFromUser(std::string(40000, 'u'));
+  user.RawFromUser(long_user);
   EXPECT_EQ(user.User().size(), 32767);
 }
 
