@@ -29,10 +29,10 @@ Quota::Quota()
       tags_per_delta_before_quota_(FLAGS_ravlin_tags_per_delta_before_quota) {
   accepted_pairs_.set_empty_key(0);
   remaining_.set_empty_key(0);
-  std::string spec = StrCat("cid:-1,", FLAGS_ravlin_internal_per_key_quota_for_incoming_tags,
-                            ",", FLAGS_ravlin_per_service_quota_for_incoming_tags);
-  if (FLAGS_ravlin_add_job_id) StrAppend(&spec, ",", common::kJobIDStr, ":-1");
-  for (StringPiece item : strings::Split(spec, ",")) {
+  std::string items = StrCat("cid:-1,", FLAGS_ravlin_internal_per_key_quota_for_incoming_tags,
+                             ",", FLAGS_ravlin_per_service_quota_for_incoming_tags);
+  if (FLAGS_ravlin_add_job_id) StrAppend(&items, ",", common::kJobIDStr, ":-1");
+  for (StringPiece item : strings::Split(items, ",")) {
     const StringPiece::size_type colon = item.find(':');
     if (colon == StringPiece::npos) continue;
     int32 quota = 0;
