@@ -30,19 +30,22 @@ bool HasFastFence() {
 // The section counters are per-CPU slots ordered by fences that the race
 // detector does not model. A section's end releases, and a retired epoch
 // found empty acquires, what the protocol guarantees: everything a section
-// did happens before the memory it could see is freed.
-inline void SectionEndsHappenBefore(const void* gc) {
+// did happens before the memory it could see is freed. The address is
+// that of the counter handles, which nothing accesses atomically: the
+// detector's release store of an atomic at the same address (the epoch, say)
+// would replace what the sections released instead of adding to it.
+inline void SectionEndsHappenBefore(const void* counters) {
 #if defined(__SANITIZE_THREAD__)
-  __tsan_release(const_cast<void*>(gc));
+  __tsan_release(const_cast<void*>(counters));
 #else
-  (void)gc;
+  (void)counters;
 #endif
 }
-inline void AfterSectionsEnded(const void* gc) {
+inline void AfterSectionsEnded(const void* counters) {
 #if defined(__SANITIZE_THREAD__)
-  __tsan_acquire(const_cast<void*>(gc));
+  __tsan_acquire(const_cast<void*>(counters));
 #else
-  (void)gc;
+  (void)counters;
 #endif
 }
 
@@ -91,7 +94,7 @@ int EpochGC::Enter() {
 }
 
 void EpochGC::Leave(int epoch_index) {
-  SectionEndsHappenBefore(this);
+  SectionEndsHappenBefore(counters_);
   percpu::AtomicIncrement(counters_[epoch_index], -1);
   if (waiting_.load() != 0) {
     MutexLock l(&mu_);
@@ -137,7 +140,7 @@ bool EpochGC::TryGCLocked() {
     ++trygc_failures_;
     return false;
   }
-  AfterSectionsEnded(this);
+  AfterSectionsEnded(counters_);
   auto& queue = pending_[EpochIndex(e - 1)];
   for (const auto& [deleter, pointer] : queue) {
     deleter(pointer);
