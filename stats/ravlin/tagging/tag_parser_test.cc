@@ -90,7 +90,8 @@ TEST_CASE("keys over 128 bytes drop their tag") {
   ::testing::LogLines log;
   const ParsedTags parsed = parser.Sanitize({{key128, "v"}, {key129, "w"}, {"x", "y"}});
   EXPECT_EQ(Stored(parsed), Pairs({{key128, "v"}, {"x", "y"}}));
-  EXPECT(log.Count("Dropped huge tag key of length 129") <= 1);
+  // No other test of this process drops a key.
+  EXPECT_EQ(log.Count("Dropped huge tag key of length 129"), 1);
 }
 
 TEST_CASE("a parser used before Initialize builds the no-limit keys itself") {
@@ -165,7 +166,7 @@ TEST_CASE("one parser stores at most 4096 key and value bytes") {
   parser.Store(ParsedTag("k", StringPiece(big.data(), 95)));
   EXPECT_EQ(parser.Tags().tags.size(), 5u);
   EXPECT_EQ(parser.Tags().key_bytes + parser.Tags().value_bytes, 4096);
-  EXPECT(log.Count("Dropped huge tags of length 4097") <= 1);
+  EXPECT_EQ(log.Count("Dropped huge tags of length 4097"), 1);
 }
 
 TEST_CASE("only a leading CID tag is the CID, and a long one is dropped") {
