@@ -67,15 +67,11 @@ class Quota {
   std::string DebugString() const;
 
  private:
-  struct IdentityHash {
-    size_t operator()(uint64 h) const { return h; }
-  };
-
   const int32 default_quota_;
   // Hashes of the pairs accepted under quota.
-  dense_hash_set<uint64, IdentityHash, std::equal_to<uint64>> accepted_pairs_;
+  dense_hash_set<uint64, util::Hash64Identity, std::equal_to<uint64>> accepted_pairs_;
   // Remaining quota by key hash: -1 unlimited, below 1 exhausted.
-  dense_hash_map<uint64, int32, IdentityHash, std::equal_to<uint64>> remaining_;
+  dense_hash_map<uint64, int32, util::Hash64Identity, std::equal_to<uint64>> remaining_;
   const int32 tags_per_delta_before_quota_;
   int32 enforcers_ = 0;
   // The values accepted under quota, by key, in acceptance order.

@@ -20,10 +20,7 @@ namespace {
 using common::kTagDelimiter;
 using common::kTagKeyDelimiter;
 
-struct HashOfHash {
-  size_t operator()(uint64 h) const { return h; }
-};
-using HashSet = dense_hash_set<uint64, HashOfHash, std::equal_to<uint64>>;
+using HashSet = dense_hash_set<uint64, util::Hash64Identity, std::equal_to<uint64>>;
 
 // Hashes of the keys whose values are never cut to kMaxValueLength.
 // Written by Initialize at start-up, read without a lock afterwards.

@@ -114,6 +114,11 @@ struct PreHashedStringEq {
   }
 };
 
+// For tables keyed by 64-bit hashes computed already: a key is its own hash.
+struct Hash64Identity {
+  size_t operator()(uint64 hash) const { return hash; }
+};
+
 // Orders by hash as unsigned 64-bit numbers: any mix of PreHashedString,
 // PreHashedStringPiece and UnsafeSharedString. Texts with equal hashes are
 // equivalent.
