@@ -26,12 +26,18 @@ ACMRandom random_ip_rng(ACMRandom::DeprecatedDefaultSeed());  // guarded by rand
 const uint8* Bytes(const in_addr& a) { return reinterpret_cast<const uint8*>(&a); }
 const uint8* Bytes(const in6_addr& a) { return a.s6_addr; }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// The value of each hexadecimal digit, -1 for every other byte.
+constexpr struct HexTable {
+  int8 value[256];
+  constexpr HexTable() : value() {
+    for (int c = 0; c < 256; ++c) value[c] = -1;
+    for (int c = '0'; c <= '9'; ++c) value[c] = static_cast<int8>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) value[c] = static_cast<int8>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) value[c] = static_cast<int8>(c - 'A' + 10);
+  }
+} kHex;
+
+int HexValue(char c) { return kHex.value[static_cast<uint8>(c)]; }
 
 // Exactly four decimal parts 0-255 separated by single dots, without
 // leading zeros, filling the whole of [p, end).
