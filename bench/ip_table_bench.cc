@@ -1,0 +1,287 @@
+// Address lookups and conversions beside the usual alternatives:
+//   - IPTable::find_longest over 100k IPv4 prefixes and over 20k IPv6
+//     prefixes, against probing one std::unordered_map per stored prefix
+//     length from the longest down (libstdc++), with heap allocations per
+//     lookup. The IPv4 prefixes are random (every length equally likely),
+//     then shaped like a routing table (mostly /24); the IPv6 ones are
+//     shaped like assigned space (mostly /32 to /64). Half the probes fall
+//     inside stored prefixes, half anywhere;
+//   - IPAddress::ToCharBuf of IPv4 addresses against inet_ntop;
+//   - StringToIPAddress of IPv4 and IPv6 text against inet_pton.
+//
+//   ip_table_bench            full measurement
+//   ip_table_bench --smoke    one short repetition of each case
+#include <arpa/inet.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "bench/allocations.h"
+#include "bench/harness.h"
+#include "bench/inputs.h"
+#include "net/util/ip_table.h"
+#include "net/util/ipaddress.h"
+
+namespace {
+
+bench::Options options;
+
+constexpr size_t kProbes = 1 << 16;
+
+int RandomIPv4Length(bench::Values& values) { return static_cast<int>(values.Next() % 33); }
+
+int RoutingIPv4Length(bench::Values& values) {
+  const uint64_t r = values.Next() % 100;
+  if (r < 60) return 24;
+  if (r < 85) return 16 + static_cast<int>(values.Next() % 8);
+  if (r < 95) return 25 + static_cast<int>(values.Next() % 8);
+  return 8 + static_cast<int>(values.Next() % 8);
+}
+
+int IPv6Length(bench::Values& values) {
+  const uint64_t r = values.Next() % 100;
+  if (r < 50) return 48;
+  if (r < 60) return 32;
+  if (r < 80) return 33 + static_cast<int>(values.Next() % 31);
+  if (r < 95) return 64;
+  return 128;
+}
+
+uint32_t Mask32(int length) { return length == 0 ? 0 : ~uint32_t{0} << (32 - length); }
+
+// The baseline: one hash map per prefix length, probed longest first.
+class PerLengthMaps4 {
+ public:
+  void Insert(uint32_t network, int length, int value) { maps_[length].emplace(network, value); }
+  void Finish() {
+    for (int length = 32; length >= 0; --length) {
+      if (!maps_[length].empty()) lengths_.push_back(length);
+    }
+  }
+  const int* FindLongest(uint32_t address) const {
+    for (int length : lengths_) {
+      const auto it = maps_[length].find(address & Mask32(length));
+      if (it != maps_[length].end()) return &it->second;
+    }
+    return nullptr;
+  }
+
+ private:
+  std::unordered_map<uint32_t, int> maps_[33];
+  std::vector<int> lengths_;
+};
+
+struct Key6 {
+  uint64_t high, low;
+  bool operator==(const Key6& o) const { return high == o.high && low == o.low; }
+};
+
+struct Key6Hash {
+  size_t operator()(const Key6& k) const {
+    return std::hash<uint64_t>()(k.high) * 31 + std::hash<uint64_t>()(k.low);
+  }
+};
+
+Key6 Masked(const Key6& k, int length) {
+  if (length == 0) return {0, 0};
+  if (length <= 64) return {k.high & (~uint64_t{0} << (64 - length)), 0};
+  if (length == 128) return k;
+  return {k.high, k.low & (~uint64_t{0} << (128 - length))};
+}
+
+class PerLengthMaps6 {
+ public:
+  void Insert(const Key6& network, int length, int value) {
+    maps_[length].emplace(network, value);
+  }
+  void Finish() {
+    for (int length = 128; length >= 0; --length) {
+      if (!maps_[length].empty()) lengths_.push_back(length);
+    }
+  }
+  const int* FindLongest(const Key6& address) const {
+    for (int length : lengths_) {
+      const auto it = maps_[length].find(Masked(address, length));
+      if (it != maps_[length].end()) return &it->second;
+    }
+    return nullptr;
+  }
+
+ private:
+  std::unordered_map<Key6, int, Key6Hash> maps_[129];
+  std::vector<int> lengths_;
+};
+
+void FindLongestIPv4(const char* name, int (*length_of)(bench::Values&)) {
+  bench::Values values(4);
+  IPTable<int> table;
+  PerLengthMaps4 maps;
+  std::vector<std::pair<uint32_t, int>> stored;
+  while (table.size() < 100000) {
+    const int length = length_of(values);
+    const uint32_t network = static_cast<uint32_t>(values.Next()) & Mask32(length);
+    if (table.insert(std::make_pair(IPRange(HostUInt32ToIPAddress(network), length),
+                                    static_cast<int>(table.size())))
+            .second) {
+      maps.Insert(network, length, static_cast<int>(stored.size()));
+      stored.emplace_back(network, length);
+    }
+  }
+  maps.Finish();
+  // Half the probes fall inside stored prefixes, half anywhere.
+  std::vector<uint32_t> probes(kProbes);
+  for (size_t i = 0; i < kProbes; ++i) {
+    const uint32_t r = static_cast<uint32_t>(values.Next());
+    if (i % 2 == 0) {
+      const auto& [network, length] = stored[values.Next() % stored.size()];
+      probes[i] = network | (r & ~Mask32(length));
+    } else {
+      probes[i] = r;
+    }
+  }
+  std::vector<IPAddress> addresses;
+  for (uint32_t p : probes) addresses.push_back(HostUInt32ToIPAddress(p));
+  bench::CompareWithAllocations(
+      name,
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; ++i) {
+          bench::DoNotOptimize(table.find_longest(addresses[static_cast<size_t>(i) % kProbes]));
+        }
+      },
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; ++i) {
+          bench::DoNotOptimize(maps.FindLongest(probes[static_cast<size_t>(i) % kProbes]));
+        }
+      },
+      kProbes, options);
+}
+
+void FindLongestIPv6() {
+  bench::Values values(6);
+  IPTable<int> table;
+  PerLengthMaps6 maps;
+  std::vector<std::pair<Key6, int>> stored;
+  // Inside 2000::/4, with the first 20 bits from a small set, as assigned
+  // space is.
+  auto random_key = [&values] {
+    return Key6{0x2000000000000000ull | ((values.Next() % 64) << 44) |
+                    (values.Next() & 0x00000fffffffffffull),
+                values.Next()};
+  };
+  while (table.size() < 20000) {
+    const int length = IPv6Length(values);
+    const Key6 network = Masked(random_key(), length);
+    if (table.insert(std::make_pair(
+                         IPRange(UInt128ToIPAddress(uint128(network.high, network.low)), length),
+                         static_cast<int>(table.size())))
+            .second) {
+      maps.Insert(network, length, static_cast<int>(stored.size()));
+      stored.emplace_back(network, length);
+    }
+  }
+  maps.Finish();
+  std::vector<Key6> probes(kProbes);
+  for (size_t i = 0; i < kProbes; ++i) {
+    const Key6 r = random_key();
+    if (i % 2 == 0) {
+      const auto& [network, length] = stored[values.Next() % stored.size()];
+      const Key6 host_bits = {~Masked({~uint64_t{0}, ~uint64_t{0}}, length).high,
+                              ~Masked({~uint64_t{0}, ~uint64_t{0}}, length).low};
+      probes[i] = {network.high | (r.high & host_bits.high), network.low | (r.low & host_bits.low)};
+    } else {
+      probes[i] = r;
+    }
+  }
+  std::vector<IPAddress> addresses;
+  for (const Key6& p : probes) addresses.push_back(UInt128ToIPAddress(uint128(p.high, p.low)));
+  bench::CompareWithAllocations(
+      "IPTable::find_longest IPv6, 20k assigned-shaped",
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; ++i) {
+          bench::DoNotOptimize(table.find_longest(addresses[static_cast<size_t>(i) % kProbes]));
+        }
+      },
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; ++i) {
+          bench::DoNotOptimize(maps.FindLongest(probes[static_cast<size_t>(i) % kProbes]));
+        }
+      },
+      kProbes, options);
+}
+
+void ToCharBufIPv4() {
+  bench::Values values(44);
+  std::vector<IPAddress> addresses;
+  std::vector<in_addr> raw;
+  for (size_t i = 0; i < kProbes; ++i) {
+    addresses.push_back(UInt32ToIPAddress(static_cast<uint32_t>(values.Next())));
+    raw.push_back(addresses.back().ipv4_address());
+  }
+  char buffer[INET6_ADDRSTRLEN];
+  bench::Compare(
+      "IPAddress::ToCharBuf IPv4 vs inet_ntop", 0,
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; ++i) {
+          addresses[static_cast<size_t>(i) % kProbes].ToCharBuf(buffer);
+          bench::DoNotOptimize(buffer[0]);
+        }
+      },
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; ++i) {
+          bench::DoNotOptimize(
+              inet_ntop(AF_INET, &raw[static_cast<size_t>(i) % kProbes], buffer, sizeof buffer));
+        }
+      },
+      options);
+}
+
+void Parse(const char* name, int family) {
+  bench::Values values(family);
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < kProbes; ++i) {
+    if (family == AF_INET) {
+      texts.push_back(UInt32ToIPAddress(static_cast<uint32_t>(values.Next())).ToString());
+    } else {
+      texts.push_back(UInt128ToIPAddress(uint128(0x20010db800000000ull |
+                                                     (values.Next() & 0xffffffff),
+                                                 values.Next() & 0xffff))
+                          .ToString());
+    }
+  }
+  bench::Compare(
+      name, 0,
+      [&](int64_t n) {
+        IPAddress ip;
+        for (int64_t i = 0; i < n; ++i) {
+          bench::DoNotOptimize(StringToIPAddress(texts[static_cast<size_t>(i) % kProbes], &ip));
+        }
+      },
+      [&](int64_t n) {
+        in6_addr ip;
+        for (int64_t i = 0; i < n; ++i) {
+          bench::DoNotOptimize(inet_pton(family, texts[static_cast<size_t>(i) % kProbes].c_str(), &ip));
+        }
+      },
+      options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && strcmp(argv[1], "--smoke") == 0) {
+    options.repetitions = 1;
+    options.min_repetition_ms = 1;
+  }
+  FindLongestIPv4("IPTable::find_longest IPv4, 100k random", &RandomIPv4Length);
+  FindLongestIPv4("IPTable::find_longest IPv4, 100k routing-shaped", &RoutingIPv4Length);
+  FindLongestIPv6();
+  ToCharBufIPv4();
+  Parse("StringToIPAddress IPv4 vs inet_pton", AF_INET);
+  Parse("StringToIPAddress IPv6 vs inet_pton(AF_INET6)", AF_INET6);
+  return 0;
+}
