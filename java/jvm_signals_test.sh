@@ -2,7 +2,9 @@
 # Starts the process inside a real JVM (through a test JNI library) and
 # checks that the JVM keeps the signals it raises for itself, with the
 # thread watchers, the threaded logger and the CPU profiler running, while
-# a fault in native code gets the crash report and ends the process.
+# a fault in native code gets the crash report and ends the process. The
+# start-up with default flags also runs the module initializers that probe
+# the kernel (the IPv6 check), which must let the JVM go on.
 #   jvm_signals_test.sh <javac> <java> <SignalsInJvm.java> <test library>
 set -euo pipefail
 javac="$1"; java="$2"; source="$3"; library="$4"
@@ -50,6 +52,15 @@ fi
 for line in "line 4 from a thread in a JVM" "logged 5 lines from a thread in a JVM"; do
   if ! grep -qsF -- "$line" "$work/survive.logs"/*; then
     fail "'$line' did not reach the log"
+  fi
+done
+
+# Start-up ran every module initializer with its default flags, the kernel
+# IPv6 check among them (its socket probes inside the JVM), and went on
+# without that check's fatal message or its loopback warning.
+for text in "Failed to create an AF_INET6 socket" "does not have an IPv6 loopback interface"; do
+  if grep -qsF -- "$text" "$work/survive.err" "$work/survive.logs"/*; then
+    fail "start-up in the JVM reported: $text"
   fi
 done
 
