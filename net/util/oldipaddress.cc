@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "base/logging.h"
+#include "net/util/ipaddress.h"
 #include "strings/number_format.h"
 #include "strings/split_functions.h"
 #include "strings/strcat.h"
@@ -71,13 +72,7 @@ bool IPAddressParse(const char* text, OldIPAddress* address) {
 }
 
 char* IPAddressUnparse(OldIPAddress address, char* buffer) {
-  const uint8* b = reinterpret_cast<const uint8*>(&address);
-  char* p = buffer;
-  for (int i = 0; i < 4; ++i) {
-    if (i > 0) *p++ = '.';
-    p = FastUInt32ToBufferLeft(b[i], p);
-  }
-  *p = '\0';
+  UInt32ToIPAddress(address).ToCharBuf(buffer);
   return buffer;
 }
 
@@ -96,19 +91,16 @@ namespace {
 
 // The structure of the family, copied out of the caller's larger one.
 std::string SockaddrToStringAt(const void* sa, sa_family_t family) {
-  char text[INET6_ADDRSTRLEN];
   switch (family) {
     case AF_INET: {
       sockaddr_in sin;
       memcpy(&sin, sa, sizeof sin);
-      inet_ntop(AF_INET, &sin.sin_addr, text, sizeof text);
-      return StrCat(text, ":", ntohs(sin.sin_port));
+      return StrCat(IPAddress(sin.sin_addr).ToString(), ":", ntohs(sin.sin_port));
     }
     case AF_INET6: {
       sockaddr_in6 sin6;
       memcpy(&sin6, sa, sizeof sin6);
-      inet_ntop(AF_INET6, &sin6.sin6_addr, text, sizeof text);
-      return StrCat("[", text, "]:", ntohs(sin6.sin6_port));
+      return StrCat("[", IPAddress(sin6.sin6_addr).ToString(), "]:", ntohs(sin6.sin6_port));
     }
     default:
       LOG(FATAL) << "Unknown protocol family " << family;
