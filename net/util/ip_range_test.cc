@@ -24,6 +24,16 @@ std::string Streamed(const IPRange& r) {
   return os.str();
 }
 
+// A range of the family with random bits and a random length.
+IPRange RandomRange(std::mt19937& rng, int family) {
+  if (family == AF_INET) {
+    return IPRange(UInt32ToIPAddress(static_cast<uint32>(rng())), static_cast<int>(rng() % 33));
+  }
+  in6_addr a;
+  for (uint8& b : a.s6_addr) b = static_cast<uint8>(rng());
+  return IPRange(IPAddress(a), static_cast<int>(rng() % 129));
+}
+
 std::string Join(const std::vector<IPRange>& ranges) {
   std::string s;
   for (const IPRange& r : ranges) s += (s.empty() ? "" : " ") + r.ToString();
@@ -140,11 +150,7 @@ TEST_CASE("StringToIPRange refuses bad lengths, masks and host bits") {
 TEST_CASE("range text round-trips") {
   std::mt19937 rng(8);
   for (int i = 0; i < 20000; ++i) {
-    in6_addr a;
-    for (uint8& b : a.s6_addr) b = static_cast<uint8>(rng());
-    const IPRange range = i % 2 ? IPRange(IPAddress(a), static_cast<int>(rng() % 129))
-                                : IPRange(UInt32ToIPAddress(static_cast<uint32>(rng())),
-                                          static_cast<int>(rng() % 33));
+    const IPRange range = RandomRange(rng, i % 2 ? AF_INET6 : AF_INET);
     IPRange back;
     REQUIRE(StringToIPRange(range.ToString(), &back));
     REQUIRE(back == range);
@@ -212,11 +218,7 @@ TEST_CASE("PackedStringToIPRange refuses bad codes, bits beyond the prefix and e
 TEST_CASE("packed ranges round-trip") {
   std::mt19937 rng(9);
   for (int i = 0; i < 20000; ++i) {
-    in6_addr a;
-    for (uint8& b : a.s6_addr) b = static_cast<uint8>(rng());
-    const IPRange range = i % 2 ? IPRange(IPAddress(a), static_cast<int>(rng() % 129))
-                                : IPRange(UInt32ToIPAddress(static_cast<uint32>(rng())),
-                                          static_cast<int>(rng() % 33));
+    const IPRange range = RandomRange(rng, i % 2 ? AF_INET6 : AF_INET);
     IPRange back;
     REQUIRE(PackedStringToIPRange(range.ToPackedString(), &back));
     REQUIRE(back == range);
