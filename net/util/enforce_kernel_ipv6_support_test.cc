@@ -11,10 +11,15 @@
 #include "base/commandlineflags_access.h"
 #include "base/log_severity.h"
 #include "base/process_facts.h"
+#include "base/tavrel_initializer.h"
 #include "net/util/socket_calls.h"
 #include "testing/death.h"
 #include "testing/log_lines.h"
 #include "testing/test.h"
+
+// Runs the initializer as start-up does, through its registered name; at
+// namespace scope, where the macro can declare the initializer object.
+void RequireEnforceKernelIPv6Support() { REQUIRE_MODULE_INITIALIZED(EnforceKernelIPv6Support); }
 
 namespace {
 
@@ -82,6 +87,15 @@ TEST_CASE("a kernel without AF_INET6 sockets ends the process") {
       {
         FakeKernel kernel(AF_INET6, -1);
         tavrel_init_module_EnforceKernelIPv6Support();
+      },
+      kNoIPv6);
+}
+
+TEST_CASE("the check is the module initializer EnforceKernelIPv6Support") {
+  EXPECT_DEATH(
+      {
+        FakeKernel kernel(AF_INET6, -1);
+        RequireEnforceKernelIPv6Support();
       },
       kNoIPv6);
 }
