@@ -110,6 +110,8 @@ TEST_CASE("subnet buckets") {
   EXPECT_FALSE(net.IsInSubnetBucket(Quad(11, 0, 0, 1)));
   EXPECT(IPPlusMask().IsInSubnetBucket(Quad(1, 2, 3, 4)));
   EXPECT_EQ(IPSubnetBucket(Quad(1, 2, 3, 4), 0), 0u);
+  // No shift by the full width or more: negative counts keep nothing too.
+  EXPECT_EQ(IPSubnetBucket(Quad(1, 2, 3, 4), -1), 0u);
   EXPECT_EQ(IPSubnetBucket(Quad(1, 2, 3, 4), 32), Quad(1, 2, 3, 4));
   EXPECT_EQ(IPSubnetBucket(Quad(1, 2, 3, 255), 25), Quad(1, 2, 3, 128));
   EXPECT_DEATH(IPSubnetBucket(Quad(1, 2, 3, 4), 33), "significant_bits <= 32");
