@@ -117,6 +117,27 @@ class PerLengthMaps6 {
   std::vector<int> lengths_;
 };
 
+// The table's lookup of each address beside the maps' lookup of the same
+// address in the maps' own key form.
+template <typename Maps, typename Key>
+void CompareFindLongest(const char* name, const IPTable<int>& table,
+                        const std::vector<IPAddress>& addresses, const Maps& maps,
+                        const std::vector<Key>& keys) {
+  bench::CompareWithAllocations(
+      name,
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; ++i) {
+          bench::DoNotOptimize(table.find_longest(addresses[static_cast<size_t>(i) % kProbes]));
+        }
+      },
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; ++i) {
+          bench::DoNotOptimize(maps.FindLongest(keys[static_cast<size_t>(i) % kProbes]));
+        }
+      },
+      kProbes, options);
+}
+
 void FindLongestIPv4(const char* name, int (*length_of)(bench::Values&)) {
   bench::Values values(4);
   IPTable<int> table;
@@ -146,19 +167,7 @@ void FindLongestIPv4(const char* name, int (*length_of)(bench::Values&)) {
   }
   std::vector<IPAddress> addresses;
   for (uint32_t p : probes) addresses.push_back(HostUInt32ToIPAddress(p));
-  bench::CompareWithAllocations(
-      name,
-      [&](int64_t n) {
-        for (int64_t i = 0; i < n; ++i) {
-          bench::DoNotOptimize(table.find_longest(addresses[static_cast<size_t>(i) % kProbes]));
-        }
-      },
-      [&](int64_t n) {
-        for (int64_t i = 0; i < n; ++i) {
-          bench::DoNotOptimize(maps.FindLongest(probes[static_cast<size_t>(i) % kProbes]));
-        }
-      },
-      kProbes, options);
+  CompareFindLongest(name, table, addresses, maps, probes);
 }
 
 void FindLongestIPv6() {
@@ -199,19 +208,8 @@ void FindLongestIPv6() {
   }
   std::vector<IPAddress> addresses;
   for (const Key6& p : probes) addresses.push_back(UInt128ToIPAddress(uint128(p.high, p.low)));
-  bench::CompareWithAllocations(
-      "IPTable::find_longest IPv6, 20k assigned-shaped",
-      [&](int64_t n) {
-        for (int64_t i = 0; i < n; ++i) {
-          bench::DoNotOptimize(table.find_longest(addresses[static_cast<size_t>(i) % kProbes]));
-        }
-      },
-      [&](int64_t n) {
-        for (int64_t i = 0; i < n; ++i) {
-          bench::DoNotOptimize(maps.FindLongest(probes[static_cast<size_t>(i) % kProbes]));
-        }
-      },
-      kProbes, options);
+  CompareFindLongest("IPTable::find_longest IPv6, 20k assigned-shaped", table, addresses, maps,
+                     probes);
 }
 
 void ToCharBufIPv4() {
