@@ -8,11 +8,14 @@
 //     inside stored prefixes, half anywhere;
 //   - IPAddress::ToCharBuf of IPv4 addresses against inet_ntop;
 //   - StringToIPAddress of IPv4 and IPv6 text against inet_pton.
+// Before timing a case, both sides must agree on every input.
 //
 //   ip_table_bench            full measurement
 //   ip_table_bench --smoke    one short repetition of each case
 #include <arpa/inet.h>
 #include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -117,12 +120,28 @@ class PerLengthMaps6 {
   std::vector<int> lengths_;
 };
 
+// Ends the benchmark when ours and the baseline computed different results:
+// a figure is worth nothing then.
+void ExpectSame(bool same, const std::string& what) {
+  if (same) return;
+  fprintf(stderr, "ip_table_bench: ours and the baseline disagree on %s\n", what.c_str());
+  exit(1);
+}
+
 // The table's lookup of each address beside the maps' lookup of the same
-// address in the maps' own key form.
+// address in the maps' own key form. Both store each prefix's insertion
+// index, so they must find the same one.
 template <typename Maps, typename Key>
 void CompareFindLongest(const char* name, const IPTable<int>& table,
                         const std::vector<IPAddress>& addresses, const Maps& maps,
                         const std::vector<Key>& keys) {
+  for (size_t i = 0; i < kProbes; ++i) {
+    const auto ours = table.find_longest(addresses[i]);
+    const int* theirs = maps.FindLongest(keys[i]);
+    ExpectSame(ours == table.end() ? theirs == nullptr
+                                   : theirs != nullptr && *theirs == ours->second,
+               "the longest prefix of " + addresses[i].ToString());
+  }
   bench::CompareWithAllocations(
       name,
       [&](int64_t n) {
@@ -221,6 +240,13 @@ void ToCharBufIPv4() {
     raw.push_back(addresses.back().ipv4_address());
   }
   char buffer[INET6_ADDRSTRLEN];
+  char theirs[INET6_ADDRSTRLEN];
+  for (size_t i = 0; i < kProbes; ++i) {
+    addresses[i].ToCharBuf(buffer);
+    ExpectSame(inet_ntop(AF_INET, &raw[i], theirs, sizeof theirs) != nullptr &&
+                   strcmp(buffer, theirs) == 0,
+               std::string("the text of ") + theirs);
+  }
   bench::Compare(
       "IPAddress::ToCharBuf IPv4 vs inet_ntop", 0,
       [&](int64_t n) {
@@ -250,6 +276,17 @@ void Parse(const char* name, int family) {
                                                  values.Next() & 0xffff))
                           .ToString());
     }
+  }
+  for (const std::string& text : texts) {
+    IPAddress ours;
+    in6_addr theirs;
+    bool same = StringToIPAddress(text, &ours) && inet_pton(family, text.c_str(), &theirs) == 1 &&
+                ours.address_family() == family;
+    if (same) {
+      const std::string packed = ours.ToPackedString();
+      same = memcmp(packed.data(), &theirs, packed.size()) == 0;
+    }
+    ExpectSame(same, "the address " + text);
   }
   bench::Compare(
       name, 0,
