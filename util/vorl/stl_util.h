@@ -107,6 +107,12 @@ inline void STLStringResizeUninitialized(String* s, size_t new_size) {
   stl_util_internal::ResizeUninitialized(s, new_size);
 }
 
+// Raises the capacity of *s to n when it is below n; a larger capacity is
+// left as it is.
+inline void STLStringReserveIfNeeded(std::string* s, size_t n) {
+  if (s->capacity() < n) s->reserve(n);
+}
+
 // Replaces the contents of *s with the n bytes at data: the string is sized
 // to exactly n and the bytes copied once. data may point into *s.
 template <typename String>

@@ -265,6 +265,16 @@ TEST_CASE("STLClearIfBig gives the buffer back from the limit on") {
   EXPECT_LT(cleared.capacity(), 300u);
 }
 
+TEST_CASE("STLStringReserveIfNeeded only ever raises the capacity") {
+  std::string s(10, 'x');
+  STLStringReserveIfNeeded(&s, 1000);
+  EXPECT_GE(s.capacity(), 1000u);
+  const size_t raised = s.capacity();
+  STLStringReserveIfNeeded(&s, 20);  // below the capacity: kept
+  EXPECT_EQ(s.capacity(), raised);
+  EXPECT_EQ(s, std::string(10, 'x'));
+}
+
 TEST_CASE("STLAppendToString of nothing leaves even the capacity alone") {
   std::string s = "abc";
   const size_t capacity = s.capacity();
