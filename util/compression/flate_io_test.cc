@@ -14,6 +14,9 @@ namespace util {
 namespace compression {
 namespace {
 
+// The chained buffers check their invariants throughout these tests.
+const bool expensive_checks_on = (FLAGS_databuffer_expensive_check = true);
+
 TEST_CASE("FlateErr texts, spelled as the system spells them") {
   struct Row {
     int code;
