@@ -23,6 +23,9 @@ struct ZLibPoolPeer {
 
 namespace {
 
+// The chained buffers check their invariants throughout these tests.
+const bool expensive_checks_on = (FLAGS_databuffer_expensive_check = true);
+
 std::string Text(size_t n) {
   std::string s;
   for (size_t i = 0; s.size() < n; ++i) s += "chunk " + std::to_string(i % 31) + " of text; ";
@@ -37,7 +40,7 @@ std::string Contents(IOBuffer* buffer) {
 }
 
 std::string GzipMember(const std::string& input) {
-  IOBuffer buffer;
+  IOBuffer buffer(1024, 16, 0);
   buffer.WriteString(input);
   REQUIRE(ZLibPool::Gzip(&buffer));
   return Contents(&buffer);
@@ -62,7 +65,7 @@ TEST_CASE("gzip and gunzip give back the bytes the buffer held, also when empty"
   for (size_t n : {size_t{0}, size_t{1}, size_t{5000}, size_t{300000}}) {
     CAPTURE(n);
     const std::string input = Text(n);
-    IOBuffer buffer;
+    IOBuffer buffer(1024, 16, 0);
     buffer.WriteString(input);
     EXPECT(ZLibPool::Gzip(&buffer));
     EXPECT(ZLib::HasGzipHeader(Contents(&buffer).data(), static_cast<int>(buffer.Length())));
@@ -74,11 +77,11 @@ TEST_CASE("gzip and gunzip give back the bytes the buffer held, also when empty"
 TEST_CASE("gzip of an input longer than the limit leaves the buffer as it was") {
   const int32 saved = FLAGS_max_uncompress_bytes;
   FLAGS_max_uncompress_bytes = 1000;
-  IOBuffer buffer;
+  IOBuffer buffer(1024, 16, 0);
   buffer.WriteString(Text(1001));
   EXPECT_FALSE(ZLibPool::Gzip(&buffer));
   EXPECT_EQ(Contents(&buffer), Text(1001));
-  IOBuffer fits;
+  IOBuffer fits(1024, 16, 0);
   fits.WriteString(Text(1000));
   EXPECT(ZLibPool::Gzip(&fits));
   FLAGS_max_uncompress_bytes = saved;
@@ -113,12 +116,12 @@ TEST_CASE("gunzip failures leave the buffer as the table says, with their log li
   };
   for (const Case& c : cases) {
     CAPTURE(c.name);
-    IOBuffer buffer;
+    IOBuffer buffer(1024, 16, 0);
     buffer.WriteString(c.bytes);
     EXPECT_FALSE(ZLibPool::Gunzip(&buffer));
     EXPECT(Contents(&buffer) == c.left);
     const std::string logs = LogsOf([&] {
-      IOBuffer again;
+      IOBuffer again(1024, 16, 0);
       again.WriteString(c.bytes);
       ZLibPool::Gunzip(&again);
     });
@@ -132,24 +135,24 @@ TEST_CASE("gunzip failures leave the buffer as the table says, with their log li
 
 TEST_CASE("an explicit limit replaces the flag, whose value the warning still names") {
   const std::string member = GzipMember(Text(5000));
-  IOBuffer buffer;
+  IOBuffer buffer(1024, 16, 0);
   buffer.WriteString(member);
   EXPECT_FALSE(ZLibPool::Gunzip(&buffer, 4999));
   EXPECT_EQ(buffer.Length(), 0);
   const std::string logs = LogsOf([&] {
-    IOBuffer again;
+    IOBuffer again(1024, 16, 0);
     again.WriteString(member);
     ZLibPool::Gunzip(&again, 4999);
   });
   EXPECT(Contains(logs, "expected uncompressed bytes (5000) exceed max_uncompressed_bytes (1048576)"));
-  IOBuffer fits;
+  IOBuffer fits(1024, 16, 0);
   fits.WriteString(member);
   EXPECT(ZLibPool::Gunzip(&fits, 5000));
 }
 
 TEST_CASE("successes log their sizes at verbose level 2") {
   const std::string logs = LogsOf([] {
-    IOBuffer buffer;
+    IOBuffer buffer(1024, 16, 0);
     buffer.WriteString(Text(5000));
     ZLibPool::Gzip(&buffer);
     const int64 packed = buffer.Length();
