@@ -143,6 +143,68 @@ TEST_CASE("lines end at CR LF, LF or a lone CR") {
   EXPECT_EQ(std::string(line, static_cast<size_t>(len)), "line");
 }
 
+// The lines of a whole stream: ends are CR LF, LF, or a lone CR (also one
+// that ends the stream); *tail gets the bytes after the last end.
+std::vector<std::string> ModelLines(const std::string& stream, std::string* tail) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < stream.size(); ++i) {
+    if (stream[i] != '\n' && stream[i] != '\r') continue;
+    lines.push_back(stream.substr(start, i - start));
+    if (stream[i] == '\r' && i + 1 < stream.size() && stream[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  *tail = stream.substr(start);
+  return lines;
+}
+
+TEST_CASE("lines come out the same however the bytes arrive and whenever they are read") {
+  std::mt19937 random(77);
+  const char alphabet[] = {'a', 'b', '\r', '\n', '\r', '\n', 'c'};
+  for (int round = 0; round < 400; ++round) {
+    CAPTURE(round);
+    std::string stream;
+    const size_t length = random() % 600;
+    for (size_t i = 0; i < length; ++i) stream += alphabet[random() % sizeof alphabet];
+    std::string tail;
+    const std::vector<std::string> expected = ModelLines(stream, &tail);
+
+    IOBuffer buffer(128, 0, 0);
+    std::vector<std::string> lines;
+    std::vector<std::string> kept;  // caller memory of raw blocks
+    kept.reserve(length + 1);
+    for (size_t at = 0; at < stream.size();) {
+      const size_t n = std::min<size_t>(random() % 150 + 1, stream.size() - at);
+      const std::string piece = stream.substr(at, n);
+      switch (random() % 3) {
+        case 0:
+          buffer.WriteString(piece);
+          break;
+        case 1:
+          kept.push_back(piece);
+          buffer.AppendRawBlock(kept.back().data(), static_cast<int64>(n));
+          break;
+        default: {
+          IOBuffer other(128, 0, 0);
+          other.WriteString(piece);
+          buffer.AppendIOBuffer(&other);
+        }
+      }
+      at += n;
+      while (random() % 2 == 0) {
+        const StringPiece line = buffer.ReadLine();
+        if (line.data() == nullptr) break;
+        lines.push_back(line.ToString());
+      }
+    }
+    for (StringPiece line = buffer.ReadLine(); line.data() != nullptr; line = buffer.ReadLine()) {
+      lines.push_back(line.ToString());
+    }
+    EXPECT(lines == expected);
+    EXPECT_EQ(Unread(buffer), tail);
+  }
+}
+
 TEST_CASE("a CR ending the data skips the LF that comes next, which Unread gives back") {
   IOBuffer buffer(1024, 16, 0);
   buffer.WriteString("ab\r");
