@@ -819,7 +819,7 @@ void DataBuffer::RemoveAfter(const DataPosition& p) {
   CHECK(CheckRep());
 }
 
-void DataBuffer::RemoveBefore(const DataPosition& p) {
+void DataBuffer::RemoveBeforeSlow(const DataPosition& p) {
   assert(p.buffer_ == this);
   const int64 removed = p.position_;
   DataBufferBlock* b = p.block_;

@@ -337,7 +337,7 @@ class DataBuffer : public strings::ByteSink {
   void RemoveLast(int64 n);
   // Drops every byte at or after p, or before p; p must read this buffer.
   void RemoveAfter(const DataPosition& p);
-  void RemoveBefore(const DataPosition& p);
+  inline void RemoveBefore(const DataPosition& p);
   // Drops every byte and block; the spare records stay.
   void Clear();
   // Exchanges contents and block sizes; positions go with their bytes.
@@ -388,6 +388,7 @@ class DataBuffer : public strings::ByteSink {
   // AppendN without the positions.
   char* InternalAppendN(int64 n);
   void InternalPrependFallback(const char* data, int64 n);
+  void RemoveBeforeSlow(const DataPosition& p);
 
   // Moving the registered positions after a change, once length_ is set.
   // Positions without a block go to the start of the first one.
@@ -436,6 +437,21 @@ inline void DataPosition::Advance(int64 n) {
     return;
   }
   AdvanceSlow(n);
+}
+
+// The common case inline: p is the buffer's only registered position and
+// lies in the first block (an I/O buffer's read end after each read).
+inline void DataBuffer::RemoveBefore(const DataPosition& p) {
+  DataPosition* const only = positions_.next_;
+  if (PREDICT_TRUE(only == &p && only->next_ == &positions_ && p.block_ == first_ &&
+                   first_ != nullptr)) {
+    first_->start = only->pos_;
+    length_ -= only->position_;
+    only->position_ = 0;
+    assert(!FLAGS_databuffer_expensive_check || CheckRep());
+    return;
+  }
+  RemoveBeforeSlow(p);
 }
 
 #endif  // IOBUFFER_DATABUFFER_H_

@@ -9,6 +9,10 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <memory>
 
@@ -43,6 +47,50 @@ class ScopedCLocale {
  private:
   const locale_t previous_;
 };
+
+// The first CR or LF in [p, limit), or limit: the scan behind every line
+// read, 16 bytes (32 with AVX2) at a time.
+const char* FindLineEndPortable(const char* p, const char* limit) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; limit - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int mask = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)));
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  while (p < limit && *p != '\n' && *p != '\r') ++p;
+  return p;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) const char* FindLineEndAvx2(const char* p, const char* limit) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i cr = _mm256_set1_epi8('\r');
+  for (; limit - p >= 32; p += 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const int mask = _mm256_movemask_epi8(
+        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, lf), _mm256_cmpeq_epi8(bytes, cr)));
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+  return FindLineEndPortable(p, limit);
+}
+
+// Read once at load; a line read before that takes the portable scan.
+const bool has_avx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+const char* FindLineEnd(const char* p, const char* limit) {
+#if defined(__x86_64__)
+  if (has_avx2) return FindLineEndAvx2(p, limit);
+#endif
+  return FindLineEndPortable(p, limit);
+}
 
 }  // namespace
 
@@ -84,12 +132,6 @@ void IOBuffer::Swap(IOBuffer& other) {
 void IOBuffer::SetReadPosition(const DataPosition& p) {
   readpos_ = p;
   SetLastRead(0);
-}
-
-void IOBuffer::SetLastRead(int64 n) {
-  assert(n >= 0);
-  if (pinpos_ == nullptr && readpos_.Position() > 0) buffer_.RemoveBefore(readpos_);
-  last_read_ = n;
 }
 
 void IOBuffer::Unread() {
@@ -145,8 +187,7 @@ int64 IOBuffer::Index(char c) const { return IndexN(c, kint64max); }
 int64 IOBuffer::IndexN(char c, int64 limit) const {
   assert(limit >= 0);
   DataPosition pos(readpos_, DataPosition::kThreadCompatible);
-  int64 offset = 0;
-  while (offset < limit) {
+  for (int64 offset = 0; offset < limit;) {
     const StringPiece piece = pos.PeekFast();
     if (piece.empty()) break;
     const int64 n = std::min(piece.size(), limit - offset);
@@ -164,31 +205,48 @@ StringPiece IOBuffer::ReadUntil(char c) {
   return StringPiece(Read(i + 1), i + 1);
 }
 
+// A line ends at its first CR or LF: a LF right after that CR belongs to
+// the end, and a CR that is the last unread byte makes the next append
+// skip a LF.
 StringPiece IOBuffer::ReadLine() {
-  StringPiece line = ReadUntil('\n');
-  if (line.empty()) {
-    line = ReadUntil('\r');
-    if (line.empty()) return StringPiece();
-    line.remove_suffix(1);
-    pending_line_feed_ = IsEmpty();
-    return line;
+  // Mostly the end lies in the current block, before its last byte: the
+  // line is taken in place.
+  const StringPiece piece = readpos_.PeekFast();
+  const char* const limit = piece.data() + piece.size();
+  const char* end = FindLineEnd(piece.data(), limit);
+  if (end < limit && (*end == '\n' || end + 1 < limit)) {
+    const int64 length = end - piece.data();
+    const int64 consumed = length + (*end == '\r' && end[1] == '\n' ? 2 : 1);
+    SetLastRead(consumed);
+    readpos_.Advance(consumed);
+    return StringPiece(piece.data(), length);
   }
-  const void* cr = memchr(line.data(), '\r', static_cast<size_t>(line.size()));
-  if (cr == nullptr) {
-    line.remove_suffix(1);
-    return line;
+  // Otherwise the blocks are walked for the end, and the line is read in
+  // one piece (assembled when it straddles blocks).
+  DataPosition pos(readpos_, DataPosition::kThreadCompatible);
+  for (int64 offset = 0;;) {
+    const StringPiece next = pos.PeekFast();
+    if (next.empty()) return StringPiece();
+    const char* const next_limit = next.data() + next.size();
+    const char* found = FindLineEnd(next.data(), next_limit);
+    if (found == next_limit) {
+      offset += next.size();
+      pos.Advance(next.size());
+      continue;
+    }
+    const int64 length = offset + (found - next.data());
+    int64 consumed = length + 1;
+    if (*found == '\r') {
+      pos.Advance(found - next.data() + 1);
+      const StringPiece after = pos.PeekFast();
+      if (after.empty()) {
+        pending_line_feed_ = true;
+      } else if (after[0] == '\n') {
+        ++consumed;
+      }
+    }
+    return StringPiece(Read(consumed), length);
   }
-  const int64 rpos = static_cast<const char*>(cr) - line.data();
-  if (rpos == line.size() - 2) {
-    line.remove_suffix(2);
-    return line;
-  }
-  // A lone "\r" ends the line first; what follows it stays unread.
-  Unread();
-  line = ReadUntil('\r');
-  CHECK(line.size() == rpos + 1);
-  line.remove_suffix(1);
-  return line;
 }
 
 const char* IOBuffer::ReadLine(int* len) {

@@ -64,7 +64,11 @@ class IOBuffer {
 
   // Releases the bytes before the read position (unless pinned) and
   // remembers n as the latest read.
-  void SetLastRead(int64 n);
+  void SetLastRead(int64 n) {
+    assert(n >= 0);
+    if (pinpos_ == nullptr && readpos_.Position() > 0) buffer_.RemoveBefore(readpos_);
+    last_read_ = n;
+  }
   // Gives back the latest read.
   void Unread();
 
