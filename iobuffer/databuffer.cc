@@ -1125,42 +1125,33 @@ bool DataPosition::ReadToString(std::string* s, int64 n) {
   return true;
 }
 
-bool DataPosition::ReadVarint32(uint32* v) {
+template <typename T, int kMaxBytes>
+bool DataPosition::ReadVarint(const char* (*parse)(const char*, const char*, T*), T* v) {
   if (block_ == nullptr) return false;
-  uint32 value;
-  const char* end = Varint::Parse32WithLimit(pos_, block_->end, &value);
-  if (end == nullptr) {
+  T value;
+  const char* end = parse(pos_, block_->end, &value);
+  if (end != nullptr) {
+    Advance(end - pos_);
+  } else {
     // The varint goes on in the next blocks (or is malformed): decode it
     // from a copy of its bytes.
-    char bytes[Varint::kMax32];
-    const int64 n = std::min<int64>(Available(), Varint::kMax32);
+    char bytes[kMaxBytes];
+    const int64 n = std::min<int64>(Available(), kMaxBytes);
     CopyOut(bytes, n);
-    end = Varint::Parse32WithLimit(bytes, bytes + n, &value);
+    end = parse(bytes, bytes + n, &value);
     if (end == nullptr) return false;
     Advance(end - bytes);
-  } else {
-    Advance(end - pos_);
   }
   *v = value;
   return true;
 }
 
+bool DataPosition::ReadVarint32(uint32* v) {
+  return ReadVarint<uint32, Varint::kMax32>(&Varint::Parse32WithLimit, v);
+}
+
 bool DataPosition::ReadVarint64(uint64* v) {
-  if (block_ == nullptr) return false;
-  uint64 value;
-  const char* end = Varint::Parse64WithLimit(pos_, block_->end, &value);
-  if (end == nullptr) {
-    char bytes[Varint::kMax64];
-    const int64 n = std::min<int64>(Available(), Varint::kMax64);
-    CopyOut(bytes, n);
-    end = Varint::Parse64WithLimit(bytes, bytes + n, &value);
-    if (end == nullptr) return false;
-    Advance(end - bytes);
-  } else {
-    Advance(end - pos_);
-  }
-  *v = value;
-  return true;
+  return ReadVarint<uint64, Varint::kMax64>(&Varint::Parse64WithLimit, v);
 }
 
 bool DataPosition::ReadVarint32NonNegative(int32* v) {

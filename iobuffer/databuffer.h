@@ -226,6 +226,9 @@ class DataPosition : public strings::ByteSource {
   void CopyOut(char* dst, int64 n) const;
   // Advance past the end of the current block.
   void AdvanceSlow(int64 n);
+  // A varint of at most kMaxBytes, decoded by parse.
+  template <typename T, int kMaxBytes>
+  bool ReadVarint(const char* (*parse)(const char*, const char*, T*), T* v);
   // The releaser of block records handed to Cords.
   static void DeleteCordBlock(StringPiece data, void* block);
 

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -514,36 +515,24 @@ TEST_CASE("Clear, Swap and read positions") {
   EXPECT_EQ(c.block_size(), 2048);
 }
 
-// Read system calls made by the calling thread so far.
-int64 ThreadReadCalls() {
+// A count of the calling thread's I/O ("syscr: " read calls, "syscw: "
+// write calls) so far.
+int64 ThreadIoCount(const char* field) {
   FILE* f = fopen("/proc/thread-self/io", "r");
   REQUIRE(f != nullptr);
   char line[128];
-  int64 calls = -1;
+  int64 count = -1;
   while (fgets(line, sizeof line, f) != nullptr) {
-    long long n;
-    if (sscanf(line, "syscr: %lld", &n) == 1) calls = n;
+    if (strncmp(line, field, strlen(field)) == 0) count = strtoll(line + strlen(field), nullptr, 10);
   }
   fclose(f);
-  return calls;
-}
-
-int64 ThreadWriteCalls() {
-  FILE* f = fopen("/proc/thread-self/io", "r");
-  REQUIRE(f != nullptr);
-  char line[128];
-  int64 calls = -1;
-  while (fgets(line, sizeof line, f) != nullptr) {
-    long long n;
-    if (sscanf(line, "syscw: %lld", &n) == 1) calls = n;
-  }
-  fclose(f);
-  return calls;
+  return count;
 }
 
 // Runs body and returns the read (or write) system calls it made.
 int64 CallsOf(bool reads, const std::function<void()>& body) {
-  const auto count = reads ? ThreadReadCalls : ThreadWriteCalls;
+  const char* field = reads ? "syscr: " : "syscw: ";
+  const auto count = [field] { return ThreadIoCount(field); };
   const int64 start = count();
   const int64 overhead = count() - start;  // the reading of the counts
   const int64 before = count();
