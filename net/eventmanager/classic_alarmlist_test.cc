@@ -36,7 +36,7 @@ int64 TwoSeconds() { return static_cast<int64>(2 * CycleClock::Frequency()); }
 int64 EpochOf(int64 approx) { return int64{1} << ClassicAlarmList::ComputeApproxLog2(approx); }
 
 int64 ResizesSoFar() {
-  IOBuffer out;
+  IOBuffer out(1024, 16, 0);
   ExportedVariableList::Print("eventmanager-num-alarm-resizes_total", &out,
                               ExportedVariableList::EMIT_VALUES);
   const std::string text = out.ReadAtMost(-1).ToString();

@@ -32,7 +32,7 @@ int Drain(BasicSchedulerQueueGroup* group) {
 }
 
 std::string StatsText(BasicSchedulerQueueGroup* group, double elapsed_ms) {
-  IOBuffer out;
+  IOBuffer out(1024, 16, 0);
   group->GenerateStats(elapsed_ms, &out);
   std::string text = out.ReadAtMost(-1).ToString();
   // 0 / 0 prints as nan or -nan depending on the sign the division gives.
@@ -270,7 +270,7 @@ TEST_CASE("workers adding and stealing concurrently take every task exactly once
   }
   std::thread reporter([&] {
     for (int i = 0; i < 20; ++i) {
-      IOBuffer out;
+      IOBuffer out(1024, 16, 0);
       group.GenerateStats(i, &out);
     }
   });

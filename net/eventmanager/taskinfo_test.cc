@@ -155,7 +155,7 @@ TEST_CASE("the first New of a process allocates one block of 256 and counts it")
   TaskInfo::ThreadLocalFreelists* ts = TaskInfo::GetThreadState();
   TaskInfo* info = TaskInfo::New(ts, nullptr, 2);
   EXPECT_EQ(TaskInfo::NumAllocatedTaskInfos(), 256);
-  IOBuffer out;
+  IOBuffer out(1024, 16, 0);
   ExportedVariableList::Print("eventmanager-total-allocated-taskinfo-objects", &out,
                               ExportedVariableList::EMIT_VALUES);
   EXPECT_EQ(out.ReadAtMost(-1).ToString(), "256\n");

@@ -12,7 +12,7 @@
 //     void PrintMe(IOBuffer* out) override { WriteExportedValue(out, Seconds()); }
 //   };
 //
-//   IOBuffer out;
+//   IOBuffer out(1024, 16, 0);
 //   ExportedVariableList::Print("uptime", &out, ExportedVariableList::EMIT_VALUES);
 //
 // Names may end in one label block in braces ("rpc-count{method=Get}");

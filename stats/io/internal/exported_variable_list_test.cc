@@ -17,7 +17,7 @@ namespace {
 // The print form of one name, and whether it was found.
 std::string PrintOf(StringPiece name, bool* found = nullptr,
                     ExportedVariableList::EmitChoice e = ExportedVariableList::EMIT_VALUES) {
-  IOBuffer out;
+  IOBuffer out(1024, 16, 0);
   const bool ok = ExportedVariableList::Print(name, &out, e);
   if (found != nullptr) *found = ok;
   return out.ReadAtMost(-1).ToString();
@@ -25,7 +25,7 @@ std::string PrintOf(StringPiece name, bool* found = nullptr,
 
 template <typename T>
 std::string ValueText(T value) {
-  IOBuffer out;
+  IOBuffer out(1024, 16, 0);
   WriteExportedValue(&out, value);
   return out.ReadAtMost(-1).ToString();
 }

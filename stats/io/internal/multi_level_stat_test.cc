@@ -16,7 +16,7 @@
 namespace {
 
 std::string PrintOf(StringPiece name) {
-  IOBuffer out;
+  IOBuffer out(1024, 16, 0);
   ExportedVariableList::Print(name, &out, ExportedVariableList::EMIT_VALUES);
   return out.ReadAtMost(-1).ToString();
 }
