@@ -7,23 +7,22 @@
 #include "base/logging.h"
 #include "base/time/time.h"
 #include "file/bandwidthlimit/ratelimit.h"
-#include "util/time/clock.h"
 
 namespace {
 
-// Released and acquired: a test installs a clock before using it.
-std::atomic<util::Clock*> test_clock{nullptr};
+// Released and acquired: a test installs its time source before using it.
+std::atomic<base::Time (*)()> test_now{nullptr};
 
 base::Time WallNow() {
-  util::Clock* clock = test_clock.load(std::memory_order_acquire);
-  return clock != nullptr ? clock->TimeNow() : base::Now();
+  base::Time (*now)() = test_now.load(std::memory_order_acquire);
+  return now != nullptr ? now() : base::Now();
 }
 
 }  // namespace
 
 namespace bandwidth_limit_internal {
 
-void SetClockForTesting(util::Clock* clock) { test_clock.store(clock, std::memory_order_release); }
+void SetNowForTesting(base::Time (*now)()) { test_now.store(now, std::memory_order_release); }
 
 }  // namespace bandwidth_limit_internal
 

@@ -25,10 +25,7 @@
 #include "base/integral_types.h"
 #include "base/macros.h"
 #include "base/mutex.h"
-
-namespace util {
-class Clock;
-}  // namespace util
+#include "base/time/time.h"
 
 // One logged transfer event.
 struct BandwidthLimitEvent {
@@ -95,9 +92,9 @@ class BandwidthLimit {
 
 namespace bandwidth_limit_internal {
 
-// Makes the event log and Now() read clock instead of the wall clock (null:
-// the wall clock again); for tests. clock must outlive its use.
-void SetClockForTesting(util::Clock* clock);
+// Makes the event log and Now() read the time from now instead of the wall
+// clock (null: the wall clock again); for tests.
+void SetNowForTesting(base::Time (*now)());
 
 }  // namespace bandwidth_limit_internal
 

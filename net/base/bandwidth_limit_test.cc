@@ -31,14 +31,23 @@ class ScopedClock {
  public:
   ScopedClock() {
     clock_.SetTime(base::FromUnixSeconds(1700000000));
-    bandwidth_limit_internal::SetClockForTesting(&clock_);
+    current_ = &clock_;
+    bandwidth_limit_internal::SetNowForTesting(&Now);
   }
-  ~ScopedClock() { bandwidth_limit_internal::SetClockForTesting(nullptr); }
+  ~ScopedClock() {
+    bandwidth_limit_internal::SetNowForTesting(nullptr);
+    current_ = nullptr;
+  }
   util::SimulatedClock* get() { return &clock_; }
 
  private:
+  static base::Time Now() { return current_->TimeNow(); }
+
+  static util::SimulatedClock* current_;
   util::SimulatedClock clock_;
 };
+
+util::SimulatedClock* ScopedClock::current_ = nullptr;
 
 TEST_CASE("CleanUpRate takes the smaller of the rate and copy_bwlimit KiB, each when positive") {
   const int64 kMax = kint64max;
