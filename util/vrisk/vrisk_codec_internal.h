@@ -150,6 +150,9 @@ class VriskArrayWriter {
 
   bool Append(const char* ip, size_t len) {
     if (static_cast<size_t>(op_limit_ - op_) < len) return false;
+    // A literal cut at its start appends nothing, possibly to an empty
+    // output that has no array.
+    if (len == 0) return true;
     memcpy(op_, ip, len);
     op_ += len;
     return true;
