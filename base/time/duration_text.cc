@@ -90,8 +90,8 @@ bool ConsumeDurationNumber(const char** start, double* number) {
   return true;
 }
 
-// Reads a unit at *start and advances past it.
-bool ConsumeDurationUnit(const char** start, Duration* unit) {
+// Reads a unit at *start, before end, and advances past it.
+bool ConsumeDurationUnit(const char** start, const char* end, Duration* unit) {
   const char* const p = *start;
   struct {
     const char* text;
@@ -103,7 +103,8 @@ bool ConsumeDurationUnit(const char** start, Duration* unit) {
       {"m", 1, Minutes(1)},       {"h", 1, Hours(1)},
   };
   for (const auto& u : kUnits) {
-    if (std::char_traits<char>::compare(p, u.text, u.length) == 0) {
+    if (static_cast<size_t>(end - p) >= u.length &&
+        std::char_traits<char>::compare(p, u.text, u.length) == 0) {
       *unit = u.unit;
       *start = p + u.length;
       return true;
@@ -166,7 +167,7 @@ bool ParseDuration(const std::string& text, Duration* d) {
     double number = 0;
     Duration unit;
     if (!ConsumeDurationNumber(&p, &number) ||
-        !ConsumeDurationUnit(&p, &unit)) {
+        !ConsumeDurationUnit(&p, end, &unit)) {
       return false;
     }
     total += unit * (sign * number);

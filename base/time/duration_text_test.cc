@@ -112,6 +112,18 @@ TEST_CASE("ParseDuration refuses malformed text and leaves the target alone") {
   EXPECT(d == Seconds(7));
 }
 
+TEST_CASE("ParseDuration looks for a unit only within the text") {
+  // Texts on the heap, sized exactly, end in a number where a unit of one
+  // or two letters is looked for; nothing past the end may be read.
+  for (const std::string& text : {std::string("-0000000000000000"), std::string(40, '7'),
+                                  std::string("1h") + std::string(30, '2')}) {
+    CAPTURE(text);
+    Duration d = Seconds(7);
+    EXPECT_FALSE(ParseDuration(text, &d));
+    EXPECT(d == Seconds(7));
+  }
+}
+
 TEST_CASE("FormatDuration of the smallest finite duration does not round-trip") {
   // Each parsed term is scaled in double, and 2562047788015215 h is not
   // exact in 53 bits.
