@@ -152,6 +152,19 @@ std::unique_ptr<HuffmanCode> HuffmanCode::Restore(const void* bytes,
   if (!(HashTo32(buffer, 8 + static_cast<size_t>(num)) == checksum)) {
     return fail("HashTo32(buffer, 8 + num) == checksum");
   }
+  // Only lengths a build can give make an encoder: with two or more
+  // symbols every one has a code, and no more codes than fit
+  // (sum of 2^-length at most 1), so that the codes are prefix-free.
+  if (num >= 2) {
+    uint64 kraft_sum = 0;
+    for (int32 i = 0; i < num; ++i) {
+      if (!(len[i] >= 1)) return fail("len[i] >= 1");
+      kraft_sum += uint64{1} << (kMaxLength - len[i]);
+    }
+    if (!(kraft_sum <= uint64{1} << kMaxLength)) {
+      return fail("kraft_sum <= 1 << kMaxLength");
+    }
+  }
   *consumed = d.pos();
   return std::unique_ptr<HuffmanCode>(new HuffmanCode(num, std::move(len)));
 }

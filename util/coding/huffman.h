@@ -15,8 +15,10 @@
 //
 // Saved form, little-endian, 12 + N bytes: the magic 0x7AF663FB, N, one
 // length byte (0 to 27) per symbol, and HashTo32 of all that. Restore
-// rejects anything else with null and a log line: saved codes come from
-// storage. Broken preconditions of Create are CHECK failures.
+// rejects anything else with null and a log line, and so lengths no build
+// gives (a symbol without a code among several, or more codes than fit):
+// saved codes come from storage. Broken preconditions of Create are CHECK
+// failures.
 //
 // A code of one symbol gives it length 0; two or more symbols all get
 // lengths of at least 1. Objects belong to the caller; no locking.

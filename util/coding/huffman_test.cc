@@ -272,6 +272,13 @@ TEST_CASE("Restore rejects a damaged saved form with null and a log line") {
        "HashTo32(buffer, 8 + num) == checksum"},
       {"a changed checksum", with(12, good[12] ^ 1),
        "HashTo32(buffer, 8 + num) == checksum"},
+      // Lengths no build gives, on which InitializeEncoder would stop the
+      // process or make codes that are prefixes of others.
+      {"a symbol without a code among two", SavedForm({0, 1}), "len[i] >= 1"},
+      {"a symbol without a code among many", SavedForm({2, 2, 0, 2, 2}), "len[i] >= 1"},
+      {"three codes of one bit", SavedForm({1, 1, 1}), "kraft_sum <= 1 << kMaxLength"},
+      {"more codes than fit, the longest 27 bits", SavedForm({1, 2, 3, 3, 27}),
+       "kraft_sum <= 1 << kMaxLength"},
   };
   for (const Case& c : cases) {
     CAPTURE(std::string(c.name));
@@ -314,12 +321,6 @@ TEST_CASE("broken preconditions of Create stop the process") {
                "Check failed: symbol >= 0");
   EXPECT_DEATH(HuffmanCode::CreateFromFreqCountPairs(high, 1, 3, 5),
                "Check failed: symbol < num_symbols");
-  EXPECT_DEATH(
-      {
-        TableEncoder table;
-        CodeWithLengths({0, 1})->InitializeEncoder(&table);
-      },
-      "Check failed: sym[index+i].length_ == L");
 }
 
 }  // namespace
