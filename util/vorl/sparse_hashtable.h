@@ -200,7 +200,8 @@ class sparse_hashtable {
   }
 
   void erase(const const_iterator& pos) {
-    if (pos == end()) return;
+    // Against the const end, so that one comparison operator applies.
+    if (pos == std::as_const(*this).end()) return;
     if (set_deleted(pos)) {
       ++num_deleted;
       settings.set_consider_shrink(true);
