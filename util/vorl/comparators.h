@@ -100,7 +100,8 @@ class ChainComparators {
     int result = 0;
     std::apply(
         [&](const Comparators&... c) {
-          ((result = c(a, b) ? -1 : (c(b, a) ? 1 : 0), result == 0) && ...);
+          // The fold stops at the first comparator that does not tie.
+          static_cast<void>(((result = c(a, b) ? -1 : (c(b, a) ? 1 : 0), result == 0) && ...));
         },
         comparators_);
     return result;
