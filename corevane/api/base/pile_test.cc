@@ -185,7 +185,9 @@ TEST_CASE("items added by many threads are each walked exactly once") {
   EXPECT_EQ(items.size(), static_cast<size_t>(kThreads * kItems));
   std::map<int64_t, std::vector<int64_t>> by_thread;
   for (const Item& item : items) by_thread[item.thread].push_back(item.sequence);
-  for (auto& [thread, sequences] : by_thread) {
+  for (auto& entry : by_thread) {
+    const int64_t thread = entry.first;
+    std::vector<int64_t>& sequences = entry.second;
     CAPTURE(thread);
     std::sort(sequences.begin(), sequences.end());
     for (int i = 0; i < kItems; ++i) EXPECT_EQ(sequences[i], i);
