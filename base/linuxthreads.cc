@@ -19,7 +19,6 @@ namespace {
 const int kAltStackSize = 6144;
 const size_t kListerStackSize = 65536;
 const int kCloneFlags = 0x800700;  // CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_UNTRACED
-const unsigned long kPrSetPtracer = 0x59616d61;
 const unsigned long kSaHandlerFlags = 0x88000004;  // SA_ONSTACK | SA_RESETHAND | SA_SIGINFO
 const unsigned int kDirentChunk = 3920;
 

@@ -30,9 +30,6 @@ const pthread_key_t null_key = 0;
 // Written once (under pthread's own ordering) by ModuleInit::Init.
 pthread_key_t per_thread_key = null_key;
 
-// Keys spelled the way the fatal checks name them.
-const int kPerThreadSlots = PerThread::kPerThreadSlots;
-
 // Serialises the creation of per_thread_key.
 SpinLock key_mu(base::LINKER_INITIALIZED);
 
