@@ -19,10 +19,23 @@ add_compile_options(
   -fmacro-prefix-map=../=
   -funsigned-char
   -fno-omit-frame-pointer
-  -Wall -Wextra -Werror
+  -Wall -Wextra
   -fvisibility=hidden
   $<$<COMPILE_LANGUAGE:CXX>:-fvisibility-inlines-hidden>
 )
+
+# Warnings stop the build under g++, the compiler of record. Under clang
+# (the fuzzing build) they are reported, less two that cannot point at a
+# fault here: a char index (plain char is unsigned) and the deliberate
+# self-assignments of tests. clang declares the sized deletes only when
+# asked.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Werror)
+else()
+  add_compile_options(-Wno-char-subscripts
+    $<$<COMPILE_LANGUAGE:CXX>:-fsized-deallocation>
+    $<$<COMPILE_LANGUAGE:CXX>:-Wno-self-assign-overloaded>)
+endif()
 
 if(QUARROW_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
@@ -32,8 +45,20 @@ endif()
 # ThreadSanitizer, for the code with threads of its own. Standalone fences
 # are not modelled by it; the lock code's orderings are on its atomics.
 if(QUARROW_TSAN)
-  add_compile_options(-fsanitize=thread -Wno-tsan)
+  add_compile_options(-fsanitize=thread $<$<CXX_COMPILER_ID:GNU>:-Wno-tsan>)
   add_link_options(-fsanitize=thread)
+endif()
+
+# Coverage-guided fuzzing (clang): every library is instrumented for
+# libFuzzer and built with ASan+UBSan, and fuzz/ adds the targets. Such a
+# tree builds its "fuzzers" target, not the deliverables.
+if(QUARROW_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "QUARROW_FUZZ needs clang")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined
+    -fno-sanitize-recover=all -gline-tables-only)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 
 # quarrow_library(<name> [RECURSE] [DEPS <targets>...])

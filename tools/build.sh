@@ -4,6 +4,10 @@
 #   tools/build.sh               install missing packages, configure, build into build/
 #   tools/build.sh --sanitize    the same with ASan+UBSan, into build-sanitize/
 #   tools/build.sh --tsan        the same with ThreadSanitizer, into build-tsan/
+#   tools/build.sh --clang       the same with clang 14, into build-clang/
+#   tools/build.sh --fuzz        libraries instrumented for libFuzzer (clang 14,
+#                                ASan+UBSan), into build-fuzz/; tools/fuzz.sh
+#                                builds and runs the targets
 #
 # Safe to run again: packages already present are not touched, and an
 # up-to-date build tree only gets Ninja's check.
@@ -17,6 +21,12 @@ if [[ "${1:-}" == "--sanitize" ]]; then
 elif [[ "${1:-}" == "--tsan" ]]; then
   mode=tsan
   shift
+elif [[ "${1:-}" == "--clang" ]]; then
+  mode=clang
+  shift
+elif [[ "${1:-}" == "--fuzz" ]]; then
+  mode=fuzz
+  shift
 fi
 
 packages=(
@@ -24,6 +34,7 @@ packages=(
   doctest-dev openjdk-17-jdk-headless locales
   libicu-dev libxml2-dev libpcre3-dev zlib1g-dev libc-ares-dev
   libunwind-dev libcap-dev libsodium-dev
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()
@@ -49,12 +60,24 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 mkdir -p "$CCACHE_DIR"
 
+cxx=g++-12
+cc=gcc-12
 if [[ $mode == sanitize ]]; then
   build_dir="$root/build-sanitize"
   cmake_args=(-DQUARROW_SANITIZE=ON)
 elif [[ $mode == tsan ]]; then
   build_dir="$root/build-tsan"
   cmake_args=(-DQUARROW_TSAN=ON)
+elif [[ $mode == clang ]]; then
+  build_dir="$root/build-clang"
+  cmake_args=()
+  cxx=clang++-14
+  cc=clang-14
+elif [[ $mode == fuzz ]]; then
+  build_dir="$root/build-fuzz"
+  cmake_args=(-DQUARROW_FUZZ=ON)
+  cxx=clang++-14
+  cc=clang-14
 else
   build_dir="$root/build"
   cmake_args=()
@@ -63,7 +86,7 @@ fi
 if [[ ! -f "$build_dir/build.ninja" ]]; then
   cmake -S "$root" -B "$build_dir" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=g++-12 -DCMAKE_C_COMPILER=gcc-12 \
+    -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache \
     "${cmake_args[@]}"
 fi

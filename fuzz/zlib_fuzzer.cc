@@ -1,0 +1,135 @@
+// ZLib and its gzip framing: the gzip header parser finds the same end of
+// a header whether it is fed at once or a byte at a time, as the header
+// test says; every zlib or single-member gzip stream the zlib library
+// decodes in full, the wrapper decodes to the same bytes, at once and in
+// chunks; any bytes compressed by the wrapper in either format decode
+// back, by the wrapper and by the zlib library, with the length the gzip
+// trailer announces.
+#include <stddef.h>
+#include <stdint.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <string>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include "base/gzipheader.h"
+#include "base/logging.h"
+#include "util/compression/zlib.h"
+
+namespace {
+
+constexpr size_t kMaxOutput = 256 << 10;
+
+const Bytef* Bytes(const std::string& s) { return reinterpret_cast<const Bytef*>(s.data()); }
+
+void CheckHeader(const std::string& bytes) {
+  GZipHeader whole;
+  const char* end = nullptr;
+  const GZipHeader::Status status =
+      whole.ReadMore(bytes.data(), static_cast<int>(bytes.size()), &end);
+  CHECK_EQ(ZLib::HasGzipHeader(bytes.data(), static_cast<int>(bytes.size())),
+           status == GZipHeader::kHeaderComplete);
+
+  GZipHeader bytewise;
+  GZipHeader::Status step = GZipHeader::kHeaderIncomplete;
+  const char* step_end = nullptr;
+  size_t i = 0;
+  for (; i < bytes.size() && step == GZipHeader::kHeaderIncomplete; ++i) {
+    step = bytewise.ReadMore(bytes.data() + i, 1, &step_end);
+  }
+  if (bytes.empty()) step = bytewise.ReadMore(bytes.data(), 0, &step_end);
+  CHECK_EQ(step, status);
+  if (status == GZipHeader::kHeaderComplete) CHECK(step_end == end);
+}
+
+// The zlib library's inflate (window_bits as inflateInit2 takes them);
+// true when the stream ends exactly at the end of the input.
+bool Reference(const std::string& stream, int window_bits, std::string* out) {
+  z_stream z = {};
+  CHECK_EQ(inflateInit2(&z, window_bits), Z_OK);
+  z.next_in = const_cast<Bytef*>(Bytes(stream));
+  z.avail_in = static_cast<uInt>(stream.size());
+  out->assign(kMaxOutput, '\0');
+  z.next_out = reinterpret_cast<Bytef*>(&(*out)[0]);
+  z.avail_out = static_cast<uInt>(out->size());
+  const int r = inflate(&z, Z_FINISH);
+  out->resize(z.total_out);
+  const bool ok = r == Z_STREAM_END && z.avail_in == 0;
+  inflateEnd(&z);
+  return ok;
+}
+
+void CheckDecoding(const std::string& stream, bool gzip, size_t chunk) {
+  std::string reference;
+  if (!Reference(stream, gzip ? 16 + 15 : 15, &reference)) return;
+
+  ZLib zlib;
+  if (gzip) zlib.SetGzipHeaderMode();
+  std::string out(kMaxOutput, '\0');
+  uLongf length = out.size();
+  CHECK_EQ(zlib.Uncompress(reinterpret_cast<Bytef*>(&out[0]), &length, Bytes(stream),
+                           stream.size()),
+           Z_OK);
+  out.resize(length);
+  CHECK(out == reference);
+
+  ZLib chunked;
+  if (gzip) chunked.SetGzipHeaderMode();
+  std::string pieces;
+  std::string piece(kMaxOutput, '\0');
+  for (size_t at = 0; at < stream.size(); at += chunk) {
+    const size_t n = std::min(chunk, stream.size() - at);
+    uLongf piece_length = piece.size();
+    const int r = chunked.UncompressChunk(reinterpret_cast<Bytef*>(&piece[0]), &piece_length,
+                                          Bytes(stream) + at, n);
+    CHECK(r == Z_OK || r == Z_STREAM_END) << r;
+    pieces.append(piece.data(), piece_length);
+  }
+  CHECK(chunked.UncompressChunkDone());
+  CHECK(pieces == reference);
+}
+
+void CheckRoundTrip(const std::string& bytes, bool gzip, int level) {
+  ZLib zlib;
+  if (gzip) zlib.SetGzipHeaderMode();
+  zlib.SetCompressionLevel(level);
+  std::string packed(ZLib::MinCompressbufSize(bytes.size()) + (gzip ? 18 : 0), '\0');
+  uLongf packed_length = packed.size();
+  CHECK_EQ(zlib.Compress(reinterpret_cast<Bytef*>(&packed[0]), &packed_length, Bytes(bytes),
+                         bytes.size()),
+           Z_OK);
+  packed.resize(packed_length);
+  if (gzip) {
+    CHECK(ZLib::HasGzipHeader(packed.data(), static_cast<int>(packed.size())));
+    CHECK_EQ(ZLib::GzipUncompressedLength(Bytes(packed), packed.size()), bytes.size());
+  }
+
+  std::string back(bytes.size() + 1, '\0');
+  uLongf back_length = back.size();
+  CHECK_EQ(zlib.Uncompress(reinterpret_cast<Bytef*>(&back[0]), &back_length, Bytes(packed),
+                           packed.size()),
+           Z_OK);
+  back.resize(back_length);
+  CHECK(back == bytes);
+
+  std::string reference;
+  CHECK(Reference(packed, gzip ? 16 + 15 : 15, &reference));
+  CHECK(reference == bytes);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 64 * 1024) return 0;
+  FuzzedDataProvider provider(data, size);
+  const bool gzip = provider.ConsumeBool();
+  const int level = provider.ConsumeIntegralInRange(0, 9);
+  const size_t chunk = provider.ConsumeIntegralInRange(1, 64);
+  const std::string rest = provider.ConsumeRemainingBytesAsString();
+  CheckHeader(rest);
+  CheckDecoding(rest, gzip, chunk);
+  CheckRoundTrip(rest, gzip, level);
+  return 0;
+}
