@@ -6,19 +6,14 @@
 //   ShellEscape("it's")        // "it's"
 //   ShellEscape("\"$x\"")      // "\"\$x\""
 //
-// Pure function; any thread.
+// The name the logging code uses for strings::ShellEscape
+// (strings/text_escapes.h), which holds the rules. Pure function; any
+// thread.
 #ifndef BASE_SHELL_ESCAPE_H_
 #define BASE_SHELL_ESCAPE_H_
 
 #include <string>
 
-// The bytes that need no quoting.
-extern const char kDontNeedShellEscapeChars[];
-
-// s unchanged when it is not empty and made only of
-// kDontNeedShellEscapeChars; else between single quotes when it holds no
-// single quote (the empty text gives ''); else between double quotes with
-// a backslash before each '"', '$', '\\' and '`'.
 std::string ShellEscape(const std::string& s);
 
 #endif  // BASE_SHELL_ESCAPE_H_
