@@ -54,6 +54,15 @@ void KrelmoBeside(const char* what, const std::string& input) {
       });
 
   std::string back(input.size(), '\0');
+  bench::ExpectSame(
+      krelmo.RawUncompress(packed.data(), packed.size(), &back[0], back.size()) && back == input,
+      std::string("Krelmo's round trip of ") + what);
+  uLongf zsize = back.size();
+  bench::ExpectSame(uncompress(reinterpret_cast<Bytef*>(&back[0]), &zsize,
+                               reinterpret_cast<const Bytef*>(zpacked.data()),
+                               zpacked.size()) == Z_OK &&
+                        zsize == input.size() && back == input,
+                    std::string("zlib's round trip of ") + what);
   bench::Compare(
       std::string("Krelmo uncompress vs zlib uncompress, ") + what, input.size(),
       [&](int64_t n) {
@@ -93,6 +102,13 @@ void InflateBeside(const char* what, const std::string& input) {
   ours.Init(15);
   z_stream z = {};
   inflateInit2(&z, -15);
+  {
+    util::compression::FlateMemIn in(stream.data(), stream.size());
+    util::compression::FlateMemOut sink(&out[0], out.size());
+    bench::ExpectSame(ours.Decompress(&in, &sink) == 0 && sink.position() == input.size() &&
+                          out == input,
+                      std::string("the flate decoder on ") + what);
+  }
   bench::Compare(
       std::string("flate decoder vs zlib raw inflate, level 6, ") + what, input.size(),
       [&](int64_t n) {
@@ -119,6 +135,8 @@ void InflateBeside(const char* what, const std::string& input) {
 void AdlerBeside(size_t n) {
   const std::string data = bench::RandomBytes(n);
   const uint8* bytes = reinterpret_cast<const uint8*>(data.data());
+  bench::ExpectSame(FastAdler32(1, bytes, n) == adler32(1, bytes, static_cast<uInt>(n)),
+                    "Adler-32 of " + std::to_string(n) + " bytes");
   bench::Compare(
       "FastAdler32 (SSE2) vs zlib adler32, " + std::to_string(n / 1024) + " KiB", n,
       [&](int64_t iterations) {

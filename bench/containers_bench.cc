@@ -450,11 +450,9 @@ void TrieLongestMatch() {
     size_t a = 0, b = 0;
     const int* x = trie.LongestMatch(paths[i].data(), paths[i].size(), &a);
     const int* y = MapLongestMatch(map, paths[i], &b);
-    if ((x == nullptr) != (y == nullptr) || (x != nullptr && (*x != *y || a != b))) {
-      printf("LongestMatch disagrees on %s: %d/%zu against %d/%zu\n", paths[i].c_str(),
-             x ? *x : -1, a, y ? *y : -1, b);
-      return;
-    }
+    bench::ExpectSame(
+        (x == nullptr) == (y == nullptr) && (x == nullptr || (*x == *y && a == b)),
+        "LongestMatch of " + paths[i]);
   }
   // Both sides walk the paths in order, wrapping without a division.
   const bench::Body ours = [&](int64_t n) {

@@ -45,10 +45,13 @@ __attribute__((noinline)) void operator delete(void* p, size_t) noexcept {
 
 namespace {
 
-constexpr size_t kEntries = 1000000;
+// A million entries; a smoke run, which only goes through the cases, takes
+// ten thousand.
+const size_t kEntries = bench::SmokeMode() ? 10000 : 1000000;
+const char* const kEntriesText = bench::SmokeMode() ? "10k" : "1M";
 // Lookups are drawn at random, so neither side walks its entries in the
 // order they were allocated.
-constexpr size_t kLookups = 2000000;
+const size_t kLookups = 2 * kEntries;
 
 struct IdentityHash {
   size_t operator()(uint64_t k) const { return k; }
@@ -179,7 +182,7 @@ template <class DenseTable, class StdTable, class Key>
 void RunCases(const std::string& label, const std::vector<Key>& keys,
               const std::vector<Key>& absent) {
   bench::Compare(
-      label + " build of 1M (ns per table)", 0,
+      label + " build of " + kEntriesText + " (ns per table)", 0,
       [&](int64_t n) { BuildRun<DenseTable>(keys, n); },
       [&](int64_t n) { BuildRun<StdTable>(keys, n); }, BuildOptions());
 

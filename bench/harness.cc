@@ -1,5 +1,6 @@
 #include "bench/harness.h"
 
+#include <stdlib.h>
 #include <time.h>
 
 #include <algorithm>
@@ -59,9 +60,31 @@ std::string Describe(const Result& r, int64_t bytes_per_op) {
   return buf;
 }
 
+// The options a case runs with: its own, or one operation once.
+Options Effective(const Options& options) {
+  if (!SmokeMode()) return options;
+  Options smoke;
+  smoke.repetitions = 1;
+  smoke.min_repetition_ms = 0;
+  return smoke;
+}
+
 }  // namespace
 
-Result Measure(const Body& body, const Options& options) {
+bool SmokeMode() {
+  static const bool smoke = getenv("QUARROW_BENCH_SMOKE") != nullptr;
+  return smoke;
+}
+
+void ExpectSame(bool same, const std::string& what) {
+  if (same) return;
+  fprintf(stderr, "%s: ours and the baseline disagree\n", what.c_str());
+  fflush(stdout);
+  exit(1);
+}
+
+Result Measure(const Body& body, const Options& given) {
+  const Options options = Effective(given);
   int64_t n = Calibrate(body, options);
   std::vector<double> per_op;
   for (int i = 0; i < options.repetitions; ++i) {
@@ -71,7 +94,8 @@ Result Measure(const Body& body, const Options& options) {
 }
 
 double Compare(const std::string& name, int64_t bytes_per_op, const Body& ours,
-               const Body& baseline, const Options& options) {
+               const Body& baseline, const Options& given) {
+  const Options options = Effective(given);
   int64_t n_ours = Calibrate(ours, options);
   int64_t n_base = Calibrate(baseline, options);
   std::vector<double> ours_ns, base_ns;

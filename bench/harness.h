@@ -10,6 +10,11 @@
 //
 // A body receives the number of operations to run and runs exactly that
 // many. Not thread-safe: run cases one after another from main.
+//
+// With QUARROW_BENCH_SMOKE set in the environment (tools/bench.sh --smoke)
+// every case runs once, one operation per side, whatever its options: the
+// benchmark runs end to end and its checks that both sides agree still
+// hold, but its figures mean nothing.
 #ifndef BENCH_HARNESS_H_
 #define BENCH_HARNESS_H_
 
@@ -43,6 +48,13 @@ double Compare(const std::string& name, int64_t bytes_per_op, const Body& ours,
 // Prints a case without a baseline.
 void Report(const std::string& name, int64_t bytes_per_op, const Body& body,
             const Options& options = Options());
+
+// True when the figures are not meant to be read (QUARROW_BENCH_SMOKE).
+bool SmokeMode();
+
+// Ends the benchmark with status 1, after a line naming what ours and the
+// baseline disagreed on, unless they computed the same result.
+void ExpectSame(bool same, const std::string& what);
 
 // Keeps the compiler from dropping a computed value.
 template <typename T>

@@ -6,11 +6,15 @@
 //
 // Written lines: LOG(INFO) of a string, an int and a double into a
 // buffered log file, beside snprintf + fwrite of the same line (prefix
-// included, local time computed once per second) into a stdio file.
+// included, local time computed once per second) into a stdio file. The
+// bench keeps its user (start-up would switch root to "nobody", who may
+// not write the scratch directory), and checks afterwards that the lines
+// reached the log file.
 //
 // An off VLOG beside a load and compare of a global; zq_memeq beside
 // memcmp on strings of 8 to 79 bytes.
 #include <dirent.h>
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -35,6 +39,32 @@ DECLARE_int32(minloglevel);
 namespace {
 
 int volatile_level = 0;
+
+[[noreturn]] void Fail(const std::string& what) {
+  fprintf(stderr, "logging_bench: %s: %s\n", what.c_str(), strerror(errno));
+  exit(1);
+}
+
+// The bytes of the INFO log files in dir that hold text.
+size_t InfoBytesHolding(const std::string& dir, const std::string& text) {
+  size_t total = 0;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) Fail("cannot list " + dir);
+  while (struct dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.find(".INFO.") == std::string::npos) continue;
+    FILE* f = fopen((dir + "/" + name).c_str(), "r");
+    if (f == nullptr) Fail("cannot read " + name);
+    std::string contents;
+    char buf[1 << 16];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) contents.append(buf, n);
+    fclose(f);
+    if (contents.find(text) != std::string::npos) total += contents.size();
+  }
+  closedir(d);
+  return total;
+}
 
 void RemoveDirectory(const std::string& dir) {
   if (DIR* d = opendir(dir.c_str())) {
@@ -80,9 +110,10 @@ int main(int argc, char** argv) {
   // Log files in a scratch directory, INFO lines buffered, nothing on
   // stderr below ERROR.
   char dir_template[] = "/tmp/logging_bench.XXXXXX";
-  const std::string dir = mkdtemp(dir_template);
+  if (mkdtemp(dir_template) == nullptr) Fail("cannot make a scratch directory");
+  const std::string dir = dir_template;
   std::vector<std::string> args = {argc > 0 ? argv[0] : "logging_bench", "--silent_init",
-                                   "--log_dir=" + dir, "--max_log_size=256"};
+                                   "--uid=", "--log_dir=" + dir, "--max_log_size=256"};
   std::vector<char*> start_args;
   for (std::string& a : args) start_args.push_back(a.data());
   start_args.push_back(nullptr);
@@ -131,6 +162,7 @@ int main(int argc, char** argv) {
 
   FLAGS_minloglevel = base_logging::INFO;
   FILE* plain = fopen((dir + "/plain").c_str(), "w");
+  if (plain == nullptr) Fail("cannot open " + dir + "/plain");
   PlainLineWriter writer(plain);
   bench::Compare(
       "LOG(INFO) of a string, an int and a double to the log file", 0,
@@ -142,8 +174,13 @@ int main(int argc, char** argv) {
       [&](int64_t n) {
         for (int64_t i = 0; i < n; ++i) writer.Write(name.c_str(), i, 0.25);
       });
-  fclose(plain);
+  if (fclose(plain) != 0) Fail("cannot write " + dir + "/plain");
   FlushLogFiles(base_logging::INFO);
+  // The case measured written lines only if they are in the log file.
+  if (InfoBytesHolding(dir, name + " 0 0.25") == 0) {
+    errno = 0;
+    Fail("no INFO log file in " + dir + " holds the lines logged");
+  }
 
   bench::Compare(
       "VLOG(3) off", 0,

@@ -82,6 +82,16 @@ void BreakDown(const std::vector<base::Time>& instants) {
   tzset();
   std::vector<time_t> seconds;
   for (base::Time t : instants) seconds.push_back(base::ToTimeT(t));
+  for (size_t i = 0; i < instants.size(); ++i) {
+    const base::Time::Breakdown b = instants[i].In(tz);
+    struct tm tm;
+    localtime_r(&seconds[i], &tm);
+    bench::ExpectSame(b.year == tm.tm_year + 1900 && b.month == tm.tm_mon + 1 &&
+                          b.day == tm.tm_mday && b.hour == tm.tm_hour &&
+                          b.minute == tm.tm_min && b.second == tm.tm_sec &&
+                          b.offset == tm.tm_gmtoff,
+                      "the civil time of " + base::FormatTime(instants[i], tz));
+  }
   Compare(
       "Time::In(America/New_York) vs localtime_r", 0,
       [&](int64_t n) {
@@ -125,6 +135,14 @@ void Parse(const std::vector<base::Time>& instants) {
   std::vector<std::string> texts;
   for (base::Time t : instants) {
     texts.push_back(base::FormatTime(base::RFC3339_sec, t, base::UTCTimeZone()));
+  }
+  for (const std::string& text : texts) {
+    base::Time t;
+    struct tm tm = {};
+    const bool ours = base::ParseTime(base::RFC3339_sec, text, &t, nullptr);
+    const bool theirs = strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S%z", &tm) != nullptr;
+    bench::ExpectSame(ours && theirs && base::ToTimeT(t) == timegm(&tm) - tm.tm_gmtoff,
+                      "the instant of " + text);
   }
   Compare(
       "ParseTime(RFC3339_sec) vs strptime+timegm", 0,

@@ -67,6 +67,14 @@ int main() {
   const std::string mixed =
       Text("Gr\xC3\x9C\xC3\x9F" "e \xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2 Caf\xC3\x89 ");
   const std::string word = Text("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82" "abc") + " ";
+  bench::ExpectSame(UniLib::ToLower(ascii) == DecodingLower(ascii), "ToLower of ASCII");
+  bench::ExpectSame(UniLib::ToLower(mixed) == DecodingLower(mixed), "ToLower of mixed text");
+  bench::ExpectSame(UniLib::IsStructurallyValid(mixed) == DecodingValid(mixed),
+                    "validity of mixed text");
+  bench::ExpectSame(UnicodeProps::SpanUTF8NotWhitespace(word.data(),
+                                                        static_cast<int>(word.size())) ==
+                        DecodingSpanNotSpace(word),
+                    "the span before white space");
 
   bench::Compare(
       "UniLib::ToLower vs decode-lower-encode, ASCII 64 KiB", static_cast<int64_t>(ascii.size()),

@@ -74,6 +74,14 @@ void Beside(const char* what, const std::string& input, bool against_memcpy) {
       });
 
   std::string back(input.size(), '\0');
+  bench::ExpectSame(vrisk::RawUncompress(packed.data(), packed.size(), &back[0]) && back == input,
+                    std::string("Vrisk's round trip of ") + what);
+  uLongf zsize = back.size();
+  bench::ExpectSame(uncompress(reinterpret_cast<Bytef*>(&back[0]), &zsize,
+                               reinterpret_cast<const Bytef*>(zpacked.data()),
+                               zpacked.size()) == Z_OK &&
+                        zsize == input.size() && back == input,
+                    std::string("zlib's round trip of ") + what);
   bench::Compare(
       std::string("Vrisk uncompress vs zlib inflate, ") + what, input.size(),
       [&](int64_t n) {

@@ -4,9 +4,17 @@
 #
 #   tools/bench.sh            every benchmark
 #   tools/bench.sh sync       only bench/sync_bench
+#   tools/bench.sh --smoke    every benchmark once through, each case with
+#                             one operation per side: they must run to the
+#                             end and their two sides agree; the figures
+#                             mean nothing (CI runs this)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+if [[ "${1:-}" == "--smoke" ]]; then
+  export QUARROW_BENCH_SMOKE=1
+  shift
+fi
 "$root/tools/build.sh"
 
 shopt -s nullglob
@@ -16,6 +24,9 @@ for b in "${benches[@]}"; do
   name="$(basename "$b")"
   if [[ $# -gt 0 && "$name" != "$1"* ]]; then continue; fi
   echo "== $name"
-  "$b" || status=1
+  if ! "$b"; then
+    echo "bench.sh: $name failed" >&2
+    status=1
+  fi
 done
 exit $status
