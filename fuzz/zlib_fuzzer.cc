@@ -2,9 +2,11 @@
 // a header whether it is fed at once or a byte at a time, as the header
 // test says; every zlib or single-member gzip stream the zlib library
 // decodes in full, the wrapper decodes to the same bytes, at once and in
-// chunks; any bytes compressed by the wrapper in either format decode
-// back, by the wrapper and by the zlib library, with the length the gzip
-// trailer announces.
+// chunks, and so does the HTTP layer's gunzip of an I/O buffer, which
+// otherwise leaves the buffer as it was or empty; any bytes compressed by
+// the wrapper in either format (or gzipped in a buffer) decode back, by
+// the wrapper and by the zlib library, with the length the gzip trailer
+// announces.
 #include <stddef.h>
 #include <stdint.h>
 #include <zlib.h>
@@ -14,9 +16,14 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include "base/commandlineflags_declare.h"
 #include "base/gzipheader.h"
 #include "base/logging.h"
+#include "iobuffer/iobuffer.h"
+#include "net/httpconnection/zlibpool.h"
 #include "util/compression/zlib.h"
+
+DECLARE_int32(minloglevel);
 
 namespace {
 
@@ -45,8 +52,10 @@ void CheckHeader(const std::string& bytes) {
 }
 
 // The zlib library's inflate (window_bits as inflateInit2 takes them);
-// true when the stream ends exactly at the end of the input.
-bool Reference(const std::string& stream, int window_bits, std::string* out) {
+// true when the stream ends, exactly at the end of the input unless
+// trailing is allowed.
+bool Reference(const std::string& stream, int window_bits, std::string* out,
+               bool trailing = false) {
   z_stream z = {};
   CHECK_EQ(inflateInit2(&z, window_bits), Z_OK);
   z.next_in = const_cast<Bytef*>(Bytes(stream));
@@ -56,7 +65,7 @@ bool Reference(const std::string& stream, int window_bits, std::string* out) {
   z.avail_out = static_cast<uInt>(out->size());
   const int r = inflate(&z, Z_FINISH);
   out->resize(z.total_out);
-  const bool ok = r == Z_STREAM_END && z.avail_in == 0;
+  const bool ok = r == Z_STREAM_END && (trailing || z.avail_in == 0);
   inflateEnd(&z);
   return ok;
 }
@@ -91,6 +100,27 @@ void CheckDecoding(const std::string& stream, bool gzip, size_t chunk) {
   CHECK(pieces == reference);
 }
 
+void CheckGunzip(const std::string& stream) {
+  IOBuffer body;
+  body.WriteString(stream);
+  const bool ok = ZLibPool::Gunzip(&body, kMaxOutput);
+  const std::string left = body.ReadAtMost(-1).ToString();
+  std::string reference;
+  if (Reference(stream, 16 + 15, &reference) && reference.size() <= kMaxOutput) CHECK(ok);
+  if (ok) {
+    CHECK(Reference(stream, 16 + 15, &reference, true));
+    CHECK(left == reference);
+  } else {
+    CHECK(left.empty() || left == stream);
+  }
+
+  IOBuffer round;
+  round.WriteString(stream);
+  CHECK(ZLibPool::Gzip(&round));
+  CHECK(ZLibPool::Gunzip(&round, stream.size() + 1));
+  CHECK(round.ReadAtMost(-1) == stream);
+}
+
 void CheckRoundTrip(const std::string& bytes, bool gzip, int level) {
   ZLib zlib;
   if (gzip) zlib.SetGzipHeaderMode();
@@ -121,6 +151,12 @@ void CheckRoundTrip(const std::string& bytes, bool gzip, int level) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The HTTP layer's gunzip logs each refused body.
+  FLAGS_minloglevel = 3;
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 64 * 1024) return 0;
   FuzzedDataProvider provider(data, size);
@@ -130,6 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string rest = provider.ConsumeRemainingBytesAsString();
   CheckHeader(rest);
   CheckDecoding(rest, gzip, chunk);
+  CheckGunzip(rest);
   CheckRoundTrip(rest, gzip, level);
   return 0;
 }
