@@ -1,13 +1,11 @@
 // The crypto library's main road beside libsodium: SHA-256 and SHA-512
 // over 16 KiB, and AES-256-GCM sealing of 16 KiB through a GCM context set
 // up once per key and copied per message, as the AEAD layer does. Each
-// case prints ours, libsodium's and the ratio (below 1: ours is faster).
+// case prints ours, libsodium's and the ratio (below 1: ours is faster),
+// after checking that both compute the same digest or sealed message.
 // The big-number word kernels of 2048-bit operands run beside libsodium's
 // little-endian addition and beside the portable 128-bit-product loops
 // that run on processors without MULX and ADX.
-//
-//   crypto_bench            full measurement
-//   crypto_bench --smoke    one short repetition per case
 #include <sodium.h>
 #include <stdio.h>
 #include <string.h>
@@ -29,7 +27,7 @@ constexpr size_t kLen = 16 * 1024;
 // 2048-bit operands, the size of RSA and Diffie-Hellman moduli.
 constexpr int kWords = 32;
 
-void BigNumberKernels(const bench::Options& options) {
+void BigNumberKernels() {
   BN_ULONG a[kWords], b[kWords], r[kWords + 1];
   const std::string bytes = bench::RandomBytes(2 * sizeof(a));
   memcpy(a, bytes.data(), sizeof(a));
@@ -50,8 +48,7 @@ void BigNumberKernels(const bench::Options& options) {
           sodium_add(sum, reinterpret_cast<const uint8_t*>(b), sizeof(sum));
           bench::ClobberMemory();
         }
-      },
-      options);
+      });
 
   const char* mul_add_name = (TESSEL_ia32cap_P[2] & (kTesselCap2Bmi2 | kTesselCap2Adx)) ==
                                      (kTesselCap2Bmi2 | kTesselCap2Adx)
@@ -69,8 +66,7 @@ void BigNumberKernels(const bench::Options& options) {
           bench::DoNotOptimize(
               crypto_internal::bn_mul_add_words_portable(r, a, kWords, b[i & 7]));
         }
-      },
-      options);
+      });
 
   BN_ULONG product[16];
   bench::Compare(
@@ -90,18 +86,12 @@ void BigNumberKernels(const bench::Options& options) {
           }
           bench::ClobberMemory();
         }
-      },
-      options);
+      });
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  bench::Options options;
-  if (argc > 1 && strcmp(argv[1], "--smoke") == 0) {
-    options.repetitions = 1;
-    options.min_repetition_ms = 1;
-  }
+int main() {
   if (sodium_init() < 0) {
     fprintf(stderr, "libsodium failed to initialise\n");
     return 1;
@@ -109,6 +99,15 @@ int main(int argc, char** argv) {
   const std::string data = bench::RandomBytes(kLen);
   const uint8_t* in = reinterpret_cast<const uint8_t*>(data.data());
 
+  {
+    SHA256_CTX ctx;
+    uint8_t ours[32], theirs[32];
+    SHA256_Init(&ctx);
+    SHA256_Update(&ctx, in, kLen);
+    SHA256_Final(ours, &ctx);
+    crypto_hash_sha256(theirs, in, kLen);
+    bench::ExpectSame(memcmp(ours, theirs, sizeof ours) == 0, "SHA-256");
+  }
   bench::Compare(
       "SHA-256, 16 KiB", kLen,
       [&](int64_t n) {
@@ -127,9 +126,17 @@ int main(int argc, char** argv) {
           crypto_hash_sha256(md, in, kLen);
           bench::DoNotOptimize(md);
         }
-      },
-      options);
+      });
 
+  {
+    SHA512_CTX ctx;
+    uint8_t ours[64], theirs[64];
+    SHA512_Init(&ctx);
+    SHA512_Update(&ctx, in, kLen);
+    SHA512_Final(ours, &ctx);
+    crypto_hash_sha512(theirs, in, kLen);
+    bench::ExpectSame(memcmp(ours, theirs, sizeof ours) == 0, "SHA-512");
+  }
   bench::Compare(
       "SHA-512, 16 KiB", kLen,
       [&](int64_t n) {
@@ -148,10 +155,9 @@ int main(int argc, char** argv) {
           crypto_hash_sha512(md, in, kLen);
           bench::DoNotOptimize(md);
         }
-      },
-      options);
+      });
 
-  BigNumberKernels(options);
+  BigNumberKernels();
 
   if ((TESSEL_ia32cap_P[1] & kTesselCap1Aesni) == 0 || !crypto_aead_aes256gcm_is_available()) {
     printf("AES-256-GCM: no AES instructions on this processor, not run\n");
@@ -169,6 +175,19 @@ int main(int argc, char** argv) {
   uint8_t* o = reinterpret_cast<uint8_t*>(out.data());
   const uint8_t* n12 = reinterpret_cast<const uint8_t*>(nonce.data());
   const uint8_t* a = reinterpret_cast<const uint8_t*>(aad.data());
+  {
+    GCM128_CONTEXT msg = gcm;
+    CRYPTO_gcm128_setiv(&msg, &aes, n12, 12);
+    CRYPTO_gcm128_aad(&msg, a, aad.size());
+    CRYPTO_gcm128_encrypt_ctr32(&msg, &aes, in, o, kLen, ctr);
+    CRYPTO_gcm128_tag(&msg, o + kLen, 16);
+    std::string theirs(kLen + 16, 0);
+    unsigned long long theirs_len = 0;
+    crypto_aead_aes256gcm_encrypt(reinterpret_cast<uint8_t*>(theirs.data()), &theirs_len, in,
+                                  kLen, a, aad.size(), nullptr, n12,
+                                  reinterpret_cast<const uint8_t*>(key.data()));
+    bench::ExpectSame(theirs_len == kLen + 16 && theirs == out, "AES-256-GCM seal");
+  }
   bench::Compare(
       "AES-256-GCM seal, 16 KiB", kLen,
       [&](int64_t n) {
@@ -188,7 +207,6 @@ int main(int argc, char** argv) {
                                         reinterpret_cast<const uint8_t*>(key.data()));
           bench::ClobberMemory();
         }
-      },
-      options);
+      });
   return 0;
 }
