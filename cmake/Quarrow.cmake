@@ -51,13 +51,14 @@ endif()
 
 # Coverage-guided fuzzing (clang): every library is instrumented for
 # libFuzzer and built with ASan+UBSan, and fuzz/ adds the targets. Such a
-# tree builds its "fuzzers" target, not the deliverables.
+# tree builds its "fuzzers" target, not the deliverables. -O1 and line
+# tables only keep the build short: CI builds this tree on every run.
 if(QUARROW_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "QUARROW_FUZZ needs clang")
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined
-    -fno-sanitize-recover=all -gline-tables-only)
+    -fno-sanitize-recover=all -O1 -gline-tables-only)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 
