@@ -10,6 +10,7 @@
 
 #include "bench/harness.h"
 #include "bench/inputs.h"
+#include "bench/zlib_baseline.h"
 #include "util/compression/flate/internal/inflate.h"
 #include "util/compression/flate_io.h"
 #include "util/compression/krelmo/internal/krelmo.h"
@@ -17,20 +18,11 @@
 
 namespace {
 
-std::string ZlibCompress(const std::string& input, int level) {
-  uLongf size = compressBound(input.size());
-  std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(&out[0]), &size,
-            reinterpret_cast<const Bytef*>(input.data()), input.size(), level);
-  out.resize(size);
-  return out;
-}
-
 void KrelmoBeside(const char* what, const std::string& input) {
   util::compression::krelmo::Krelmo krelmo;
   std::string packed;
   krelmo.Compress(input, &packed);
-  const std::string zpacked = ZlibCompress(input, 1);
+  const std::string zpacked = bench::ZlibCompress(input, 1);
   printf("%s: %zu bytes; Krelmo %zu bytes (%.1f%%), zlib level 1 %zu bytes (%.1f%%)\n",
          what, input.size(), packed.size(), 100.0 * packed.size() / input.size(),
          zpacked.size(), 100.0 * zpacked.size() / input.size());
@@ -57,11 +49,7 @@ void KrelmoBeside(const char* what, const std::string& input) {
   bench::ExpectSame(
       krelmo.RawUncompress(packed.data(), packed.size(), &back[0], back.size()) && back == input,
       std::string("Krelmo's round trip of ") + what);
-  uLongf zsize = back.size();
-  bench::ExpectSame(uncompress(reinterpret_cast<Bytef*>(&back[0]), &zsize,
-                               reinterpret_cast<const Bytef*>(zpacked.data()),
-                               zpacked.size()) == Z_OK &&
-                        zsize == input.size() && back == input,
+  bench::ExpectSame(bench::ZlibUncompressesTo(zpacked, input),
                     std::string("zlib's round trip of ") + what);
   bench::Compare(
       std::string("Krelmo uncompress vs zlib uncompress, ") + what, input.size(),

@@ -12,6 +12,7 @@
 
 #include "bench/harness.h"
 #include "bench/inputs.h"
+#include "bench/zlib_baseline.h"
 #include "util/vrisk/vrisk_codec.h"
 
 namespace {
@@ -36,19 +37,10 @@ std::string StructuredText(size_t n) {
   return s;
 }
 
-std::string ZlibCompress(const std::string& input) {
-  uLongf size = compressBound(input.size());
-  std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(&out[0]), &size,
-            reinterpret_cast<const Bytef*>(input.data()), input.size(), 1);
-  out.resize(size);
-  return out;
-}
-
 void Beside(const char* what, const std::string& input, bool against_memcpy) {
   std::string packed;
   vrisk::Compress(input.data(), input.size(), &packed);
-  const std::string zpacked = ZlibCompress(input);
+  const std::string zpacked = bench::ZlibCompress(input, 1);
   printf("%s: %zu bytes; Vrisk %zu bytes (%.1f%%), zlib level 1 %zu bytes (%.1f%%)\n", what,
          input.size(), packed.size(), 100.0 * packed.size() / input.size(), zpacked.size(),
          100.0 * zpacked.size() / input.size());
@@ -76,11 +68,7 @@ void Beside(const char* what, const std::string& input, bool against_memcpy) {
   std::string back(input.size(), '\0');
   bench::ExpectSame(vrisk::RawUncompress(packed.data(), packed.size(), &back[0]) && back == input,
                     std::string("Vrisk's round trip of ") + what);
-  uLongf zsize = back.size();
-  bench::ExpectSame(uncompress(reinterpret_cast<Bytef*>(&back[0]), &zsize,
-                               reinterpret_cast<const Bytef*>(zpacked.data()),
-                               zpacked.size()) == Z_OK &&
-                        zsize == input.size() && back == input,
+  bench::ExpectSame(bench::ZlibUncompressesTo(zpacked, input),
                     std::string("zlib's round trip of ") + what);
   bench::Compare(
       std::string("Vrisk uncompress vs zlib inflate, ") + what, input.size(),
