@@ -6,6 +6,7 @@
 
 #include "crypto/cpu.h"
 #include "crypto/sha/sha_kernels.h"
+#include "crypto/target_region.h"
 
 namespace {
 
@@ -57,19 +58,17 @@ inline uint32_t LoadBe32(const uint8_t* p) {
 
 }  // namespace
 
-#pragma GCC push_options
-#pragma GCC target("ssse3")
+TESSEL_TARGET_BEGIN("ssse3")
 #define SHA1_VECTOR_NAME Sha1Ssse3
 #include "crypto/sha/asm/sha1_vector.inc"
 #undef SHA1_VECTOR_NAME
-#pragma GCC pop_options
+TESSEL_TARGET_END
 
-#pragma GCC push_options
-#pragma GCC target("avx")
+TESSEL_TARGET_BEGIN("avx")
 #define SHA1_VECTOR_NAME Sha1Avx
 #include "crypto/sha/asm/sha1_vector.inc"
 #undef SHA1_VECTOR_NAME
-#pragma GCC pop_options
+TESSEL_TARGET_END
 
 namespace crypto_internal {
 

@@ -9,6 +9,7 @@
 
 #include "crypto/cpu.h"
 #include "crypto/sha/sha_kernels.h"
+#include "crypto/target_region.h"
 
 namespace {
 
@@ -105,23 +106,21 @@ inline uint64_t LoadBe64(const uint8_t* p) {
 
 }  // namespace
 
-#pragma GCC push_options
-#pragma GCC target("avx")
+TESSEL_TARGET_BEGIN("avx")
 #define SHA512_VECTOR_NAME Sha512Avx
 #define SHA512_VECTOR_ROTR(x, n) _mm_or_si128(_mm_srli_epi64(x, n), _mm_slli_epi64(x, 64 - (n)))
 #include "crypto/sha/asm/sha512_vector.inc"
 #undef SHA512_VECTOR_ROTR
 #undef SHA512_VECTOR_NAME
-#pragma GCC pop_options
+TESSEL_TARGET_END
 
-#pragma GCC push_options
-#pragma GCC target("avx,xop")
+TESSEL_TARGET_BEGIN("avx,xop")
 #define SHA512_VECTOR_NAME Sha512Xop
 #define SHA512_VECTOR_ROTR(x, n) _mm_roti_epi64(x, 64 - (n))
 #include "crypto/sha/asm/sha512_vector.inc"
 #undef SHA512_VECTOR_ROTR
 #undef SHA512_VECTOR_NAME
-#pragma GCC pop_options
+TESSEL_TARGET_END
 
 namespace crypto_internal {
 
