@@ -2,11 +2,7 @@
 // task records from the per-thread free lists against malloc/free, and
 // alarm lists under add-and-cancel traffic from 8 threads against one
 // std::multimap behind one std::mutex.
-//
-//   eventmanager_structures_bench           full measurement
-//   eventmanager_structures_bench --smoke   one short repetition per case
 #include <stdlib.h>
-#include <string.h>
 
 #include <functional>
 #include <map>
@@ -37,8 +33,6 @@ using eventmanager::TaskKey;
 constexpr int kThreads = 8;
 constexpr int kPendingAlarms = 8192;
 
-bench::Options g_options;
-
 void TaskRecords() {
   TaskInfo::ThreadLocalFreelists* ts = TaskInfo::GetThreadState();
   Compare(
@@ -56,8 +50,7 @@ void TaskRecords() {
           DoNotOptimize(p);
           free(p);
         }
-      },
-      g_options);
+      });
   // Runs of 600 pass through the secondary list and the shared vector.
   constexpr int kRun = 600;
   std::vector<TaskInfo*> records(kRun);
@@ -77,8 +70,7 @@ void TaskRecords() {
           DoNotOptimize(blocks.data());
           for (void* b : blocks) free(b);
         }
-      },
-      g_options);
+      });
 }
 
 // The baseline alarm list: a multimap from due time to record, one mutex.
@@ -170,17 +162,13 @@ void AlarmLists() {
     const std::function<void()> ours = [&, list] { AddAndCancel(list, start, second, ++step); };
     Compare(std::string(c.name) + " alarm list add+cancel, 8 threads, vs std::multimap + std::mutex",
             0, [&](int64_t n) { ours_crew.Run(n, ours); },
-            [&](int64_t n) { their_crew.Run(n, theirs); }, g_options);
+            [&](int64_t n) { their_crew.Run(n, theirs); });
   }
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc > 1 && strcmp(argv[1], "--smoke") == 0) {
-    g_options.repetitions = 1;
-    g_options.min_repetition_ms = 1;
-  }
+int main() {
   TaskRecords();
   AlarmLists();
   return 0;
