@@ -15,7 +15,7 @@
 namespace stats {
 namespace internal {
 
-class HistogramOptionsRep;
+struct HistogramOptionsRep;
 
 class HistogramBoundaries {
  public:
