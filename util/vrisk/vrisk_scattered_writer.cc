@@ -36,6 +36,9 @@ void VriskScatteredWriter<Allocator>::SetExpectedLength(size_t len) {
 template <typename Allocator>
 bool VriskScatteredWriter<Allocator>::Append(const char* ip, size_t len) {
   if (static_cast<size_t>(op_limit_ - op_ptr_) >= len) {
+    // A literal cut at its start appends nothing, possibly before the
+    // first block exists.
+    if (len == 0) return true;
     memcpy(op_ptr_, ip, len);
     op_ptr_ += len;
     return true;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "strings/bytestream.h"
+#include "strings/cord.h"
 #include "testing/sample_data.h"
 #include "testing/test.h"
 #include "util/vrisk/vrisk_codec.h"
@@ -135,6 +137,12 @@ TEST_CASE("decompression of hand-made streams") {
     const bool ok = length_ok && Vrisk::RawUncompress(c.compressed, out.empty() ? nullptr : &out[0]);
     EXPECT_EQ(ok, c.ok);
     if (c.ok) EXPECT_EQ(out, c.output);
+    // The decoder into blocks of its own keeps what it decoded before the
+    // fault, and no more than the stream promised.
+    strings::ArrayByteSource source(c.compressed);
+    const Cord prefix = Vrisk::UncompressAsMuchAsPossible(&source);
+    if (c.ok) EXPECT_EQ(prefix, Cord(c.output));
+    if (length_ok) EXPECT_LE(prefix.size(), length);
   }
 }
 
