@@ -88,7 +88,8 @@ void CheckInstant(base::Time t, base::TimeZone tz) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 512) return 0;
   FuzzedDataProvider provider(data, size);
-  const int offset = 60 * provider.ConsumeIntegralInRange(-24 * 60, 24 * 60);
+  // Offsets within a day: the offset reader takes hours 0 to 23 only.
+  const int offset = 60 * provider.ConsumeIntegralInRange(-24 * 60 + 1, 24 * 60 - 1);
   const base::TimeZone tz = provider.ConsumeBool() ? base::UTCTimeZone()
                                                    : base::FixedTimeZone(offset);
   const int64_t seconds = provider.ConsumeIntegralInRange(kMinSeconds, kMaxSeconds);
