@@ -526,6 +526,12 @@ void ZoneInfo::ExtendTransitions(const std::string& name,
     RAW_LOG(ERROR, "%s: Old transitions for POSIX spec", name.c_str());
     return;
   }
+  // The rule's 400 years after the last transition, with any offset, must
+  // stay within the seconds an int64 holds.
+  if (transitions_.back().unix_time > int64{1} << 62) {
+    RAW_LOG(ERROR, "%s: Transitions too late for POSIX spec", name.c_str());
+    return;
+  }
   const Transition& last = transitions_.back();
   const Transition& second_last = transitions_[transitions_.size() - 2];
   const uint8 last_type_index = last.type_index;

@@ -359,6 +359,10 @@ TEST_CASE("Footer problems are reported and the file's own data used") {
   too_few.type_indices.resize(1);
   TzFile old = Eastern();
   for (int64& t : old.times) t -= Utc(2010, 1, 1, 0, 0, 0);
+  // Whole 400-year cycles keep the calendar: the last two transitions stay
+  // in one year, beyond 2^62 seconds.
+  TzFile late = Eastern();
+  for (int64& t : late.times) t += int64{365500000} * 12622780800;
   TzFile split_years = Eastern();
   split_years.times[5] = Utc(2008, 1, 5, 6, 0, 0);
   TzFile fixed_rule = Eastern();
@@ -380,6 +384,8 @@ TEST_CASE("Footer problems are reported and the file's own data used") {
       {"too few transitions", too_few,
        "Test/Footer: Too few transitions for POSIX spec", true},
       {"old transitions", old, "Test/Footer: Old transitions for POSIX spec",
+       false},
+      {"transitions too late", late, "Test/Footer: Transitions too late for POSIX spec",
        false},
       {"final transitions in two years", split_years,
        "Test/Footer: Final transitions not in same year", true},
