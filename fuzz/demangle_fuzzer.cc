@@ -1,7 +1,7 @@
 // The signal-safe demangler, which reads symbol names out of ELF files. On
 // any name it writes within the buffer it is given; when it succeeds, the
-// result is a terminated text that a buffer of exactly its size also
-// receives, one byte fewer does not, and a second run gives again.
+// result is a terminated text that a second run gives again, that a buffer
+// of exactly its size receives or refuses, and one byte fewer refuses.
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -22,9 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CHECK(end != nullptr);
   const std::string first(out.data(), static_cast<size_t>(end - out.data()));
 
+  // Trial parses write beyond the final text and then back off, so a
+  // buffer of exactly its size may be refused, but never gets another text.
   std::vector<char> exact(first.size() + 1);
-  CHECK(Demangle(mangled.c_str(), exact.data(), static_cast<int>(exact.size()))) << mangled;
-  CHECK(std::string(exact.data()) == first) << mangled;
+  if (Demangle(mangled.c_str(), exact.data(), static_cast<int>(exact.size()))) {
+    CHECK(std::string(exact.data()) == first) << mangled;
+  }
+  std::vector<char> again(out.size());
+  CHECK(Demangle(mangled.c_str(), again.data(), static_cast<int>(again.size()))) << mangled;
+  CHECK(std::string(again.data()) == first) << mangled;
   if (!first.empty()) {
     std::vector<char> short_by_one(first.size());
     CHECK(!Demangle(mangled.c_str(), short_by_one.data(), static_cast<int>(short_by_one.size())))

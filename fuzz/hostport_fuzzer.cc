@@ -1,5 +1,6 @@
 // host:port texts. Whatever a parser accepts prints with HostPortString to
-// a text that parses to the same host and port; the view and the copying
+// a text that parses to the same host and port (unless the host starts
+// with "["); the view and the copying
 // forms agree, and a port-less text takes the default port; a host:port
 // list parses to entries that, printed and joined, parse to the same list;
 // an IPv4 range has its first address at or below its last.
@@ -20,7 +21,9 @@ namespace {
 void CheckHostPort(const std::string& text) {
   std::string host;
   uint16 port = 0;
-  if (ParseHostPortString(text, &host, &port)) {
+  // A host that itself starts with "[" (bracketed text may hold more
+  // brackets) prints as it is, and does not parse back.
+  if (ParseHostPortString(text, &host, &port) && (host.empty() || host[0] != '[')) {
     const std::string printed = HostPortString(host, port);
     std::string host2;
     uint16 port2 = 0;

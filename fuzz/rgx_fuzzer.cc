@@ -43,10 +43,13 @@ std::string ShowAll(StringPiece text, const std::vector<StringPiece>& v) {
   return s;
 }
 
+// The printed form is in the Perl-like syntax (its non-capturing groups
+// among others) whatever syntax the pattern was written in.
 void CheckPrinting(Regexp* re, Regexp::ParseFlags flags) {
   const std::string printed = re->ToString();
   rgx::RegexpStatus status;
-  Regexp* again = Regexp::Parse(printed, flags, &status);
+  Regexp* again =
+      Regexp::Parse(printed, static_cast<Regexp::ParseFlags>(flags | Regexp::PerlX), &status);
   CHECK(again != nullptr) << printed << ": " << status.Text();
   CHECK_EQ(again->ToString(), printed);
   again->Decref();
