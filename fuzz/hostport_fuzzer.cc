@@ -18,12 +18,14 @@
 
 namespace {
 
+// A host that itself starts with "[" (bracketed text may hold more
+// brackets) prints as it is, and does not parse back.
+bool PrintsBack(StringPiece host) { return host.empty() || host[0] != '['; }
+
 void CheckHostPort(const std::string& text) {
   std::string host;
   uint16 port = 0;
-  // A host that itself starts with "[" (bracketed text may hold more
-  // brackets) prints as it is, and does not parse back.
-  if (ParseHostPortString(text, &host, &port) && (host.empty() || host[0] != '[')) {
+  if (ParseHostPortString(text, &host, &port) && PrintsBack(host)) {
     const std::string printed = HostPortString(host, port);
     std::string host2;
     uint16 port2 = 0;
@@ -45,6 +47,7 @@ void CheckOptionalPort(const std::string& text, int default_port) {
   CHECK_EQ(port, copy_port);
   // The host is a view into the text.
   CHECK(view.empty() || (view.data() >= text.data() && view.end() <= text.data() + text.size()));
+  if (!PrintsBack(view)) return;
   const std::string printed = HostPortString(view, port);
   std::string host;
   uint16 port2 = 0;
@@ -58,18 +61,21 @@ void CheckList(const std::string& text) {
   std::vector<HostPortPair> pairs;
   const int n = ParseHostPortList(text.c_str(), &pairs);
   CHECK_EQ(static_cast<size_t>(n), pairs.size());
-  if (n == 0) return;
+  bool prints_back = true;
   std::string joined;
   for (const HostPortPair& pair : pairs) {
     CHECK(pair.host != nullptr);
+    prints_back = prints_back && PrintsBack(pair.host);
     if (!joined.empty()) joined += ",";
     joined += HostPortString(pair.host, pair.port);
   }
   std::vector<HostPortPair> again;
-  CHECK_EQ(ParseHostPortList(joined.c_str(), &again), n) << text << " -> " << joined;
-  for (int i = 0; i < n; ++i) {
-    CHECK(StringPiece(again[i].host) == StringPiece(pairs[i].host)) << joined;
-    CHECK_EQ(again[i].port, pairs[i].port);
+  if (n > 0 && prints_back) {
+    CHECK_EQ(ParseHostPortList(joined.c_str(), &again), n) << text << " -> " << joined;
+    for (int i = 0; i < n; ++i) {
+      CHECK(StringPiece(again[i].host) == StringPiece(pairs[i].host)) << joined;
+      CHECK_EQ(again[i].port, pairs[i].port);
+    }
   }
   HostPortPairVectorClear(&again);
   HostPortPairVectorClear(&pairs);

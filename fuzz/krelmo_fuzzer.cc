@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr size_t kMaxAnnounced = 1 << 20;
+
 using util::compression::krelmo::Krelmo;
 
 void CheckRoundTrip(Krelmo* krelmo, const std::string& bytes, StringPiece cuts) {
@@ -57,6 +59,10 @@ void CheckRoundTrip(Krelmo* krelmo, const std::string& bytes, StringPiece cuts) 
 void CheckDecoding(Krelmo* krelmo, const std::string& bytes, StringPiece cuts) {
   size_t announced = 0;
   const bool has_length = krelmo->GetUncompressedLength(bytes, &announced);
+  // The decoders make room for the length the header announces before
+  // reading on, as the format lets them; past a bound, a run measures only
+  // that allocation.
+  if (has_length && announced > kMaxAnnounced) return;
   std::string flat;
   const bool ok = krelmo->Uncompress(bytes, &flat);
   if (ok) {

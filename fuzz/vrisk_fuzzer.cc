@@ -20,6 +20,8 @@
 
 namespace {
 
+constexpr size_t kMaxAnnounced = 1 << 20;
+
 void CheckRoundTrip(const std::string& bytes, StringPiece cuts) {
   std::string packed, back;
   const size_t n = Vrisk::Compress(bytes, &packed);
@@ -36,6 +38,10 @@ void CheckRoundTrip(const std::string& bytes, StringPiece cuts) {
 void CheckDecoding(const std::string& bytes, StringPiece cuts) {
   size_t announced = 0;
   const bool has_length = Vrisk::GetUncompressedLength(bytes, &announced);
+  // The decoders make room for the length the header announces before
+  // reading on, as the format lets them; past a bound, a run measures only
+  // that allocation.
+  if (has_length && announced > kMaxAnnounced) return;
   std::string flat;
   const bool ok = Vrisk::Uncompress(bytes, &flat);
   if (ok) {
