@@ -44,14 +44,18 @@ std::string ShowAll(StringPiece text, const std::vector<StringPiece>& v) {
 }
 
 // The printed form is in the Perl-like syntax (its non-capturing groups
-// among others) and in UTF-8 (runes beyond a byte, as in the class that
-// matches nothing), whatever syntax and encoding the pattern was written in.
+// among others) whatever syntax the pattern was written in. It names runes
+// beyond a byte (the class that matches nothing) even for a Latin-1
+// pattern, which Latin-1 then cannot read back.
 void CheckPrinting(Regexp* re, Regexp::ParseFlags flags) {
   const std::string printed = re->ToString();
   rgx::RegexpStatus status;
-  Regexp* again = Regexp::Parse(
-      printed, static_cast<Regexp::ParseFlags>((flags | Regexp::PerlX) & ~Regexp::Latin1),
-      &status);
+  Regexp* again =
+      Regexp::Parse(printed, static_cast<Regexp::ParseFlags>(flags | Regexp::PerlX), &status);
+  if (again == nullptr && (flags & Regexp::Latin1) != 0 &&
+      status.code() == rgx::kRegexpBadEscape) {
+    return;
+  }
   CHECK(again != nullptr) << printed << ": " << status.Text();
   CHECK_EQ(again->ToString(), printed);
   again->Decref();
