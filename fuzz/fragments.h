@@ -1,6 +1,8 @@
 // Inputs of fuzz targets cut into fragments where the input itself says,
 // so that readers of chained buffers meet their pieces' edges anywhere:
 //
+//   StringPiece cuts, bytes;
+//   fuzzing::SplitCuts(input, &cuts, &bytes);
 //   Cord c = fuzzing::FragmentedCord(bytes, cuts);  // no copy of bytes
 //
 // Each byte of cuts gives the length (1 to 16) of the next fragment; the
@@ -17,6 +19,19 @@
 #include "strings/stringpiece.h"
 
 namespace fuzzing {
+
+// Up to 8 leading bytes of input before a 0xFF are the cuts, the rest the
+// payload; without such a mark there are no cuts and all is payload.
+inline void SplitCuts(StringPiece input, StringPiece* cuts, StringPiece* payload) {
+  const size_t mark = static_cast<size_t>(input.find('\xff'));
+  if (mark <= 8) {
+    *cuts = input.substr(0, mark);
+    *payload = input.substr(mark + 1);
+  } else {
+    *cuts = StringPiece();
+    *payload = input;
+  }
+}
 
 inline Cord FragmentedCord(StringPiece bytes, StringPiece cuts) {
   Cord cord;

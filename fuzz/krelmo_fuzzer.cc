@@ -81,15 +81,8 @@ void CheckDecoding(Krelmo* krelmo, const std::string& bytes, StringPiece cuts) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 256 * 1024) return 0;
-  // Up to 8 leading bytes before a 0xFF say where the Cords are cut.
-  const StringPiece input(reinterpret_cast<const char*>(data), size);
-  StringPiece cuts;
-  StringPiece payload = input;
-  const size_t mark = input.find('\xff');
-  if (mark != StringPiece::npos && mark <= 8) {
-    cuts = input.substr(0, mark);
-    payload = input.substr(mark + 1);
-  }
+  StringPiece cuts, payload;
+  fuzzing::SplitCuts(StringPiece(reinterpret_cast<const char*>(data), size), &cuts, &payload);
   static Krelmo* const krelmo = new Krelmo;  // reused, as callers reuse it
   const std::string bytes = payload.ToString();
   CheckRoundTrip(krelmo, bytes, cuts);

@@ -82,7 +82,7 @@ bool AllValid(const std::string& s) {
          UTF8IsStructurallyValid(s);
 }
 
-void CheckSpans(const std::string& text, const std::string& cuts) {
+void CheckSpans(const std::string& text, StringPiece cuts) {
   const size_t span = ReferenceSpan(text);
   CHECK_EQ(static_cast<size_t>(UTF8SpnStructurallyValid(text)), span);
   CHECK_EQ(static_cast<size_t>(UniLib::SpanStructurallyValid(text)), span);
@@ -146,11 +146,9 @@ void CheckCaseMappings(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
-  const std::string input(reinterpret_cast<const char*>(data), size);
-  // The first bytes up to a 0xFF cut the Cord; the rest (or all) is text.
-  const size_t mark = input.find('\xff');
-  const std::string cuts = mark == std::string::npos ? "" : input.substr(0, mark);
-  const std::string text = mark == std::string::npos ? input : input.substr(mark + 1);
+  StringPiece cuts, payload;
+  fuzzing::SplitCuts(StringPiece(reinterpret_cast<const char*>(data), size), &cuts, &payload);
+  const std::string text = payload.ToString();
   CheckSpans(text, cuts);
   CheckCoercion(text);
   CheckUnicodeText(text);

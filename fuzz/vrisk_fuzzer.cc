@@ -70,15 +70,8 @@ void CheckDecoding(const std::string& bytes, StringPiece cuts) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Up to 8 leading bytes before a 0xFF say where the Cords are cut.
-  const StringPiece input(reinterpret_cast<const char*>(data), size);
-  StringPiece cuts;
-  StringPiece payload = input;
-  const size_t mark = input.find('\xff');
-  if (mark != StringPiece::npos && mark <= 8) {
-    cuts = input.substr(0, mark);
-    payload = input.substr(mark + 1);
-  }
+  StringPiece cuts, payload;
+  fuzzing::SplitCuts(StringPiece(reinterpret_cast<const char*>(data), size), &cuts, &payload);
   const std::string bytes = payload.ToString();
   CheckRoundTrip(bytes, cuts);
   CheckDecoding(bytes, cuts);
