@@ -8,9 +8,6 @@
 //   - the same for a 2 KB text of 40 tags, most of them short, which
 //     spills the parser's 16 inline slots.
 // The tag text is built deterministically.
-//
-//   ravlin_tagging_bench            full measurement
-//   ravlin_tagging_bench --smoke    one short repetition per case
 #include <string.h>
 
 #include <cstdint>
@@ -58,8 +55,7 @@ std::string FortyTags() {
   return text;
 }
 
-void Case(const char* name, const std::string& text, int expected_tags,
-          const bench::Options& options) {
+void Case(const char* name, const std::string& text, int expected_tags) {
   auto parse = [&](int64_t n) {
     for (int64_t i = 0; i < n; ++i) {
       TagParser parser;
@@ -78,8 +74,7 @@ void Case(const char* name, const std::string& text, int expected_tags,
                      bench::ClobberMemory();
                      bench::DoNotOptimize(memchr(data, '\x01', size));
                    }
-                 },
-                 options);
+                 });
   bench::CompareWithAllocations(
       StrCat(name, ", against memchr finding every delimiter").c_str(), parse,
       [&](int64_t n) {
@@ -100,22 +95,17 @@ void Case(const char* name, const std::string& text, int expected_tags,
           bench::DoNotOptimize(found);
         }
       },
-      1000, options);
+      1000);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  bench::Options options;
-  if (argc > 1 && strcmp(argv[1], "--smoke") == 0) {
-    options.repetitions = 1;
-    options.min_repetition_ms = 1;
-  }
+int main() {
   TagParser::Initialize();
   const std::string sixteen = SixteenTags();
   const std::string forty = FortyTags();
   if (sixteen.size() != 2048 || forty.size() != 2048) abort();
-  Case("TagParser::Sanitize of 2 KB, 16 tags", sixteen, 16, options);
-  Case("TagParser::Sanitize of 2 KB, 40 tags", forty, 40, options);
+  Case("TagParser::Sanitize of 2 KB, 16 tags", sixteen, 16);
+  Case("TagParser::Sanitize of 2 KB, 40 tags", forty, 40);
   return 0;
 }
