@@ -9,9 +9,6 @@
 //   - IPAddress::ToCharBuf of IPv4 addresses against inet_ntop;
 //   - StringToIPAddress of IPv4 and IPv6 text against inet_pton.
 // Before timing a case, both sides must agree on every input.
-//
-//   ip_table_bench            full measurement
-//   ip_table_bench --smoke    one short repetition of each case
 #include <arpa/inet.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -31,8 +28,6 @@
 #include "net/util/ipaddress.h"
 
 namespace {
-
-bench::Options options;
 
 constexpr size_t kProbes = 1 << 16;
 
@@ -154,7 +149,7 @@ void CompareFindLongest(const char* name, const IPTable<int>& table,
           bench::DoNotOptimize(maps.FindLongest(keys[static_cast<size_t>(i) % kProbes]));
         }
       },
-      kProbes, options);
+      kProbes);
 }
 
 void FindLongestIPv4(const char* name, int (*length_of)(bench::Values&)) {
@@ -260,8 +255,7 @@ void ToCharBufIPv4() {
           bench::DoNotOptimize(
               inet_ntop(AF_INET, &raw[static_cast<size_t>(i) % kProbes], buffer, sizeof buffer));
         }
-      },
-      options);
+      });
 }
 
 void Parse(const char* name, int family) {
@@ -301,17 +295,12 @@ void Parse(const char* name, int family) {
         for (int64_t i = 0; i < n; ++i) {
           bench::DoNotOptimize(inet_pton(family, texts[static_cast<size_t>(i) % kProbes].c_str(), &ip));
         }
-      },
-      options);
+      });
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc > 1 && strcmp(argv[1], "--smoke") == 0) {
-    options.repetitions = 1;
-    options.min_repetition_ms = 1;
-  }
+int main() {
   FindLongestIPv4("IPTable::find_longest IPv4, 100k random", &RandomIPv4Length);
   FindLongestIPv4("IPTable::find_longest IPv4, 100k routing-shaped", &RoutingIPv4Length);
   FindLongestIPv6();
