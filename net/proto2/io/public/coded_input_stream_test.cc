@@ -331,6 +331,40 @@ TEST_CASE("a nested region: the budget is taken with the limit and given back wi
   EXPECT_FALSE(input.IncrementRecursionDepth());
 }
 
+// Reads everything the stream has, block by block.
+void Drain(CodedInputStream* input) {
+  const void* data;
+  int size;
+  while (input->GetDirectBufferPointer(&data, &size)) input->Advance(size);
+}
+
+// Lends the same buffer forever.
+class EndlessInputStream : public ZeroCopyInputStream {
+ public:
+  explicit EndlessInputStream(int block_size) : block_(block_size, 'e') {}
+  bool Next(const void** data, int* size) override {
+    *data = block_.data();
+    *size = static_cast<int>(block_.size());
+    count_ += *size;
+    return true;
+  }
+  void BackUp(int count) override {
+    backups.push_back(count);
+    count_ -= count;
+  }
+  bool Skip(int count) override {
+    count_ += count;
+    return true;
+  }
+  int64 ByteCount() const override { return count_; }
+
+  std::vector<int> backups;
+
+ private:
+  std::string block_;
+  int64 count_ = 0;
+};
+
 TEST_CASE("the total-bytes limit stops a read with an error and is not a clean end") {
   const std::string bytes(20, '\x01');
   for (const Source& source : kSources) {
@@ -354,10 +388,10 @@ TEST_CASE("the total-bytes limit stops a read with an error and is not a clean e
 }
 
 TEST_CASE("the total-bytes limit is never set below what was read, and then never warns") {
-  const std::string bytes(40 << 20, '\x01');
   testing::LogLines log;
   {
-    ArrayInputStream array(bytes.data(), static_cast<int>(bytes.size()), 8);
+    const std::string bytes(100, '\x01');
+    ArrayInputStream array(bytes.data(), 100, 8);
     CodedInputStream input(&array);
     REQUIRE(input.Skip(8));
     input.SetTotalBytesLimit(5, -1);
@@ -367,24 +401,17 @@ TEST_CASE("the total-bytes limit is never set below what was read, and then neve
     EXPECT_EQ(input.CurrentPosition(), 8);
   }
   {
-    ArrayInputStream array(bytes.data(), static_cast<int>(bytes.size()), 1 << 20);
-    CodedInputStream input(&array);
+    // 40 MiB, past the default warning threshold of 32 MiB.
+    EndlessInputStream endless(1 << 20);
+    CodedInputStream input(&endless);
     input.SetTotalBytesLimit(INT_MAX, -1);
     EXPECT_EQ(input.BytesUntilTotalBytesLimit(), -1);
-    const void* data;
-    int size;
-    while (input.GetDirectBufferPointer(&data, &size)) input.Advance(size);
+    input.PushLimit(40 << 20);
+    Drain(&input);
     EXPECT_EQ(input.CurrentPosition(), 40 << 20);
   }
   EXPECT_EQ(log.Count("dangerously large"), 0);
   EXPECT_EQ(log.Count("The total number of bytes read was"), 0);
-}
-
-// Reads everything the stream has, block by block.
-void Drain(CodedInputStream* input) {
-  const void* data;
-  int size;
-  while (input->GetDirectBufferPointer(&data, &size)) input->Advance(size);
 }
 
 TEST_CASE("the size warning is given once per stream, with a summary at the end") {
@@ -440,33 +467,6 @@ TEST_CASE("the size warning carries a stack trace for its first 20 occurrences o
   EXPECT_EQ(warnings, 22 * 2 + 20);
   EXPECT_EQ(log.Count("Reading dangerously large"), 22);
 }
-
-// Lends the same buffer forever.
-class EndlessInputStream : public ZeroCopyInputStream {
- public:
-  explicit EndlessInputStream(int block_size) : block_(block_size, 'e') {}
-  bool Next(const void** data, int* size) override {
-    *data = block_.data();
-    *size = static_cast<int>(block_.size());
-    count_ += *size;
-    return true;
-  }
-  void BackUp(int count) override {
-    backups.push_back(count);
-    count_ -= count;
-  }
-  bool Skip(int count) override {
-    count_ += count;
-    return true;
-  }
-  int64 ByteCount() const override { return count_; }
-
-  std::vector<int> backups;
-
- private:
-  std::string block_;
-  int64 count_ = 0;
-};
 
 TEST_CASE("nothing reads past the 2,147,483,647th byte; the cut-off bytes are given back") {
   EndlessInputStream endless(1 << 20);
