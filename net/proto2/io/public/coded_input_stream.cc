@@ -94,35 +94,25 @@ done:
 int CodedInputStream::default_recursion_limit_ = 100;
 
 CodedInputStream::CodedInputStream(ZeroCopyInputStream* input)
-    : buffer_(nullptr),
-      buffer_end_(nullptr),
-      input_(input),
-      total_bytes_read_(0),
-      overflow_bytes_(0),
-      last_tag_(0),
-      legitimate_message_end_(false),
-      aliasing_enabled_(false),
-      current_limit_(kint32max),
-      buffer_size_after_limit_(0),
-      total_bytes_limit_(kint32max),
-      total_bytes_warning_threshold_(kDefaultTotalBytesWarningThreshold),
-      recursion_budget_(default_recursion_limit_),
-      recursion_limit_(default_recursion_limit_),
-      extension_pool_(nullptr),
-      extension_factory_(nullptr) {
+    : CodedInputStream(input, nullptr, 0) {
   Refresh();
 }
 
 CodedInputStream::CodedInputStream(const uint8* buffer, int size)
+    : CodedInputStream(nullptr, buffer, size) {}
+
+CodedInputStream::CodedInputStream(ZeroCopyInputStream* input, const uint8* buffer, int size)
     : buffer_(buffer),
       buffer_end_(buffer + size),
-      input_(nullptr),
+      input_(input),
       total_bytes_read_(size),
       overflow_bytes_(0),
       last_tag_(0),
       legitimate_message_end_(false),
       aliasing_enabled_(false),
-      current_limit_(size),
+      // A flat array ends at its size; an input has no limit until one is
+      // pushed.
+      current_limit_(input == nullptr ? size : kint32max),
       buffer_size_after_limit_(0),
       total_bytes_limit_(kint32max),
       total_bytes_warning_threshold_(kDefaultTotalBytesWarningThreshold),

@@ -236,6 +236,8 @@ class CodedInputStream {
   bool ReadStringFallback(std::string* buffer, int size);
 
  private:
+  CodedInputStream(ZeroCopyInputStream* input, const uint8* buffer, int size);
+
   // Fetches the next non-empty block; the buffer must be empty.
   bool Refresh();
   // Cuts the buffer at the closest limit after a change of a limit or of

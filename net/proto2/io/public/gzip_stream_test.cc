@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "net/proto2/io/public/coded_stream.h"
+#include "net/proto2/io/public/test_streams.h"
 #include "net/proto2/io/public/zero_copy_stream_impl_lite.h"
 #include "testing/death.h"
 #include "testing/test.h"
@@ -14,6 +15,8 @@
 namespace proto2 {
 namespace io {
 namespace {
+
+using proto2_test::ReadAll;
 
 // Text-like bytes that compress, with some variety.
 std::string Text(size_t n) {
@@ -57,15 +60,6 @@ bool ZlibDecompress(const std::string& data, std::string* out, int flush = Z_FIN
   out->resize(z.total_out);
   inflateEnd(&z);
   return flush == Z_FINISH ? result == Z_STREAM_END : result == Z_OK;
-}
-
-// Everything a stream has, block by block.
-std::string ReadAll(ZeroCopyInputStream* input) {
-  std::string all;
-  const void* data;
-  int size;
-  while (input->Next(&data, &size)) all.append(static_cast<const char*>(data), size);
-  return all;
 }
 
 std::string Compress(const std::string& data, int format, int buffer_size = 65536) {

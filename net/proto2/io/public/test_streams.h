@@ -1,6 +1,6 @@
 // Zero-copy streams for the tests of this directory: a block-cutting input
-// that records what was asked of it, and an output that records aliased
-// and Cord writes. Test code only.
+// that records what was asked of it, an output that records aliased and
+// Cord writes, and small readers. Test code only.
 #ifndef NET_PROTO2_IO_PUBLIC_TEST_STREAMS_H_
 #define NET_PROTO2_IO_PUBLIC_TEST_STREAMS_H_
 
@@ -18,6 +18,20 @@ namespace proto2_test {
 using proto2::io::ArrayOutputStream;
 using proto2::io::ZeroCopyInputStream;
 using proto2::io::ZeroCopyOutputStream;
+
+// A lent block as a string.
+inline std::string BlockString(const void* data, int size) {
+  return std::string(static_cast<const char*>(data), size);
+}
+
+// Everything a stream still has, block by block.
+inline std::string ReadAll(ZeroCopyInputStream* input) {
+  std::string all;
+  const void* data;
+  int size;
+  while (input->Next(&data, &size)) all.append(static_cast<const char*>(data), size);
+  return all;
+}
 
 // Reads bytes in blocks of the given sizes (the last size repeats), and
 // counts the calls made on it.

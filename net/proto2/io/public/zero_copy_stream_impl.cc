@@ -26,6 +26,17 @@ int close_no_eintr(int fd) {
   return result;
 }
 
+// Closes fd; on failure keeps errno in *error.
+bool CloseFile(int fd, int* error) {
+  if (close_no_eintr(fd) != 0) {
+    *error = errno;
+    return false;
+  }
+  return true;
+}
+
+void LogCloseFailure(int error) { LOG(ERROR) << "close() failed: " << strerror(error); }
+
 }  // namespace
 
 // ---- CordInputStream
@@ -133,19 +144,13 @@ FileInputStream::CopyingFileInputStream::CopyingFileInputStream(int file_descrip
       previous_seek_failed_(false) {}
 
 FileInputStream::CopyingFileInputStream::~CopyingFileInputStream() {
-  if (close_on_delete_ && !Close()) {
-    LOG(ERROR) << "close() failed: " << strerror(errno_);
-  }
+  if (close_on_delete_ && !Close()) LogCloseFailure(errno_);
 }
 
 bool FileInputStream::CopyingFileInputStream::Close() {
   CHECK(!is_closed_);
   is_closed_ = true;
-  if (close_no_eintr(file_) != 0) {
-    errno_ = errno;
-    return false;
-  }
-  return true;
+  return CloseFile(file_, &errno_);
 }
 
 int FileInputStream::CopyingFileInputStream::Read(void* buffer, int size) {
@@ -192,19 +197,13 @@ FileOutputStream::CopyingFileOutputStream::CopyingFileOutputStream(int file_desc
     : file_(file_descriptor), close_on_delete_(false), is_closed_(false), errno_(0) {}
 
 FileOutputStream::CopyingFileOutputStream::~CopyingFileOutputStream() {
-  if (close_on_delete_ && !Close()) {
-    LOG(ERROR) << "close() failed: " << strerror(errno_);
-  }
+  if (close_on_delete_ && !Close()) LogCloseFailure(errno_);
 }
 
 bool FileOutputStream::CopyingFileOutputStream::Close() {
   CHECK(!is_closed_);
   is_closed_ = true;
-  if (close_no_eintr(file_) != 0) {
-    errno_ = errno;
-    return false;
-  }
-  return true;
+  return CloseFile(file_, &errno_);
 }
 
 bool FileOutputStream::CopyingFileOutputStream::Write(const void* buffer, int size) {

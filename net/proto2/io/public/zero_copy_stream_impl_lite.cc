@@ -17,19 +17,18 @@ constexpr int kDefaultBlockSize = 8192;
 
 }  // namespace
 
-// ---- ArrayInputStream
+// ---- The array streams
 
-ArrayInputStream::ArrayInputStream(const void* data, int size, int block_size)
-    : data_(static_cast<const uint8*>(data)),
-      size_(size),
+ArrayBlocks::ArrayBlocks(int size, int block_size)
+    : size_(size),
       block_size_(block_size > 0 ? block_size : size),
       position_(0),
       last_returned_size_(0) {}
 
-bool ArrayInputStream::Next(const void** data, int* size) {
+bool ArrayBlocks::NextBlock(int* offset, int* size) {
   if (position_ < size_) {
     last_returned_size_ = std::min(block_size_, size_ - position_);
-    *data = data_ + position_;
+    *offset = position_;
     *size = last_returned_size_;
     position_ += last_returned_size_;
     return true;
@@ -38,7 +37,7 @@ bool ArrayInputStream::Next(const void** data, int* size) {
   return false;
 }
 
-void ArrayInputStream::BackUp(int count) {
+void ArrayBlocks::BackUpBlock(int count) {
   CHECK_GT(last_returned_size_, 0)
       << "BackUp() can only be called after a successful Next().";
   CHECK_LE(count, last_returned_size_);
@@ -46,6 +45,18 @@ void ArrayInputStream::BackUp(int count) {
   position_ -= count;
   last_returned_size_ = 0;
 }
+
+ArrayInputStream::ArrayInputStream(const void* data, int size, int block_size)
+    : ArrayBlocks(size, block_size), data_(static_cast<const uint8*>(data)) {}
+
+bool ArrayInputStream::Next(const void** data, int* size) {
+  int offset;
+  if (!NextBlock(&offset, size)) return false;
+  *data = data_ + offset;
+  return true;
+}
+
+void ArrayInputStream::BackUp(int count) { BackUpBlock(count); }
 
 bool ArrayInputStream::Skip(int count) {
   CHECK_GE(count, 0);
@@ -60,35 +71,17 @@ bool ArrayInputStream::Skip(int count) {
 
 int64 ArrayInputStream::ByteCount() const { return position_; }
 
-// ---- ArrayOutputStream
-
 ArrayOutputStream::ArrayOutputStream(void* data, int size, int block_size)
-    : data_(static_cast<uint8*>(data)),
-      size_(size),
-      block_size_(block_size > 0 ? block_size : size),
-      position_(0),
-      last_returned_size_(0) {}
+    : ArrayBlocks(size, block_size), data_(static_cast<uint8*>(data)) {}
 
 bool ArrayOutputStream::Next(void** data, int* size) {
-  if (position_ < size_) {
-    last_returned_size_ = std::min(block_size_, size_ - position_);
-    *data = data_ + position_;
-    *size = last_returned_size_;
-    position_ += last_returned_size_;
-    return true;
-  }
-  last_returned_size_ = 0;
-  return false;
+  int offset;
+  if (!NextBlock(&offset, size)) return false;
+  *data = data_ + offset;
+  return true;
 }
 
-void ArrayOutputStream::BackUp(int count) {
-  CHECK_GT(last_returned_size_, 0)
-      << "BackUp() can only be called after a successful Next().";
-  CHECK_LE(count, last_returned_size_);
-  CHECK_GE(count, 0);
-  position_ -= count;
-  last_returned_size_ = 0;
-}
+void ArrayOutputStream::BackUp(int count) { BackUpBlock(count); }
 
 int64 ArrayOutputStream::ByteCount() const { return position_; }
 

@@ -33,10 +33,28 @@
 namespace proto2 {
 namespace io {
 
+// The block bookkeeping both array streams share (a detail of theirs):
+// blocks of at most block_size bytes (all size bytes when block_size <= 0),
+// and BackUp of the latest one only.
+class ArrayBlocks {
+ protected:
+  ArrayBlocks(int size, int block_size);
+
+  // The offset and size of the next block; false at the end.
+  bool NextBlock(int* offset, int* size);
+  void BackUpBlock(int count);
+
+  const int size_;
+  const int block_size_;
+  int position_;            // handed out so far, net of backed-up bytes
+  int last_returned_size_;  // of the latest successful Next; 0 after
+                            // BackUp, Skip or a failed Next
+};
+
 // Reads a byte array in blocks of at most block_size bytes (the whole array
 // when block_size <= 0). The array must outlive the stream; its blocks stay
 // valid for the stream's whole life (AllowsAliasing).
-class ArrayInputStream : public ZeroCopyInputStream {
+class ArrayInputStream : public ZeroCopyInputStream, private ArrayBlocks {
  public:
   ArrayInputStream(const void* data, int size, int block_size = -1);
 
@@ -48,16 +66,11 @@ class ArrayInputStream : public ZeroCopyInputStream {
 
  private:
   const uint8* const data_;
-  const int size_;
-  const int block_size_;
-  int position_;            // handed out so far, net of backed-up bytes
-  int last_returned_size_;  // of the latest successful Next; 0 after
-                            // BackUp, Skip or a failed Next
 };
 
 // Writes into a byte array of fixed size, in blocks of at most block_size
 // bytes (the whole array when block_size <= 0). Next fails once it is full.
-class ArrayOutputStream : public ZeroCopyOutputStream {
+class ArrayOutputStream : public ZeroCopyOutputStream, private ArrayBlocks {
  public:
   ArrayOutputStream(void* data, int size, int block_size = -1);
 
@@ -67,10 +80,6 @@ class ArrayOutputStream : public ZeroCopyOutputStream {
 
  private:
   uint8* const data_;
-  const int size_;
-  const int block_size_;
-  int position_;
-  int last_returned_size_;
 };
 
 // Appends to a string (not owned), which grows as blocks are requested: to

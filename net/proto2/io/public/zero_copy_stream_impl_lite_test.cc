@@ -16,11 +16,8 @@ namespace proto2 {
 namespace io {
 namespace {
 
+using proto2_test::BlockString;
 using proto2_test::RecordingInputStream;
-
-std::string Block(const void* data, int size) {
-  return std::string(static_cast<const char*>(data), size);
-}
 
 TEST_CASE("ArrayInputStream lends blocks of at most block_size and takes back a tail") {
   const char data[] = "0123456789";
@@ -28,13 +25,13 @@ TEST_CASE("ArrayInputStream lends blocks of at most block_size and takes back a 
   const void* block;
   int size;
   REQUIRE(input.Next(&block, &size));
-  EXPECT_EQ(Block(block, size), "0123");
+  EXPECT_EQ(BlockString(block, size), "0123");
   REQUIRE(input.Next(&block, &size));
-  EXPECT_EQ(Block(block, size), "4567");
+  EXPECT_EQ(BlockString(block, size), "4567");
   input.BackUp(2);
   EXPECT_EQ(input.ByteCount(), 6);
   REQUIRE(input.Next(&block, &size));
-  EXPECT_EQ(Block(block, size), "6789");
+  EXPECT_EQ(BlockString(block, size), "6789");
   EXPECT_FALSE(input.Next(&block, &size));
   EXPECT_EQ(input.ByteCount(), 10);
   EXPECT(input.AllowsAliasing());
@@ -326,11 +323,11 @@ TEST_CASE("CopyingInputStreamAdaptor returns backed-up bytes and skips within th
   EXPECT(input.Skip(2));  // within the backed-up bytes: no Read
   EXPECT_EQ(source.reads.size(), 1u);
   REQUIRE(input.Next(&block, &size));
-  EXPECT_EQ(Block(block, size), "6789");
+  EXPECT_EQ(BlockString(block, size), "6789");
   EXPECT(input.Skip(3));
   EXPECT_EQ(input.ByteCount(), 13);
   REQUIRE(input.Next(&block, &size));
-  EXPECT_EQ(Block(block, size), "def");
+  EXPECT_EQ(BlockString(block, size), "def");
   EXPECT_FALSE(input.Skip(1));
 }
 

@@ -28,20 +28,9 @@ namespace proto2 {
 namespace io {
 namespace {
 
+using proto2_test::BlockString;
+using proto2_test::ReadAll;
 using proto2_test::RecordingInputStream;
-
-std::string Block(const void* data, int size) {
-  return std::string(static_cast<const char*>(data), size);
-}
-
-// Everything a stream still has, block by block.
-std::string ReadAll(ZeroCopyInputStream* input) {
-  std::string all;
-  const void* data;
-  int size;
-  while (input->Next(&data, &size)) all.append(static_cast<const char*>(data), size);
-  return all;
-}
 
 // ---- Cord streams
 
@@ -63,17 +52,17 @@ TEST_CASE("CordInputStream lends fragments whole and takes back their tails") {
   const void* data;
   int size;
   REQUIRE(input.Next(&data, &size));
-  EXPECT_EQ(Block(data, size), std::string(100, 'a'));
+  EXPECT_EQ(BlockString(data, size), std::string(100, 'a'));
   input.BackUp(30);
   EXPECT_EQ(input.ByteCount(), 70);
   REQUIRE(input.Next(&data, &size));
   EXPECT_EQ(size, 30);
   REQUIRE(input.Next(&data, &size));
-  EXPECT_EQ(Block(data, size), std::string(50, 'b'));
+  EXPECT_EQ(BlockString(data, size), std::string(50, 'b'));
   EXPECT(input.Skip(60));  // 60 of c
   EXPECT_EQ(input.ByteCount(), 210);
   REQUIRE(input.Next(&data, &size));
-  EXPECT_EQ(Block(data, size), std::string(20, 'c'));
+  EXPECT_EQ(BlockString(data, size), std::string(20, 'c'));
   input.BackUp(10);
   EXPECT_FALSE(input.Skip(11));
   EXPECT_EQ(input.ByteCount(), 230);
@@ -181,7 +170,7 @@ TEST_CASE("file streams round trip through a file; a skip may pass the end") {
   input.BackUp(400);
   EXPECT(input.Skip(1400));  // 400 backed up, then a seek
   REQUIRE(input.Next(&data, &size));
-  EXPECT_EQ(Block(data, size), expected.substr(2000, 1000));
+  EXPECT_EQ(BlockString(data, size), expected.substr(2000, 1000));
   // A regular file accepts any position: the full count is reported.
   EXPECT(input.Skip(100000));
   EXPECT_FALSE(input.Next(&data, &size));
@@ -200,7 +189,7 @@ TEST_CASE("a pipe's Skip tries lseek once, then reads") {
   const void* data;
   int size;
   REQUIRE(input.Next(&data, &size));
-  EXPECT_EQ(Block(data, size), "3456");
+  EXPECT_EQ(BlockString(data, size), "3456");
 
   // Put a regular file behind the same descriptor: a retried lseek would
   // now succeed and report the full count; reading reports the end.
@@ -378,7 +367,7 @@ TEST_CASE("ConcatenatingInputStream reads its streams in order as one") {
   const void* data;
   int size;
   REQUIRE(skipping.Next(&data, &size));
-  EXPECT_EQ(Block(data, size), "def");
+  EXPECT_EQ(BlockString(data, size), "def");
   skipping.BackUp(1);
   EXPECT_EQ(ReadAll(&skipping), "fg");
   EXPECT_FALSE(skipping.Skip(1));
