@@ -15,7 +15,9 @@ void arena_free(void* object, size_t) { free(object); }
 }  // namespace internal
 
 constinit thread_local Arena::ThreadCacheRecord Arena::thread_cache_ = {-1, nullptr};
-base::SequenceNumber Arena::lifecycle_id_generator_;
+// Linker-initialised at 0: an arena built by another static initialiser
+// before this file's still draws distinct ids.
+base::SequenceNumber Arena::lifecycle_id_generator_(base::LINKER_INITIALIZED);
 
 Arena::Arena() { Init(); }
 
