@@ -152,7 +152,8 @@ void GzipOutputStream::Init(ZeroCopyOutputStream* sub_stream, const Options& opt
   sub_stream_ = sub_stream;
   sub_data_ = nullptr;
   sub_data_size_ = 0;
-  input_buffer_length_ = options.buffer_size;
+  // A writer lent empty blocks would never get anywhere.
+  input_buffer_length_ = options.buffer_size > 0 ? options.buffer_size : kDefaultBufferSize;
   input_buffer_ = malloc(input_buffer_length_);
   CHECK(input_buffer_ != NULL);
   memset(&zcontext_, 0, sizeof(zcontext_));

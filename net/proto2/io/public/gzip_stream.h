@@ -80,7 +80,8 @@ class GzipOutputStream : public ZeroCopyOutputStream {
     Options();
 
     int format;                // GZIP or ZLIB
-    int buffer_size;           // of the blocks handed to the writer
+    int buffer_size;           // of the blocks handed to the writer; 65536
+                               // when 0 or less
     int compression_level;     // zlib's; -1 is its default level
     int compression_strategy;  // zlib's; 0 is its default strategy
   };

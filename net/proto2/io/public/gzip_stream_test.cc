@@ -247,6 +247,32 @@ TEST_CASE("a second Close fails; destruction after Close writes nothing") {
   EXPECT_EQ(inflated, std::string(100, 'g'));
 }
 
+TEST_CASE("a buffer size of 0 or less means 65536") {
+  const std::string text = Text(200000);
+  for (int buffer_size : {0, -5}) {
+    CAPTURE(buffer_size);
+    std::string out;
+    StringOutputStream string_output(&out);
+    GzipOutputStream::Options options;
+    options.buffer_size = buffer_size;
+    {
+      GzipOutputStream gzip(&string_output, options);
+      void* data;
+      int size;
+      REQUIRE(gzip.Next(&data, &size));
+      EXPECT_EQ(size, 65536);
+      memcpy(data, text.data(), size);
+    }
+    ArrayInputStream array(out.data(), static_cast<int>(out.size()));
+    GzipInputStream gzip(&array, GzipInputStream::AUTO, buffer_size);
+    const void* data;
+    int size;
+    REQUIRE(gzip.Next(&data, &size));
+    EXPECT_EQ(size, 65536);
+    EXPECT(std::string(static_cast<const char*>(data), size) == text.substr(0, 65536));
+  }
+}
+
 TEST_CASE("a sub-stream that refuses room fails the writer") {
   char room[20];
   ArrayOutputStream array(room, sizeof room);
