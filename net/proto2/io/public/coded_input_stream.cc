@@ -18,6 +18,7 @@
 #include "net/proto2/public/arena.h"
 #include "strings/cord.h"
 #include "strings/cord_reader.h"
+#include "util/coding/endian.h"
 #include "util/vorl/stl_util.h"
 
 namespace proto2 {
@@ -53,40 +54,66 @@ inline void CheckFirstByte(const uint8* buffer, uint32 first_byte) {
   }
 }
 
-// Decodes a varint whose first byte, first_byte (high bit set), is at
-// buffer and which is known to end within the memory there. Keeps the low
-// 32 bits of varints up to 10 bytes; null for a longer one.
-inline const uint8* ReadVarint32FromArray(uint32 first_byte, const uint8* buffer,
-                                          uint32* value) {
-  CheckFirstByte(buffer, first_byte);
-  const uint8* ptr = buffer;
-  uint32 b;
-  uint32 result = first_byte - 0x80;
-  ++ptr;
-  b = *(ptr++);
-  result += b << 7;
-  if (!(b & 0x80)) goto done;
-  result -= 0x80 << 7;
-  b = *(ptr++);
-  result += b << 14;
-  if (!(b & 0x80)) goto done;
-  result -= 0x80 << 14;
-  b = *(ptr++);
-  result += b << 21;
-  if (!(b & 0x80)) goto done;
-  result -= 0x80 << 21;
-  b = *(ptr++);
-  result += b << 28;  // the continuation bit falls off the top
-  if (!(b & 0x80)) goto done;
-  // Bits beyond 32: skip the rest of a varint of up to 10 bytes.
-  for (int i = 0; i < 5; ++i) {
-    b = *(ptr++);
-    if (!(b & 0x80)) goto done;
+// Decodes, at ptr, a varint known to end before end, keeping bits 0-63 of
+// varints of up to 10 bytes; null (nothing decoded) for a longer one.
+inline const uint8* DecodeVarint64InPlace(const uint8* ptr, const uint8* end, uint64* value) {
+  if (end - ptr >= 8) {
+    // A word at a time, without a branch per byte: the first byte with its
+    // high bit clear ends the varint; its 7-bit groups are then packed
+    // pairwise into 14, 28 and 56 bits.
+    const uint64 word = LittleEndian::Load64(ptr);
+    const uint64 stops = ~word & 0x8080808080808080ull;
+    const int bits = stops != 0 ? __builtin_ctzll(stops) + 1 : 64;
+    uint64 x = word & (~0ull >> (64 - bits)) & 0x7F7F7F7F7F7F7F7Full;
+    x = ((x & 0x7F007F007F007F00ull) >> 1) | (x & 0x007F007F007F007Full);
+    x = ((x & 0x3FFF00003FFF0000ull) >> 2) | (x & 0x00003FFF00003FFFull);
+    x = ((x & 0x0FFFFFFF00000000ull) >> 4) | (x & 0x000000000FFFFFFFull);
+    if (stops != 0) {
+      *value = x;
+      return ptr + bits / 8;
+    }
+    // Eight bytes with the high bit set: the varint ends in its 9th or
+    // 10th byte (both present: the caller knows it ends before end), or it
+    // is too long. Bits beyond 64 are dropped.
+    uint32 b = ptr[8];
+    x |= static_cast<uint64>(b & 0x7F) << 56;
+    if (!(b & 0x80)) {
+      *value = x;
+      return ptr + 9;
+    }
+    b = ptr[9];
+    x |= static_cast<uint64>(b) << 63;
+    if (!(b & 0x80)) {
+      *value = x;
+      return ptr + 10;
+    }
+    return nullptr;
   }
-  return nullptr;
+  // Fewer than 8 bytes, the last one ending the varint: byte by byte, in
+  // 32-bit accumulators.
+  uint32 b;
+  uint32 part0 = 0, part1 = 0;
+  b = *(ptr++); part0  = b      ; if (!(b & 0x80)) goto done; part0 -= 0x80;
+  b = *(ptr++); part0 += b <<  7; if (!(b & 0x80)) goto done; part0 -= 0x80 << 7;
+  b = *(ptr++); part0 += b << 14; if (!(b & 0x80)) goto done; part0 -= 0x80 << 14;
+  b = *(ptr++); part0 += b << 21; if (!(b & 0x80)) goto done; part0 -= 0x80 << 21;
+  b = *(ptr++); part1  = b      ; if (!(b & 0x80)) goto done; part1 -= 0x80;
+  b = *(ptr++); part1 += b <<  7; if (!(b & 0x80)) goto done; part1 -= 0x80 << 7;
+  b = *(ptr++); part1 += b << 14;  // the 7th byte: the last one there is
 done:
-  *value = result;
+  *value = static_cast<uint64>(part0) | (static_cast<uint64>(part1) << 28);
   return ptr;
+}
+
+// The same for a varint whose first byte, first_byte (high bit set), the
+// caller has already looked at; keeps the low 32 bits.
+inline const uint8* ReadVarint32FromArray(uint32 first_byte, const uint8* buffer,
+                                          const uint8* end, uint32* value) {
+  CheckFirstByte(buffer, first_byte);
+  uint64 result;
+  const uint8* next = DecodeVarint64InPlace(buffer, end, &result);
+  if (next != nullptr) *value = static_cast<uint32>(result);
+  return next;
 }
 
 }  // namespace
@@ -361,7 +388,7 @@ int64 CodedInputStream::ReadVarint32Fallback(uint32 first_byte_or_zero) {
     CHECK_NE(first_byte_or_zero, 0)
         << "Caller should provide us with *buffer_ when buffer is non-empty";
     uint32 value;
-    const uint8* end = ReadVarint32FromArray(first_byte_or_zero, buffer_, &value);
+    const uint8* end = ReadVarint32FromArray(first_byte_or_zero, buffer_, buffer_end_, &value);
     if (end == nullptr) return -1;
     buffer_ = end;
     return value;
@@ -383,28 +410,12 @@ std::pair<uint64, bool> CodedInputStream::ReadVarint64Fallback() {
     if (!ReadVarint64Slow(&value)) return std::make_pair(uint64{0}, false);
     return std::make_pair(value, true);
   }
-  // Three 32-bit accumulators, bytes 1-4, 5-8 and 9-10, so that no 64-bit
-  // shift is needed per byte.
-  const uint8* ptr = buffer_;
-  uint32 b;
-  uint32 part0 = 0, part1 = 0, part2 = 0;
-  b = *(ptr++); part0  = b      ; if (!(b & 0x80)) goto done; part0 -= 0x80;
-  b = *(ptr++); part0 += b <<  7; if (!(b & 0x80)) goto done; part0 -= 0x80 << 7;
-  b = *(ptr++); part0 += b << 14; if (!(b & 0x80)) goto done; part0 -= 0x80 << 14;
-  b = *(ptr++); part0 += b << 21; if (!(b & 0x80)) goto done; part0 -= 0x80 << 21;
-  b = *(ptr++); part1  = b      ; if (!(b & 0x80)) goto done; part1 -= 0x80;
-  b = *(ptr++); part1 += b <<  7; if (!(b & 0x80)) goto done; part1 -= 0x80 << 7;
-  b = *(ptr++); part1 += b << 14; if (!(b & 0x80)) goto done; part1 -= 0x80 << 14;
-  b = *(ptr++); part1 += b << 21; if (!(b & 0x80)) goto done; part1 -= 0x80 << 21;
-  b = *(ptr++); part2  = b      ; if (!(b & 0x80)) goto done; part2 -= 0x80;
-  b = *(ptr++); part2 += b <<  7; if (!(b & 0x80)) goto done;
+  uint64 value;
+  const uint8* end = DecodeVarint64InPlace(buffer_, buffer_end_, &value);
   // More than 10 bytes: not a varint. Nothing is consumed.
-  return std::make_pair(uint64{0}, false);
-done:
-  buffer_ = ptr;
-  return std::make_pair(static_cast<uint64>(part0) | (static_cast<uint64>(part1) << 28) |
-                            (static_cast<uint64>(part2) << 56),
-                        true);
+  if (end == nullptr) return std::make_pair(uint64{0}, false);
+  buffer_ = end;
+  return std::make_pair(value, true);
 }
 
 bool CodedInputStream::ReadVarint64Slow(uint64* value) {
@@ -451,7 +462,7 @@ uint32 CodedInputStream::ReadTagFallback(uint32 first_byte_or_zero) {
       return 0;
     }
     uint32 tag;
-    const uint8* end = ReadVarint32FromArray(first_byte_or_zero, buffer_, &tag);
+    const uint8* end = ReadVarint32FromArray(first_byte_or_zero, buffer_, buffer_end_, &tag);
     if (end == nullptr) return 0;
     buffer_ = end;
     return tag;

@@ -66,7 +66,9 @@ TEST_CASE("varint reads: values, 32-bit truncation and malformed input, from eve
       {"\xAC\x02", true, 300, true, 300},
       {"\xFF\xFF\xFF\xFF\x0F", true, 0xFFFFFFFFu, true, 0xFFFFFFFFu},
       {"\x80\x80\x80\x80\x10", true, 1ull << 32, true, 0},
+      {"\xFF\xFF\xFF\xFF\xFF\xFF\x7F", true, (1ull << 49) - 1, true, 0xFFFFFFFFu},
       {"\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x7F", true, (1ull << 56) - 1, true, 0xFFFFFFFFu},
+      {std::string(8, '\xFF') + "\x7F", true, (1ull << 63) - 1, true, 0xFFFFFFFFu},
       // 2^64 - 1, also -1 sign-extended as negative int32 values are written.
       {ff9 + "\x01", true, ~0ull, true, 0xFFFFFFFFu},
       {"\x80\x80\x80\x80\x80\x01", true, 1ull << 35, true, 0},
