@@ -8,10 +8,13 @@
 //
 //   proto2_io_bench            full sizes
 //   proto2_io_bench --smoke    small inputs, one repetition: checks it runs
+#include <malloc.h>
 #include <stdlib.h>
 #include <string.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,6 +124,46 @@ void VarintCases(size_t size, const bench::Options& options) {
       options);
 }
 
+// Threads that run a body on request, kept for the whole benchmark so that
+// each keeps its own malloc arena and its memory warm.
+class Workers {
+ public:
+  explicit Workers(int n) {
+    for (int i = 0; i < n; ++i) {
+      threads_.emplace_back([this] {
+        for (int seen = 0;;) {
+          int round;
+          while ((round = round_.load(std::memory_order_acquire)) == seen) std::this_thread::yield();
+          if (round < 0) return;
+          seen = round;
+          (*body_)();
+          done_.fetch_add(1, std::memory_order_release);
+        }
+      });
+    }
+  }
+  ~Workers() {
+    round_.store(-1, std::memory_order_release);
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  // Runs body on every thread at once; returns when all have finished.
+  void Run(const std::function<void()>& body) {
+    body_ = &body;
+    done_.store(0, std::memory_order_relaxed);
+    round_.fetch_add(1, std::memory_order_release);
+    while (done_.load(std::memory_order_acquire) != static_cast<int>(threads_.size())) {
+      std::this_thread::yield();
+    }
+  }
+
+ private:
+  std::vector<std::thread> threads_;
+  const std::function<void()>* body_ = nullptr;  // published by round_
+  std::atomic<int> round_{0};                    // -1: stop
+  std::atomic<int> done_{0};
+};
+
 // n allocations of 64 bytes in arena lifetimes of 1024 allocations (64 KiB,
 // a request's worth): the arena is reset after each.
 void ArenaAllocations(Arena* arena, int64_t n) {
@@ -131,6 +174,10 @@ void ArenaAllocations(Arena* arena, int64_t n) {
 }
 
 void ArenaCases(int64_t allocations, const bench::Options& options) {
+  // Arena blocks come from malloc. Keep it from handing freed memory back
+  // to the kernel between rounds, so that the figures measure the
+  // allocators rather than the page faults of memory taken afresh.
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   bench::Compare(
       "Arena::AllocateAligned 64 B vs malloc/free", 0,
       [&](int64_t iterations) {
@@ -151,25 +198,22 @@ void ArenaCases(int64_t allocations, const bench::Options& options) {
   // Each thread allocates its share from one arena, which is then
   // destroyed: a reset must run alone. The ratio is the slowdown of each
   // thread when a second one allocates beside it.
-  const int64_t per_thread = allocations / 100;
-  const auto on_threads = [&](int threads, int64_t iterations) {
+  const int64_t per_thread = allocations / 10;
+  const auto on = [&](Workers* workers, int64_t iterations) {
     for (int64_t i = 0; i < iterations; ++i) {
       Arena arena;
-      std::vector<std::thread> workers;
-      for (int t = 0; t < threads; ++t) {
-        workers.emplace_back([&] {
-          for (int64_t k = 0; k < per_thread; ++k) {
-            bench::DoNotOptimize(arena.AllocateAligned(nullptr, 64));
-          }
-        });
-      }
-      for (std::thread& worker : workers) worker.join();
+      workers->Run([&] {
+        for (int64_t k = 0; k < per_thread; ++k) {
+          bench::DoNotOptimize(arena.AllocateAligned(nullptr, 64));
+        }
+      });
     }
   };
+  Workers two(2), one(1);
   bench::Compare(
       "two threads on one arena vs one thread", 0,
-      [&](int64_t iterations) { on_threads(2, iterations); },
-      [&](int64_t iterations) { on_threads(1, iterations); }, options);
+      [&](int64_t iterations) { on(&two, iterations); },
+      [&](int64_t iterations) { on(&one, iterations); }, options);
 }
 
 // size bytes of text: words of the license texts in a reproducible order.
