@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/callback.h"
 #include "base/logging.h"
 #include "util/vorl/stl_util.h"
 

@@ -26,9 +26,11 @@
 #include <string>
 #include <utility>
 
-#include "base/callback.h"
 #include "base/integral_types.h"
 #include "net/proto2/io/public/zero_copy_stream.h"
+
+template <typename R>
+class ResultCallback;
 
 namespace proto2 {
 namespace io {
@@ -91,7 +93,7 @@ class StringOutputStream : public ZeroCopyOutputStream {
  public:
   explicit StringOutputStream(std::string* target);
 
-  // Replaces the target; null until a later call sets one.
+  // Replaces the target; a null target must be set before the next use.
   void SetString(std::string* target) { target_ = target; }
 
   bool Next(void** data, int* size) override;
