@@ -36,8 +36,8 @@ using proto2::io::CodedOutputStream;
 using proto2::io::GzipInputStream;
 using proto2::io::GzipOutputStream;
 
-// Varints of every length, in equal shares: values of 1 to 64 significant
-// bits, until size bytes are filled. Returns the number of varints.
+// Varints of every length: values up to 1 to 64 bits wide, in equal shares,
+// until size bytes are filled. Returns the number of varints.
 int64_t MixedVarints(size_t size, std::string* out) {
   bench::Values values(42);
   int64_t count = 0;
