@@ -297,14 +297,20 @@ class Arena {
   static constinit thread_local ThreadCacheRecord thread_cache_;
   static base::SequenceNumber lifecycle_id_generator_;
 
+  // The words every allocation reads (lifecycle_id_, hook_cookie_ and the
+  // options) and those that new blocks and cleanups write sit on separate
+  // cache lines: threads allocating side by side then share no line that
+  // one of them writes.
+
   // Renewed by every Reset (which runs alone); read by every allocation.
   int64 lifecycle_id_;
-  AtomicWord block_list_;  // Block*: newest first; release store, acquire load
+  // Block*: newest first; release store, acquire load.
+  alignas(64) AtomicWord block_list_;
   AtomicWord hint_block_;  // Block*: a hint only, validated before use
   AtomicWord cleanups_;    // CleanupNode*: newest first; atomic exchange
   bool owns_initial_block_;
   Mutex block_list_lock_;  // serialises insertions into block_list_
-  void* hook_cookie_;
+  alignas(64) void* hook_cookie_;
   ArenaOptions options_;
 };
 
