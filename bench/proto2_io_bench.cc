@@ -13,12 +13,10 @@
 #include <string.h>
 #include <zlib.h>
 
-#include <atomic>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench/crew.h"
 #include "bench/harness.h"
 #include "bench/inputs.h"
 #include "net/proto2/io/public/coded_stream.h"
@@ -124,46 +122,6 @@ void VarintCases(size_t size, const bench::Options& options) {
       options);
 }
 
-// Threads that run a body on request, kept for the whole benchmark so that
-// each keeps its own malloc arena and its memory warm.
-class Workers {
- public:
-  explicit Workers(int n) {
-    for (int i = 0; i < n; ++i) {
-      threads_.emplace_back([this] {
-        for (int seen = 0;;) {
-          int round;
-          while ((round = round_.load(std::memory_order_acquire)) == seen) std::this_thread::yield();
-          if (round < 0) return;
-          seen = round;
-          (*body_)();
-          done_.fetch_add(1, std::memory_order_release);
-        }
-      });
-    }
-  }
-  ~Workers() {
-    round_.store(-1, std::memory_order_release);
-    for (std::thread& thread : threads_) thread.join();
-  }
-
-  // Runs body on every thread at once; returns when all have finished.
-  void Run(const std::function<void()>& body) {
-    body_ = &body;
-    done_.store(0, std::memory_order_relaxed);
-    round_.fetch_add(1, std::memory_order_release);
-    while (done_.load(std::memory_order_acquire) != static_cast<int>(threads_.size())) {
-      std::this_thread::yield();
-    }
-  }
-
- private:
-  std::vector<std::thread> threads_;
-  const std::function<void()>* body_ = nullptr;  // published by round_
-  std::atomic<int> round_{0};                    // -1: stop
-  std::atomic<int> done_{0};
-};
-
 // n allocations of 64 bytes in arena lifetimes of 1024 allocations (64 KiB,
 // a request's worth): the arena is reset after each.
 void ArenaAllocations(Arena* arena, int64_t n) {
@@ -199,21 +157,23 @@ void ArenaCases(int64_t allocations, const bench::Options& options) {
   // destroyed: a reset must run alone. The ratio is the slowdown of each
   // thread when a second one allocates beside it.
   const int64_t per_thread = allocations / 10;
-  const auto on = [&](Workers* workers, int64_t iterations) {
+  // Crews kept across rounds: thread starts stay out of the figures, and
+  // each thread keeps its own malloc arena and its memory warm.
+  bench::Crew two(2), one(1);
+  const auto on = [&](bench::Crew* crew, int threads, int64_t iterations) {
     for (int64_t i = 0; i < iterations; ++i) {
       Arena arena;
-      workers->Run([&] {
+      crew->Run(threads, [&] {
         for (int64_t k = 0; k < per_thread; ++k) {
           bench::DoNotOptimize(arena.AllocateAligned(nullptr, 64));
         }
       });
     }
   };
-  Workers two(2), one(1);
   bench::Compare(
       "two threads on one arena vs one thread", 0,
-      [&](int64_t iterations) { on(&two, iterations); },
-      [&](int64_t iterations) { on(&one, iterations); }, options);
+      [&](int64_t iterations) { on(&two, 2, iterations); },
+      [&](int64_t iterations) { on(&one, 1, iterations); }, options);
 }
 
 // size bytes of text: words of the license texts in a reproducible order.
