@@ -51,6 +51,11 @@ void Arena::Init() {
   hook_cookie_ = options_.init_hook != nullptr ? options_.init_hook(this) : nullptr;
 }
 
+void Arena::RequestTooLarge(size_t n) {
+  LOG(FATAL) << "Arena cannot allocate " << n << " bytes.";
+  abort();  // not reached
+}
+
 uint64 Arena::Reset() {
   // Every thread's cached block of the old life becomes stale at once.
   lifecycle_id_ = lifecycle_id_generator_.GetNext();

@@ -262,6 +262,10 @@ class Arena {
 
   static constexpr size_t kBlockHeaderSize = sizeof(Block);
   static constexpr size_t kAlignment = 8;
+  static constexpr size_t kMaxRequest =
+      std::numeric_limits<size_t>::max() - kBlockHeaderSize - kAlignment;
+
+  [[noreturn]] static void RequestTooLarge(size_t n);
 
   static ThreadCacheRecord& thread_cache() { return thread_cache_; }
 
@@ -315,6 +319,9 @@ class Arena {
 };
 
 inline void* Arena::AllocateAligned(const std::type_info* type, size_t n) {
+  // Rounding such a request, or adding a block header to it, would wrap
+  // around to a small block.
+  if (PREDICT_FALSE(n > kMaxRequest)) RequestTooLarge(n);
   n = (n + kAlignment - 1) & ~(kAlignment - 1);
   if (PREDICT_FALSE(hook_cookie_ != nullptr) && options_.allocation_hook != nullptr) {
     options_.allocation_hook(type, n, hook_cookie_);

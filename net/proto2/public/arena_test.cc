@@ -459,6 +459,21 @@ TEST_CASE("CreateArenaArray: uninitialised storage, size checked arena or not") 
                "Requested size is too large to fit into size_t.");
 }
 
+TEST_CASE("a request too large to round up or to put in a block stops the process") {
+  Arena arena;
+  arena.AllocateAligned(nullptr, 8);
+  const size_t max = std::numeric_limits<size_t>::max();
+  // Each would otherwise wrap to a tiny block, or to the room left in one.
+  for (size_t n : {max, max - 3, max - 31}) {
+    CAPTURE(n);
+    EXPECT_DEATH(arena.AllocateAligned(nullptr, n),
+                 "Arena cannot allocate " + std::to_string(n) + " bytes.");
+  }
+  EXPECT_DEATH(Arena::CreateArenaArray<char>(&arena, max),
+               "Arena cannot allocate " + std::to_string(max) + " bytes.");
+  EXPECT_EQ(arena.SpaceUsed(), 8u);
+}
+
 TEST_CASE("CreateInArenaStorage builds an empty object whose destructor runs at reset") {
   ResetCounts();
   Arena arena;
