@@ -10,7 +10,9 @@
 #include "strings/bytestream.h"
 #include "strings/cord.h"
 #include "testing/death.h"
+#include "testing/log_lines.h"
 #include "testing/test.h"
+#include "util/vorl/stl_util.h"
 
 namespace proto2 {
 namespace io {
@@ -170,6 +172,24 @@ TEST_CASE("StringOutputStream needs a target") {
         output.BackUp(size + 1);
       },
       "count <= target_->size()");
+}
+
+TEST_CASE("StringOutputStream will not grow a full string past 2^31 - 1 bytes") {
+  // 2^30 bytes: doubling them would pass the largest signed 32-bit size.
+  // The pages are never touched.
+  std::string target;
+  STLStringResizeUninitialized(&target, size_t{1} << 30);
+  STLStringResizeUninitialized(&target, target.capacity());
+  const char* const data = target.data();
+  const size_t full = target.size();
+  testing::LogLines log;
+  StringOutputStream output(&target);
+  void* block;
+  int size;
+  EXPECT_FALSE(output.Next(&block, &size));
+  EXPECT_EQ(log.Count("Cannot allocate buffer larger than kint32max for StringOutputStream."), 1);
+  EXPECT_EQ(target.size(), full);
+  EXPECT_EQ(target.data(), data);
 }
 
 std::string* ReturnTarget(std::string* target, int* runs) {
