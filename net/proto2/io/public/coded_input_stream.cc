@@ -355,14 +355,21 @@ bool CodedInputStream::Skip(int count) {
   const int closest_limit = std::min(current_limit_, total_bytes_limit_);
   const int bytes_until_limit = closest_limit - total_bytes_read_;
   if (bytes_until_limit < count) {
-    if (bytes_until_limit > 0) {
-      total_bytes_read_ = closest_limit;
-      input_->Skip(bytes_until_limit);
-    }
+    if (bytes_until_limit > 0) InputSkip(bytes_until_limit);
     return false;
   }
-  total_bytes_read_ += count;
-  return input_->Skip(count);
+  return InputSkip(count);
+}
+
+bool CodedInputStream::InputSkip(int count) {
+  const int64 start = input_->ByteCount();
+  if (input_->Skip(count)) {
+    total_bytes_read_ += count;
+    return true;
+  }
+  // An input that ended first counts only the bytes it skipped.
+  total_bytes_read_ += static_cast<int>(std::min<int64>(input_->ByteCount() - start, count));
+  return false;
 }
 
 bool CodedInputStream::ReadRaw(void* buffer, int size) {
@@ -512,7 +519,8 @@ bool CodedInputStream::ReadString(std::string* buffer, int size) {
     const std::pair<char*, bool> z = as_string_data(buffer);
     if (z.second) {
       CHECK(z.first != __null);
-      memcpy(z.first, buffer_, size);
+      // At the end of the input the buffer is null: nothing to copy.
+      if (size > 0) memcpy(z.first, buffer_, size);
       Advance(size);
     }
     return true;
@@ -586,12 +594,22 @@ bool CodedInputStream::CopyToByteSink(strings::ByteSink* sink, int size) {
   const int closest_limit = std::min(current_limit_, total_bytes_limit_);
   if (total_bytes_read_ > closest_limit - size) {
     const int bytes_to_limit = closest_limit - total_bytes_read_;
-    if (bytes_to_limit > 0) input_->CopyToByteSink(sink, bytes_to_limit);
-    total_bytes_read_ = closest_limit;
+    if (bytes_to_limit > 0) InputCopyToByteSink(sink, bytes_to_limit);
     return false;
   }
-  total_bytes_read_ += size;
-  return input_->CopyToByteSink(sink, size);
+  return InputCopyToByteSink(sink, size);
+}
+
+bool CodedInputStream::InputCopyToByteSink(strings::ByteSink* sink, int size) {
+  const int64 start = input_->ByteCount();
+  if (input_->CopyToByteSink(sink, size)) {
+    total_bytes_read_ += size;
+    return true;
+  }
+  // An input that ran out counts only what it copied, so that the position
+  // stays that of the bytes consumed.
+  total_bytes_read_ += static_cast<int>(std::min<int64>(input_->ByteCount() - start, size));
+  return false;
 }
 
 bool CodedInputStream::ReadStringPiece(StringPiece* output, int size, std::string* scratch) {

@@ -117,6 +117,47 @@ TEST_CASE("a varint read stops at the end: AC 02 then nothing") {
   }
 }
 
+TEST_CASE("reads past the end consume only the bytes there are, from every source") {
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes += static_cast<char>('a' + i % 26);
+  // Each read asks for more than is left after 10 bytes; the stream then
+  // stands at the end, whether the input or the buffer ran out.
+  struct Row {
+    std::string name;
+    bool (*read)(CodedInputStream* input);
+  } rows[] = {
+      {"Skip", [](CodedInputStream* input) { return input->Skip(2000); }},
+      {"Skip within a block", [](CodedInputStream* input) { return input->Skip(991); }},
+      {"ReadCord", [](CodedInputStream* input) {
+         Cord cord("old");
+         return input->ReadCord(&cord, 2000);
+       }},
+      {"CopyToByteSink, small", [](CodedInputStream* input) {
+         std::string out;
+         strings::StringByteSink sink(&out);
+         return input->CopyToByteSink(&sink, 991);
+       }},
+      {"ReadString", [](CodedInputStream* input) {
+         std::string out;
+         return input->ReadString(&out, 2000);
+       }},
+  };
+  for (const Row& row : rows) {
+    for (const Source& source : kSources) {
+      CAPTURE(row.name);
+      CAPTURE(source.name);
+      Reader reader(bytes, source);
+      REQUIRE(reader.coded->Skip(10));
+      EXPECT_FALSE(row.read(reader.coded.get()));
+      EXPECT_EQ(reader.coded->CurrentPosition(), 1000);
+      // Reading nothing at the end still succeeds.
+      std::string empty = "x";
+      EXPECT(reader.coded->ReadString(&empty, 0));
+      EXPECT_EQ(empty, "");
+    }
+  }
+}
+
 TEST_CASE("values written by the output stream read back, across block boundaries") {
   std::vector<uint64> values;
   uint64 x = 0x9E3779B97F4A7C15ull;

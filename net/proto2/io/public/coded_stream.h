@@ -248,6 +248,12 @@ class CodedInputStream {
     return buffer_end_ - buffer_ >= kMaxVarintBytes ||
            (buffer_end_ > buffer_ && !(buffer_end_[-1] & 0x80));
   }
+  // Skips count bytes in the input (the buffer being empty and the input
+  // at the stream's position), counting what it skipped as read.
+  bool InputSkip(int count);
+  // Lets the input copy size bytes (the buffer being empty and the input
+  // at the stream's position), counting what it copied as read.
+  bool InputCopyToByteSink(strings::ByteSink* sink, int size);
   // The pair form of ReadAliasedArray after its aliasing case.
   std::pair<const char*, bool> ReadIntoCallerArray(int size, char** buffer, int* buffer_size,
                                                    Arena* arena);
