@@ -12,6 +12,9 @@ namespace {
 
 constexpr int kDefaultBufferSize = 65536;
 
+// The error message of an input that ends inside a member.
+constexpr char kTruncatedMessage[] = "compressed data ends inside a member";
+
 // inflate's window-bits argument for a format: a 2^15-byte window, plus 32
 // to detect gzip or zlib, or 16 for gzip only.
 int WindowBitsFor(GzipInputStream::Format format) {
@@ -99,9 +102,17 @@ bool GzipInputStream::Next(const void** data, int* size) {
     zerror_ = inflateInit2(&zcontext_, WindowBitsFor(format_));
     if (zerror_ != Z_OK) return false;
   }
+  // Inflate has taken bytes of a member whose end it has not seen (total_in
+  // counts those of the current member only).
+  const bool inside_member = zcontext_.total_in > 0;
   zerror_ = Inflate(Z_NO_FLUSH);
   if (zerror_ == Z_STREAM_END && zcontext_.next_out == nullptr) {
-    // The sub-stream has ended.
+    // The sub-stream has ended: at a member boundary the data ends; inside
+    // a member the data was cut short, which is an error, not an end.
+    if (inside_member) {
+      zerror_ = Z_DATA_ERROR;
+      zcontext_.msg = const_cast<char*>(kTruncatedMessage);
+    }
     return false;
   }
   ok = zerror_ == Z_OK || zerror_ == Z_STREAM_END || zerror_ == Z_BUF_ERROR;

@@ -39,7 +39,9 @@ class GzipInputStream : public ZeroCopyInputStream {
                            int buffer_size = -1);
   ~GzipInputStream() override;
 
-  // zlib's message for the last error, or null.
+  // zlib's message for the last error, or null. Input that ends inside a
+  // member (cut short) is an error too; at a member boundary it is the end
+  // of the data.
   const char* ZlibErrorMessage() const { return zcontext_.msg; }
 
   bool Next(const void** data, int* size) override;

@@ -161,6 +161,46 @@ TEST_CASE("a zlib stream is refused under GZIP; corrupt input ends the data") {
   EXPECT_FALSE(trailing_ok);
 }
 
+TEST_CASE("input cut inside a member is an error; at a member boundary it is the end") {
+  const std::string a = Text(3000), b = Text(2000);
+  const std::string gzip_a = ZlibCompress(a, 31), gzip_b = ZlibCompress(b, 31);
+  const std::string zlib_a = ZlibCompress(a, 15);
+  struct Row {
+    std::string name;
+    std::string compressed;
+    std::string prefix_of;  // what the bytes read must be a prefix of
+    bool ok;
+  } rows[] = {
+      {"whole member", gzip_a, a, true},
+      {"two whole members", gzip_a + gzip_b, a + b, true},
+      {"cut in the header", gzip_a.substr(0, 5), "", false},
+      {"cut in the data", gzip_a.substr(0, gzip_a.size() / 2), a, false},
+      {"cut in the trailer", gzip_a.substr(0, gzip_a.size() - 3), a, false},
+      {"second member cut", gzip_a + gzip_b.substr(0, 20), a + b, false},
+      {"zlib cut in the checksum", zlib_a.substr(0, zlib_a.size() - 1), a, false},
+  };
+  for (const Row& row : rows) {
+    for (int sub_block : {1, 7, -1}) {
+      CAPTURE(row.name);
+      CAPTURE(sub_block);
+      bool ok = !row.ok;
+      const std::string out = Decompress(row.compressed, GzipInputStream::AUTO, sub_block, -1, &ok);
+      EXPECT_EQ(ok, row.ok);
+      EXPECT_EQ(row.prefix_of.compare(0, out.size(), out), 0);
+      if (row.ok) EXPECT_EQ(out.size(), row.prefix_of.size());
+    }
+  }
+  const std::string cut = gzip_a.substr(0, 100);
+  ArrayInputStream array(cut.data(), static_cast<int>(cut.size()));
+  GzipInputStream gzip(&array);
+  ReadAll(&gzip);
+  REQUIRE(gzip.ZlibErrorMessage() != nullptr);
+  EXPECT_EQ(std::string(gzip.ZlibErrorMessage()), "compressed data ends inside a member");
+  const void* data;
+  int size;
+  EXPECT_FALSE(gzip.Next(&data, &size));
+}
+
 TEST_CASE("an empty sub-stream gives no data") {
   ArrayInputStream empty("", 0);
   GzipInputStream gzip(&empty);
