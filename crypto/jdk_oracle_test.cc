@@ -1,6 +1,7 @@
 // The crypto library beside the JDK's providers and BigInteger: digests,
 // HMACs, AES/GCM and big-number arithmetic over deterministic inputs,
-// computed by a small Java program.
+// computed by a small Java program; the AES-128 GCM lines also
+// check the record kernel.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -15,6 +16,7 @@
 #include "crypto/hmac/hmac.h"
 #include "crypto/modes/modes.h"
 #include "crypto/test_util.h"
+#include "crypto/vmac/moo/aes128_gcm.h"
 #include "testing/temp_dir.h"
 #include "testing/test.h"
 
@@ -201,6 +203,24 @@ TEST_CASE("digests, HMACs, AES-GCM and big numbers agree with the JDK") {
                                   n, reinterpret_cast<ctr128_f>(aesni_ctr32_encrypt_blocks));
       CRYPTO_gcm128_tag(&gcm, reinterpret_cast<uint8_t*>(sealed.data()) + n, 16);
       EXPECT_EQ(Hex(sealed.data(), sealed.size()), expected);
+      if (bits == 128 && aes128_gcm_is_supported() != 0) {
+        // The record kernel, payload split unevenly across two calls.
+        aes128_gcm_key k;
+        aes128_gcm_set_key(&k, Bytes(key));
+        aes128_gcm_state st;
+        aes128_gcm_reset(&st);
+        aes128_gcm_set_counter(&k, &st, Bytes(iv), static_cast<int>(iv_len));
+        aes128_gcm_aad_update(&k, &st, Bytes(aad), static_cast<int>(aad_len));
+        aes128_gcm_aad_finalize(&k, &st);
+        std::string kernel(n + 16, 0);
+        uint8_t* out = reinterpret_cast<uint8_t*>(kernel.data());
+        const int first = static_cast<int>(n / 3);
+        aes128_gcm_encrypt_update(&k, &st, Bytes(msg), first, out);
+        aes128_gcm_encrypt_update(&k, &st, Bytes(msg) + first, static_cast<int>(n) - first,
+                                  out + first);
+        aes128_gcm_finalize(&k, &st, out + n);
+        EXPECT_EQ(Hex(kernel.data(), kernel.size()), expected);
+      }
     } else if (kind == "bn") {
       CheckBigNumber(fields);
     } else {
