@@ -218,36 +218,70 @@ int crypt_partial_start(const RoundKeys& rk, aes128_gcm_state* state, const uint
   return length;
 }
 
-// Eight counter blocks at a time, their rounds interleaved; each group of
-// four ciphertext blocks is hashed with one reduction.
+// Hashes block j of eight ciphertext blocks c: blocks 0-3 and 4-7 form the
+// two groups of four, each reduced once, at j = 3 and j = 7.
+inline void HashStep(const HashKeys& hk, const __m128i c[8], int j, __m128i* acc, Product* sum) {
+  const int g = j & 3;
+  const __m128i x = Reverse(c[j]);
+  if (g == 0) {
+    *sum = Multiply(_mm_xor_si128(*acc, x), hk.h[3]);
+  } else {
+    Accumulate(sum, Multiply(x, hk.h[3 - g]));
+  }
+  if (g == 3) *acc = Reduce(*sum);
+}
+
+// The keystream of eight counter blocks, their rounds interleaved, with
+// the hashing of eight other blocks spread over rounds 1 to 8 (none when
+// to_hash is null).
+inline void Keystream8(const RoundKeys& rk, const HashKeys& hk, __m128i* counter,
+                       const __m128i* to_hash, __m128i* acc, __m128i b[8]) {
+#pragma GCC unroll 8
+  for (int j = 0; j < 8; j++) b[j] = _mm_xor_si128(SwapWords(Increment(*counter, j)), rk.k[0]);
+  *counter = Increment(*counter, 8);
+  Product sum;
+#pragma GCC unroll 9
+  for (int r = 1; r < 10; r++) {
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; j++) b[j] = _mm_aesenc_si128(b[j], rk.k[r]);
+    if (to_hash != nullptr && r <= 8) HashStep(hk, to_hash, r - 1, acc, &sum);
+  }
+#pragma GCC unroll 8
+  for (int j = 0; j < 8; j++) b[j] = _mm_aesenclast_si128(b[j], rk.k[10]);
+}
+
+// 128 bytes at a time, eight counter blocks in flight. Decryption hashes
+// each group's input during its own rounds; encryption hashes a group's
+// output during the rounds of the next, and the last group after the loop.
 template <bool kEncrypt>
 int crypt128(const RoundKeys& rk, const HashKeys& hk, aes128_gcm_state* state, const uint8_t* in,
              int length, uint8_t* out) {
   __m128i counter = _mm_load_si128(Counter(state));
   __m128i acc = _mm_load_si128(Acc(state));
   int done = 0;
+  __m128i pending[8];
+  bool have_pending = false;
   for (; length - done >= 128; done += 128) {
     __m128i b[8], c[8];
-    for (int j = 0; j < 8; j++) b[j] = _mm_xor_si128(SwapWords(Increment(counter, j)), rk.k[0]);
-    counter = Increment(counter, 8);
-    if (!kEncrypt) {
-      for (int j = 0; j < 8; j++) c[j] = Load(in + done + 16 * j);
-      acc = HashFour(hk, acc, c);
-    }
-    for (int r = 1; r < 10; r++) {
-      for (int j = 0; j < 8; j++) b[j] = _mm_aesenc_si128(b[j], rk.k[r]);
-    }
-    for (int j = 0; j < 8; j++) b[j] = _mm_aesenclast_si128(b[j], rk.k[10]);
     if (kEncrypt) {
+      Keystream8(rk, hk, &counter, have_pending ? pending : nullptr, &acc, b);
+#pragma GCC unroll 8
       for (int j = 0; j < 8; j++) {
-        c[j] = _mm_xor_si128(b[j], Load(in + done + 16 * j));
-        Store(out + done + 16 * j, c[j]);
+        pending[j] = _mm_xor_si128(b[j], Load(in + done + 16 * j));
+        Store(out + done + 16 * j, pending[j]);
       }
-      acc = HashFour(hk, acc, c);
+      have_pending = true;
     } else {
+#pragma GCC unroll 8
+      for (int j = 0; j < 8; j++) c[j] = Load(in + done + 16 * j);
+      Keystream8(rk, hk, &counter, c, &acc, b);
+#pragma GCC unroll 8
       for (int j = 0; j < 8; j++) Store(out + done + 16 * j, _mm_xor_si128(b[j], c[j]));
     }
-    acc = HashFour(hk, acc, c + 4);
+  }
+  if (have_pending) {
+    acc = HashFour(hk, acc, pending);
+    acc = HashFour(hk, acc, pending + 4);
   }
   _mm_store_si128(Counter(state), counter);
   _mm_store_si128(Acc(state), acc);
