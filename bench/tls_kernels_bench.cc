@@ -3,7 +3,7 @@
 // AES-256-GCM with its precomputed key, the AES-NI AES-128-VCM against the
 // portable table and against our GCM, and vhash_update against libsodium's
 // Poly1305. Each case prints ours, the baseline's and the ratio (below 1:
-// ours is faster).
+// ours is faster). The AES cases need AES-NI and PCLMULQDQ.
 //
 //   tls_kernels_bench            full measurement
 //   tls_kernels_bench --smoke    one short repetition per case
@@ -17,6 +17,7 @@
 #include "bench/inputs.h"
 #include "crypto/mem.h"
 #include "crypto/vmac/moo/aes128_gcm.h"
+#include "crypto/vmac/moo/aes128_vcm.h"
 #include "crypto/vmac/vmac.h"
 
 namespace {
@@ -137,6 +138,68 @@ void BenchVhash(const bench::Options& options, Buffers& b, size_t len) {
       options);
 }
 
+// One VCM record through a table: reset, 12-byte counter, associated
+// data, text, tag.
+void VcmSeal(const aes128_vcm_vtable* t, const aes128_vcm_key* key, const uint8_t* iv,
+             const uint8_t* aad, const uint8_t* in, int n, uint8_t* out) {
+  aes128_vcm_state st;
+  t->reset(key, &st);
+  t->set_counter(key, &st, iv, 12);
+  t->aad_update(key, &st, aad, kAadLen);
+  t->aad_finalize(key, &st);
+  t->encrypt_update(key, &st, in, n, out);
+  t->finalize(key, &st, out + n);
+}
+
+void BenchVcm(const bench::Options& options, Buffers& b, size_t len) {
+  const uint8_t* iv = b.in() + 32;
+  const uint8_t* aad = b.in() + 44;
+  const uint8_t* in = b.in() + 64;
+  uint8_t* out = b.o();
+  const int n = static_cast<int>(len);
+  aes128_vcm_key aesni, portable;
+  aes128_vcm_vtable_aesni.set_key(&aesni, b.in());
+  aes128_vcm_vtable_default.set_key(&portable, b.in());
+  bench::Compare(
+      "AES-128-VCM seal 16 KiB, AES-NI vs portable", static_cast<int64_t>(len),
+      [&](int64_t iterations) {
+        for (int64_t i = 0; i < iterations; i++) {
+          VcmSeal(&aes128_vcm_vtable_aesni, &aesni, iv, aad, in, n, out);
+          bench::ClobberMemory();
+        }
+      },
+      [&](int64_t iterations) {
+        for (int64_t i = 0; i < iterations; i++) {
+          VcmSeal(&aes128_vcm_vtable_default, &portable, iv, aad, in, n, out);
+          bench::ClobberMemory();
+        }
+      },
+      options);
+  aes128_gcm_key gcm;
+  aes128_gcm_set_key(&gcm, b.in());
+  bench::Compare(
+      "AES-128-VCM seal 16 KiB, AES-NI vs our AES-128-GCM", static_cast<int64_t>(len),
+      [&](int64_t iterations) {
+        for (int64_t i = 0; i < iterations; i++) {
+          VcmSeal(&aes128_vcm_vtable_aesni, &aesni, iv, aad, in, n, out);
+          bench::ClobberMemory();
+        }
+      },
+      [&](int64_t iterations) {
+        for (int64_t i = 0; i < iterations; i++) {
+          aes128_gcm_state st;
+          aes128_gcm_reset(&st);
+          aes128_gcm_set_counter(&gcm, &st, iv, 12);
+          aes128_gcm_aad_update(&gcm, &st, aad, kAadLen);
+          aes128_gcm_aad_finalize(&gcm, &st);
+          aes128_gcm_encrypt_update(&gcm, &st, in, n, out);
+          aes128_gcm_finalize(&gcm, &st, out + n);
+          bench::ClobberMemory();
+        }
+      },
+      options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,5 +222,6 @@ int main(int argc, char** argv) {
   }
   BenchGcm(options, b, kLarge);
   BenchGcm(options, b, 64);
+  BenchVcm(options, b, kLarge);
   return 0;
 }

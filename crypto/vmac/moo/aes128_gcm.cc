@@ -8,6 +8,7 @@
 
 #include "crypto/aes/aesni.h"
 #include "crypto/cpu.h"
+#include "crypto/mem.h"
 
 namespace {
 
@@ -354,6 +355,7 @@ void aes128_gcm_set_key(aes128_gcm_key* key, const uint8_t key_bytes[16]) {
   AES_KEY schedule;
   crypto_internal::AesniExpandKeyAssist(key_bytes, 128, &schedule);
   memcpy(key->round_keys, schedule.round_keys, sizeof(key->round_keys));
+  TESSEL_cleanse(&schedule, sizeof(schedule));
   const RoundKeys rk(key);
   const __m128i h = HashKeyForm(EncryptBlock(rk, _mm_setzero_si128()));
   __m128i power = h;

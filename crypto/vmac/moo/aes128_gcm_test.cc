@@ -189,7 +189,7 @@ TEST_CASE("the GCM kernel agrees with the library's GCM for random keys, IVs and
   }
 }
 
-TEST_CASE("every division of associated data and payload, in place or not, gives one result") {
+TEST_CASE("GCM: every division of associated data and payload, in place or not, gives one result") {
   REQUIRE_GCM_KERNEL();
   const std::string key = testing::RandomBytes(16, 41);
   const std::string iv = testing::RandomBytes(12, 42);
