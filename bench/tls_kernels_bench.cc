@@ -43,8 +43,8 @@ void BenchGcm(const bench::Options& options, Buffers& b, size_t len) {
   aes128_gcm_set_key(&gcm, key);
   crypto_aead_aes256gcm_state sodium;
   crypto_aead_aes256gcm_beforenm(&sodium, key);
-  const std::string size = len >= 1024 ? std::to_string(len / 1024) + " KiB"
-                                       : std::to_string(len) + " B";
+  const std::string size =
+      len >= 1024 ? std::to_string(len / 1024) + " KiB" : std::to_string(len) + " B";
 
   bench::Compare(
       "AES-128-GCM seal " + size + " vs libsodium AES-256-GCM", static_cast<int64_t>(len),

@@ -22,8 +22,8 @@ extern "C" {
 
 typedef struct {
   uint64_t nh_key[16];
-  uint64_t poly_key[2];  // high, low; each word masked with 0x1fffffff1fffffff
-  uint64_t l3_key[2];    // each below 2^64 - 257
+  uint64_t poly_key[2];          // high, low; each word masked with 0x1fffffff1fffffff
+  uint64_t l3_key[2];            // each below 2^64 - 257
   uint64_t poly_accumulator[2];  // high, low; poly_key while nothing is absorbed
   uint32_t aes_key_schedule[44];
   uint8_t pad_nonce[16];  // the nonce that pad_block serves

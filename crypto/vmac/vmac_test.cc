@@ -51,7 +51,7 @@ TEST_CASE("vmac gives the draft's VMAC-64 tags") {
     const unsigned whole = static_cast<unsigned>(m.size() / 128 * 128);
     vhash_update(Bytes(m), whole, &ctx);
     EXPECT(vmac(Bytes(m) + whole, static_cast<unsigned>(m.size()) - whole, kDraftNonce, nullptr,
-               &ctx) == c.tag);
+                &ctx) == c.tag);
   }
 }
 

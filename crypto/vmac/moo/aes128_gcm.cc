@@ -51,7 +51,8 @@ inline __m128i Increment(__m128i counter, int n) {
 struct RoundKeys {
   __m128i k[11];
   explicit RoundKeys(const aes128_gcm_key* key) {
-    for (int i = 0; i < 11; i++) k[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(key->round_keys[i]));
+    for (int i = 0; i < 11; i++)
+      k[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(key->round_keys[i]));
   }
 };
 
@@ -99,7 +100,8 @@ inline __m128i Reduce(const Product& p) {
 struct HashKeys {
   __m128i h[4];  // H^1 .. H^4
   explicit HashKeys(const aes128_gcm_key* key) {
-    for (int i = 0; i < 4; i++) h[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(key->hash_key_powers[i]));
+    for (int i = 0; i < 4; i++)
+      h[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(key->hash_key_powers[i]));
   }
 };
 
@@ -206,8 +208,8 @@ int crypt_partial_end(const HashKeys& hk, aes128_gcm_state* state, const uint8_t
 }
 
 template <bool kEncrypt>
-int crypt_partial_start(const RoundKeys& rk, aes128_gcm_state* state, const uint8_t* in,
-                        int length, uint8_t* out) {
+int crypt_partial_start(const RoundKeys& rk, aes128_gcm_state* state, const uint8_t* in, int length,
+                        uint8_t* out) {
   if (kEncrypt) {
     otp16(rk, state, in, length, out);
     memcpy(state->partial, out, length);
@@ -311,8 +313,8 @@ int crypt_single_blocks(const RoundKeys& rk, const HashKeys& hk, aes128_gcm_stat
 }
 
 template <bool kEncrypt>
-void crypt_update(const aes128_gcm_key* key, aes128_gcm_state* state, const uint8_t* in,
-                  int length, uint8_t* out) {
+void crypt_update(const aes128_gcm_key* key, aes128_gcm_state* state, const uint8_t* in, int length,
+                  uint8_t* out) {
   const RoundKeys rk(key);
   const HashKeys hk(key);
   int done = 0;
@@ -398,8 +400,8 @@ void aes128_gcm_set_counter(const aes128_gcm_key* key, aes128_gcm_state* state, 
   _mm_store_si128(Counter(state), Increment(SwapWords(j0), 1));
 }
 
-void aes128_gcm_aad_update(const aes128_gcm_key* key, aes128_gcm_state* state,
-                           const uint8_t* data, int length) {
+void aes128_gcm_aad_update(const aes128_gcm_key* key, aes128_gcm_state* state, const uint8_t* data,
+                           int length) {
   const HashKeys hk(key);
   int done = 0;
   const int a = static_cast<int>(state->aad_length % 16);

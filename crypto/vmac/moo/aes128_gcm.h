@@ -49,8 +49,8 @@ void aes128_gcm_reset(aes128_gcm_state* state);
 void aes128_gcm_set_counter(const aes128_gcm_key* key, aes128_gcm_state* state, const uint8_t* iv,
                             int iv_length);
 void aes128_gcm_set_counter12(aes128_gcm_state* state, const uint8_t iv[12]);
-void aes128_gcm_aad_update(const aes128_gcm_key* key, aes128_gcm_state* state,
-                           const uint8_t* data, int length);
+void aes128_gcm_aad_update(const aes128_gcm_key* key, aes128_gcm_state* state, const uint8_t* data,
+                           int length);
 // Pads and hashes a trailing partial block of associated data.
 void aes128_gcm_aad_finalize(const aes128_gcm_key* key, aes128_gcm_state* state);
 void aes128_gcm_encrypt_update(const aes128_gcm_key* key, aes128_gcm_state* state,

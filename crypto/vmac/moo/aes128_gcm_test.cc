@@ -106,13 +106,14 @@ Sealed ReferenceSeal(const std::string& key, const std::string& iv, const std::s
   return {out, std::string(reinterpret_cast<char*>(tag), 16)};
 }
 
-#define REQUIRE_GCM_KERNEL()                                                 \
-  if (aes128_gcm_is_supported() == 0) {                                      \
+#define REQUIRE_GCM_KERNEL()                                                   \
+  if (aes128_gcm_is_supported() == 0) {                                        \
     MESSAGE("no AES-NI, PCLMULQDQ and SSSE3 here: the GCM kernel is not run"); \
-    return;                                                                  \
+    return;                                                                    \
   }
 
-TEST_CASE("aes128_gcm_is_supported is 1 exactly when CPUID leaf 1 has AES-NI, PCLMULQDQ and SSSE3") {
+TEST_CASE(
+    "aes128_gcm_is_supported is 1 exactly when CPUID leaf 1 has AES-NI, PCLMULQDQ and SSSE3") {
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
   REQUIRE(__get_cpuid(1, &eax, &ebx, &ecx, &edx));
   const unsigned bits = (1u << 25) | (1u << 1) | (1u << 9);
@@ -196,9 +197,9 @@ TEST_CASE("GCM: every division of associated data and payload, in place or not, 
   const std::string aad = testing::RandomBytes(200, 43);
   const std::string text = testing::RandomBytes(777, 44);
   const Sealed whole = Seal(key, iv, aad, text);
-  const std::vector<int> divisions[] = {{1},     {0, 5},        {7},        {15, 1},  {16},
-                                        {17},    {3, 0, 125},   {64, 0},    {127},    {128},
-                                        {129},   {200, 9, 0},   {13, 300},  {1, 255}, {100, 28}};
+  const std::vector<int> divisions[] = {{1},   {0, 5},      {7},       {15, 1},  {16},
+                                        {17},  {3, 0, 125}, {64, 0},   {127},    {128},
+                                        {129}, {200, 9, 0}, {13, 300}, {1, 255}, {100, 28}};
   for (const std::vector<int>& d : divisions) {
     CAPTURE(d.front());
     CAPTURE(d.size());
@@ -256,8 +257,7 @@ TEST_CASE("the GCM counter word wraps from FFFFFFFF to 0 without touching the up
     aes128_gcm_set_counter12(&st, Bytes(iv));
     st.counter[3] = 0xffffffffu;
     std::string zeros(static_cast<size_t>(len), 0);
-    aes128_gcm_encrypt_update(&k, &st, Bytes(zeros), len,
-                              reinterpret_cast<uint8_t*>(zeros.data()));
+    aes128_gcm_encrypt_update(&k, &st, Bytes(zeros), len, reinterpret_cast<uint8_t*>(zeros.data()));
     EXPECT_EQ(st.counter[0], 0xcafebabeu);
     EXPECT_EQ(st.counter[1], 0xfacedbadu);
     EXPECT_EQ(st.counter[2], 0xdecaf888u);

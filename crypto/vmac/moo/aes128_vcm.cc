@@ -28,8 +28,8 @@ inline bool FirstChunk(const aes128_vcm_state* state, bool text, uint64_t chunk_
 void NhBlock(const aes128_vcm_key* key, aes128_vcm_state* state, bool text, uint64_t block_start,
              const uint8_t* block) {
   const int j = static_cast<int>((block_start >> 4) & 7);
-  const u128 product = NhProduct(LoadLE64(block), LoadLE64(block + 8), key->nh_key[2 * j],
-                                 key->nh_key[2 * j + 1]);
+  const u128 product =
+      NhProduct(LoadLE64(block), LoadLE64(block + 8), key->nh_key[2 * j], key->nh_key[2 * j + 1]);
   const u128 sum = j == 0 ? product : NhSum(state) + product;
   state->nh_sum[0] = Lo(sum);
   state->nh_sum[1] = Hi(sum);
@@ -47,7 +47,8 @@ void SharedFinalize(const aes128_vcm_key* key, aes128_vcm_state* state, uint64_t
     if (blocks == 7) return;  // the padded block closed the chunk
     blocks++;
   }
-  if (blocks > 0) AbsorbChunk(key, state, NhMask(NhSum(state)), FirstChunk(state, text, count & ~uint64_t{127}));
+  if (blocks > 0)
+    AbsorbChunk(key, state, NhMask(NhSum(state)), FirstChunk(state, text, count & ~uint64_t{127}));
 }
 
 // The closing of the hash shared by the tag and the derived counter.
@@ -82,7 +83,7 @@ void CryptUpdate(const VcmPrimitives& p, const aes128_vcm_key* key, aes128_vcm_s
   while (length - done >= 16) {
     if (state->data_length % 128 == 0 && length - done >= 128) {
       done += (kEncrypt ? p.encrypt_full_blocks : p.decrypt_full_blocks)(key, state, in + done,
-                                                                          length - done, out + done);
+                                                                         length - done, out + done);
       continue;
     }
     uint8_t block[16], keystream[16];
@@ -107,9 +108,9 @@ void CryptUpdate(const VcmPrimitives& p, const aes128_vcm_key* key, aes128_vcm_s
 
 }  // namespace
 
-void VcmDeriveKeys(aes128_vcm_key* key, void (*encrypt_blocks)(const aes128_vcm_key* key,
-                                                                const uint8_t* in, int blocks,
-                                                                uint8_t* out)) {
+void VcmDeriveKeys(aes128_vcm_key* key,
+                   void (*encrypt_blocks)(const aes128_vcm_key* key, const uint8_t* in, int blocks,
+                                          uint8_t* out)) {
   uint8_t nh_blocks[128] = {};
   for (int i = 0; i < 8; i++) nh_blocks[16 * i + 12] = static_cast<uint8_t>(i);
   encrypt_blocks(key, nh_blocks, 8, nh_blocks);
@@ -284,10 +285,15 @@ __attribute__((constructor(102))) void initialize() {
 
 }  // namespace
 
-const aes128_vcm_vtable aes128_vcm_vtable_default = {
-    PortableSetKey,        PortableSetCounter,          aes128_vcm_reset,
-    PortableEncryptUpdate, PortableDecryptUpdate,       crypto_internal::VcmAadUpdate,
-    crypto_internal::VcmAadFinalize, PortableFinalize, 1};
+const aes128_vcm_vtable aes128_vcm_vtable_default = {PortableSetKey,
+                                                     PortableSetCounter,
+                                                     aes128_vcm_reset,
+                                                     PortableEncryptUpdate,
+                                                     PortableDecryptUpdate,
+                                                     crypto_internal::VcmAadUpdate,
+                                                     crypto_internal::VcmAadFinalize,
+                                                     PortableFinalize,
+                                                     1};
 
 void aes128_vcm_set_key(aes128_vcm_key* key, const uint8_t key_bytes[16]) {
   selected->set_key(key, key_bytes);
@@ -311,8 +317,8 @@ void aes128_vcm_set_counter(const aes128_vcm_key* key, aes128_vcm_state* state,
   selected->set_counter(key, state, nonce, length);
 }
 
-void aes128_vcm_aad_update(const aes128_vcm_key* key, aes128_vcm_state* state,
-                           const uint8_t* data, int length) {
+void aes128_vcm_aad_update(const aes128_vcm_key* key, aes128_vcm_state* state, const uint8_t* data,
+                           int length) {
   selected->aad_update(key, state, data, length);
 }
 

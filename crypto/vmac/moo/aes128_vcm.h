@@ -77,8 +77,8 @@ void aes128_vcm_set_counter12(aes128_vcm_state* state, const uint8_t nonce[12]);
 // the nonce by the hash, without AES.
 void aes128_vcm_set_counter(const aes128_vcm_key* key, aes128_vcm_state* state,
                             const uint8_t* nonce, int length);
-void aes128_vcm_aad_update(const aes128_vcm_key* key, aes128_vcm_state* state,
-                           const uint8_t* data, int length);
+void aes128_vcm_aad_update(const aes128_vcm_key* key, aes128_vcm_state* state, const uint8_t* data,
+                           int length);
 // Closes the associated data; harmless when there was none.
 void aes128_vcm_aad_finalize(const aes128_vcm_key* key, aes128_vcm_state* state);
 void aes128_vcm_encrypt_update(const aes128_vcm_key* key, aes128_vcm_state* state,

@@ -20,8 +20,8 @@ namespace {
 using crypto_internal::AbsorbChunk;
 using crypto_internal::AddFold;
 using crypto_internal::Hi;
-using crypto_internal::LoadLE64;
 using crypto_internal::Lo;
+using crypto_internal::LoadLE64;
 using crypto_internal::Make128;
 using crypto_internal::MultiplyFold;
 using crypto_internal::NhChunk;
@@ -100,7 +100,8 @@ inline u128 Crypt8(const RoundKeys& rk, const uint64_t* nh_key, __m128i* counter
     for (int j = 0; j < 8; j++) b[j] = _mm_aesenc_si128(b[j], rk.k[r]);
   }
 #pragma GCC unroll 8
-  for (int j = 0; j < 8; j++) b[j] = _mm_aesenclast_si128(_mm_aesenc_si128(b[j], rk.k[9]), rk.k[10]);
+  for (int j = 0; j < 8; j++)
+    b[j] = _mm_aesenclast_si128(_mm_aesenc_si128(b[j], rk.k[9]), rk.k[10]);
 #pragma GCC unroll 8
   for (int j = 0; j < 8; j++) Store(out + 16 * j, _mm_xor_si128(b[j], Load(in + 16 * j)));
   return NhMask(sum);
@@ -213,8 +214,6 @@ void aes128_vcm_finalize_aesni(const aes128_vcm_key* key, aes128_vcm_state* stat
 #pragma GCC pop_options
 
 aes128_vcm_vtable aes128_vcm_vtable_aesni = {
-    aes128_vcm_set_key_aesni,        aes128_vcm_set_counter_aesni,
-    aes128_vcm_reset,                aes128_vcm_encrypt_update_aesni,
-    aes128_vcm_decrypt_update_aesni, aes128_vcm_aad_update_aesni,
-    aes128_vcm_aad_finalize_aesni,   aes128_vcm_finalize_aesni,
-    0};
+    aes128_vcm_set_key_aesni,        aes128_vcm_set_counter_aesni,    aes128_vcm_reset,
+    aes128_vcm_encrypt_update_aesni, aes128_vcm_decrypt_update_aesni, aes128_vcm_aad_update_aesni,
+    aes128_vcm_aad_finalize_aesni,   aes128_vcm_finalize_aesni,       0};

@@ -19,10 +19,10 @@ struct VcmPrimitives {
   void (*next_keystream)(const aes128_vcm_key* key, aes128_vcm_state* state, uint8_t out[16]);
   // Encrypt or decrypt and hash the whole chunks of length, starting at a
   // chunk boundary; return the bytes consumed.
-  int (*encrypt_full_blocks)(const aes128_vcm_key* key, aes128_vcm_state* state,
-                             const uint8_t* in, int length, uint8_t* out);
-  int (*decrypt_full_blocks)(const aes128_vcm_key* key, aes128_vcm_state* state,
-                             const uint8_t* in, int length, uint8_t* out);
+  int (*encrypt_full_blocks)(const aes128_vcm_key* key, aes128_vcm_state* state, const uint8_t* in,
+                             int length, uint8_t* out);
+  int (*decrypt_full_blocks)(const aes128_vcm_key* key, aes128_vcm_state* state, const uint8_t* in,
+                             int length, uint8_t* out);
 };
 
 inline uint64_t LoadLE64(const uint8_t* p) {
@@ -31,8 +31,12 @@ inline uint64_t LoadLE64(const uint8_t* p) {
   return v;
 }
 
-inline u128 PolyKey1(const aes128_vcm_key* key) { return Make128(key->poly_key[1], key->poly_key[0]); }
-inline u128 PolyKey2(const aes128_vcm_key* key) { return Make128(key->poly_key[3], key->poly_key[2]); }
+inline u128 PolyKey1(const aes128_vcm_key* key) {
+  return Make128(key->poly_key[1], key->poly_key[0]);
+}
+inline u128 PolyKey2(const aes128_vcm_key* key) {
+  return Make128(key->poly_key[3], key->poly_key[2]);
+}
 
 // The NH value of a whole chunk, computed from zero.
 inline u128 NhChunk(const aes128_vcm_key* key, const uint8_t* chunk) {
@@ -55,9 +59,9 @@ inline void AbsorbChunk(const aes128_vcm_key* key, aes128_vcm_state* state, u128
 
 // Key setup after the round keys: the NH key and the polynomial keys from
 // an AES-128 encryption of eight and two blocks.
-void VcmDeriveKeys(aes128_vcm_key* key, void (*encrypt_blocks)(const aes128_vcm_key* key,
-                                                                const uint8_t* in, int blocks,
-                                                                uint8_t* out));
+void VcmDeriveKeys(aes128_vcm_key* key,
+                   void (*encrypt_blocks)(const aes128_vcm_key* key, const uint8_t* in, int blocks,
+                                          uint8_t* out));
 
 void VcmSetCounter(const aes128_vcm_key* key, aes128_vcm_state* state, const uint8_t* nonce,
                    int length);
@@ -86,8 +90,7 @@ void aes128_vcm_decrypt_update_aesni(const aes128_vcm_key* key, aes128_vcm_state
 void aes128_vcm_aad_update_aesni(const aes128_vcm_key* key, aes128_vcm_state* state,
                                  const uint8_t* data, int length);
 void aes128_vcm_aad_finalize_aesni(const aes128_vcm_key* key, aes128_vcm_state* state);
-void aes128_vcm_finalize_aesni(const aes128_vcm_key* key, aes128_vcm_state* state,
-                               uint8_t tag[16]);
+void aes128_vcm_finalize_aesni(const aes128_vcm_key* key, aes128_vcm_state* state, uint8_t tag[16]);
 }  // extern "C"
 
 #endif  // CRYPTO_VMAC_MOO_AES128_VCM_INTERNAL_H_

@@ -147,8 +147,7 @@ struct Run {
 // in pieces of the listed sizes (cycled; 0 is a zero-length call).
 Run Crypt(const aes128_vcm_vtable* t, const std::string& key, const std::string& nonce,
           const std::string& aad, const std::string& text, bool decrypt,
-          const std::vector<int>& pieces = {}, bool in_place = false,
-          uint32_t start_counter = 0) {
+          const std::vector<int>& pieces = {}, bool in_place = false, uint32_t start_counter = 0) {
   aes128_vcm_key k;
   t->set_key(&k, Bytes(key));
   aes128_vcm_state st;
@@ -210,7 +209,8 @@ TEST_CASE("multiply-fold is multiplication modulo 2^127 - 1 and fold keeps the c
 }
 
 TEST_CASE("both VCM tables agree with the construction over the tables of lengths") {
-  const size_t text_lengths[] = {0, 1, 15, 16, 17, 127, 128, 129, 255, 256, 257, 384, 512, 640, 1000};
+  const size_t text_lengths[] = {0,   1,   15,  16,  17,  127, 128, 129,
+                                 255, 256, 257, 384, 512, 640, 1000};
   const size_t aad_lengths[] = {0, 1, 5, 15, 16, 127, 128, 129, 300};
   const std::string key = testing::RandomBytes(16, 1);
   const std::string nonce = testing::RandomBytes(12, 2);
@@ -272,8 +272,7 @@ TEST_CASE("VCM: every division of associated data and text, in place or not, giv
 TEST_CASE("a 12-byte nonce gives 01 00 00 00 || N; other lengths derive a block without AES") {
   const std::string key = testing::RandomBytes(16, 9);
   const Reference ref(key);
-  const size_t lengths[] = {0,  1,  7,  8,  13, 15, 16, 17,  20,
-                            24, 31, 32, 33, 48, 64, 100, 128, 300};
+  const size_t lengths[] = {0, 1, 7, 8, 13, 15, 16, 17, 20, 24, 31, 32, 33, 48, 64, 100, 128, 300};
   for (const Table& t : Tables()) {
     aes128_vcm_key k;
     t.vtable->set_key(&k, Bytes(key));
@@ -315,7 +314,8 @@ TEST_CASE("the VCM block counter wraps from FFFFFFFF to 0 without touching the n
   std::string counter = std::string("\xfe\xff\xff\xff", 4) + nonce;
   const std::string sealed = ref.Seal(counter, "", text);
   for (const Table& t : Tables()) {
-    for (const std::vector<int>& d : {std::vector<int>{}, std::vector<int>{16}, std::vector<int>{5}}) {
+    for (const std::vector<int>& d :
+         {std::vector<int>{}, std::vector<int>{16}, std::vector<int>{5}}) {
       CAPTURE(t.name);
       CAPTURE(d.size());
       const Run r = Crypt(t.vtable, key, nonce, "", text, false, d, false, 0xfffffffeu);
@@ -335,9 +335,9 @@ TEST_CASE("VCM key setup: both tables derive the same hash keys, from an unalign
   aes128_vcm_vtable_default.set_key(&a, Bytes(bytes) + 1);  // odd address
   const Reference ref(key);
   const std::string text = testing::RandomBytes(130, 17);
-  EXPECT_EQ(Crypt(&aes128_vcm_vtable_default, key, std::string(12, 'n'), "", text, false).output,
-            ref.Seal(std::string("\x01\x00\x00\x00", 4) + std::string(12, 'n'), "", text)
-                .substr(0, 130));
+  EXPECT_EQ(
+      Crypt(&aes128_vcm_vtable_default, key, std::string(12, 'n'), "", text, false).output,
+      ref.Seal(std::string("\x01\x00\x00\x00", 4) + std::string(12, 'n'), "", text).substr(0, 130));
   if ((TESSEL_ia32cap_P[1] & kTesselCap1Aesni) == 0) {
     MESSAGE("no AES-NI here: the AES-NI key setup is not run");
     return;
