@@ -315,6 +315,7 @@ int crypt_single_blocks(const RoundKeys& rk, const HashKeys& hk, aes128_gcm_stat
 template <bool kEncrypt>
 void crypt_update(const aes128_gcm_key* key, aes128_gcm_state* state, const uint8_t* in, int length,
                   uint8_t* out) {
+  if (length == 0) return;  // callers may pass null buffers with it
   const RoundKeys rk(key);
   const HashKeys hk(key);
   int done = 0;
@@ -402,6 +403,7 @@ void aes128_gcm_set_counter(const aes128_gcm_key* key, aes128_gcm_state* state, 
 
 void aes128_gcm_aad_update(const aes128_gcm_key* key, aes128_gcm_state* state, const uint8_t* data,
                            int length) {
+  if (length == 0) return;
   const HashKeys hk(key);
   int done = 0;
   const int a = static_cast<int>(state->aad_length % 16);

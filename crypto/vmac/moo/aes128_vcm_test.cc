@@ -372,7 +372,10 @@ TEST_CASE("the public VCM functions seal and open through the selected table") {
   aes128_vcm_aad_update(&k, &st, Bytes(aad), 13);
   aes128_vcm_aad_finalize(&k, &st);
   std::string out(text.size(), 0);
-  aes128_vcm_encrypt_update(&k, &st, Bytes(text), 333, reinterpret_cast<uint8_t*>(out.data()));
+  aes128_vcm_encrypt_update(&k, &st, Bytes(text), 100, reinterpret_cast<uint8_t*>(out.data()));
+  aes128_vcm_encrypt_update(&k, &st, nullptr, 0, nullptr);  // inside an open block
+  aes128_vcm_encrypt_update(&k, &st, Bytes(text) + 100, 233,
+                            reinterpret_cast<uint8_t*>(out.data()) + 100);
   uint8_t tag[16];
   aes128_vcm_finalize(&k, &st, tag);
   const Reference ref(key);
