@@ -31,6 +31,18 @@ struct Buffers {
   uint8_t* o() { return reinterpret_cast<uint8_t*>(out.data()); }
 };
 
+// One GCM record: reset, 12-byte counter, associated data, text, tag.
+void GcmSeal(const aes128_gcm_key* key, const uint8_t* iv, const uint8_t* aad, const uint8_t* in,
+             int n, uint8_t* out) {
+  aes128_gcm_state st;
+  aes128_gcm_reset(&st);
+  aes128_gcm_set_counter(key, &st, iv, 12);
+  aes128_gcm_aad_update(key, &st, aad, kAadLen);
+  aes128_gcm_aad_finalize(key, &st);
+  aes128_gcm_encrypt_update(key, &st, in, n, out);
+  aes128_gcm_finalize(key, &st, out + n);
+}
+
 void BenchGcm(const bench::Options& options, Buffers& b, size_t len) {
   const uint8_t* key = b.in();
   const uint8_t* iv = b.in() + 32;
@@ -50,13 +62,7 @@ void BenchGcm(const bench::Options& options, Buffers& b, size_t len) {
       "AES-128-GCM seal " + size + " vs libsodium AES-256-GCM", static_cast<int64_t>(len),
       [&](int64_t iterations) {
         for (int64_t i = 0; i < iterations; i++) {
-          aes128_gcm_state st;
-          aes128_gcm_reset(&st);
-          aes128_gcm_set_counter(&gcm, &st, iv, 12);
-          aes128_gcm_aad_update(&gcm, &st, aad, kAadLen);
-          aes128_gcm_aad_finalize(&gcm, &st);
-          aes128_gcm_encrypt_update(&gcm, &st, in, n, out);
-          aes128_gcm_finalize(&gcm, &st, out + n);
+          GcmSeal(&gcm, iv, aad, in, n, out);
           bench::ClobberMemory();
         }
       },
@@ -75,13 +81,7 @@ void BenchGcm(const bench::Options& options, Buffers& b, size_t len) {
   uint8_t* os = reinterpret_cast<uint8_t*>(ours_sealed.data());
   uint8_t* ts = reinterpret_cast<uint8_t*>(theirs_sealed.data());
   {
-    aes128_gcm_state st;
-    aes128_gcm_reset(&st);
-    aes128_gcm_set_counter(&gcm, &st, iv, 12);
-    aes128_gcm_aad_update(&gcm, &st, aad, kAadLen);
-    aes128_gcm_aad_finalize(&gcm, &st);
-    aes128_gcm_encrypt_update(&gcm, &st, in, n, os);
-    aes128_gcm_finalize(&gcm, &st, os + n);
+    GcmSeal(&gcm, iv, aad, in, n, os);
     unsigned long long tag_len;
     crypto_aead_aes256gcm_encrypt_detached_afternm(ts, ts + n, &tag_len, in, len, aad, kAadLen,
                                                    nullptr, iv, &sodium);
@@ -187,13 +187,7 @@ void BenchVcm(const bench::Options& options, Buffers& b, size_t len) {
       },
       [&](int64_t iterations) {
         for (int64_t i = 0; i < iterations; i++) {
-          aes128_gcm_state st;
-          aes128_gcm_reset(&st);
-          aes128_gcm_set_counter(&gcm, &st, iv, 12);
-          aes128_gcm_aad_update(&gcm, &st, aad, kAadLen);
-          aes128_gcm_aad_finalize(&gcm, &st);
-          aes128_gcm_encrypt_update(&gcm, &st, in, n, out);
-          aes128_gcm_finalize(&gcm, &st, out + n);
+          GcmSeal(&gcm, iv, aad, in, n, out);
           bench::ClobberMemory();
         }
       },

@@ -23,35 +23,37 @@ struct Sealed {
   std::string tag;
 };
 
-// Seals with the kernel, giving associated data and payload in pieces of
-// the listed sizes (repeated; 0 means a zero-length call), in place or not.
-Sealed Seal(const std::string& key, const std::string& iv, const std::string& aad,
-            const std::string& text, const std::vector<int>& pieces = {}, bool in_place = false) {
+// One message through the kernel, with associated data and payload given
+// in pieces of the listed sizes (cycled; 0 is a zero-length call), in place
+// or not. Opening sets the counter before the reset: either order works.
+Sealed Crypt(const std::string& key, const std::string& iv, const std::string& aad,
+             const std::string& text, bool decrypt, const std::vector<int>& pieces = {},
+             bool in_place = false) {
   aes128_gcm_key k;
   aes128_gcm_set_key(&k, Bytes(key));
   aes128_gcm_state st;
-  aes128_gcm_reset(&st);
+  if (!decrypt) aes128_gcm_reset(&st);
   aes128_gcm_set_counter(&k, &st, Bytes(iv), static_cast<int>(iv.size()));
+  if (decrypt) aes128_gcm_reset(&st);
   size_t piece = 0;
   auto next = [&](size_t left) {
     if (pieces.empty()) return left;
     const size_t n = static_cast<size_t>(pieces[piece++ % pieces.size()]);
     return n < left ? n : left;
   };
-  for (size_t off = 0; off < aad.size() || (off == 0 && !pieces.empty());) {
+  for (size_t off = 0; off < aad.size();) {
     const size_t n = next(aad.size() - off);
     aes128_gcm_aad_update(&k, &st, Bytes(aad) + off, static_cast<int>(n));
     off += n;
-    if (aad.empty()) break;
   }
   aes128_gcm_aad_finalize(&k, &st);
-  std::string out(text.size(), 0);
-  if (in_place) out = text;
+  std::string out = in_place ? text : std::string(text.size(), 0);
   uint8_t* o = reinterpret_cast<uint8_t*>(out.data());
   const uint8_t* in = in_place ? o : Bytes(text);
   for (size_t off = 0; off < text.size();) {
     const size_t n = next(text.size() - off);
-    aes128_gcm_encrypt_update(&k, &st, in + off, static_cast<int>(n), o + off);
+    (decrypt ? aes128_gcm_decrypt_update : aes128_gcm_encrypt_update)(
+        &k, &st, in + off, static_cast<int>(n), o + off);
     off += n;
   }
   uint8_t tag[16];
@@ -59,34 +61,16 @@ Sealed Seal(const std::string& key, const std::string& iv, const std::string& aa
   return {out, std::string(reinterpret_cast<char*>(tag), 16)};
 }
 
-// Opens with the kernel and returns the plaintext and the computed tag.
+Sealed Seal(const std::string& key, const std::string& iv, const std::string& aad,
+            const std::string& text, const std::vector<int>& pieces = {}, bool in_place = false) {
+  return Crypt(key, iv, aad, text, false, pieces, in_place);
+}
+
+// The plaintext and the computed tag.
 Sealed Open(const std::string& key, const std::string& iv, const std::string& aad,
             const std::string& ciphertext, const std::vector<int>& pieces = {},
             bool in_place = false) {
-  aes128_gcm_key k;
-  aes128_gcm_set_key(&k, Bytes(key));
-  aes128_gcm_state st;
-  aes128_gcm_set_counter(&k, &st, Bytes(iv), static_cast<int>(iv.size()));
-  aes128_gcm_reset(&st);  // either order
-  aes128_gcm_aad_update(&k, &st, Bytes(aad), static_cast<int>(aad.size()));
-  aes128_gcm_aad_finalize(&k, &st);
-  std::string out(ciphertext.size(), 0);
-  if (in_place) out = ciphertext;
-  uint8_t* o = reinterpret_cast<uint8_t*>(out.data());
-  const uint8_t* in = in_place ? o : Bytes(ciphertext);
-  size_t piece = 0;
-  for (size_t off = 0; off < ciphertext.size();) {
-    size_t n = ciphertext.size() - off;
-    if (!pieces.empty() && static_cast<size_t>(pieces[piece % pieces.size()]) < n) {
-      n = static_cast<size_t>(pieces[piece % pieces.size()]);
-    }
-    piece++;
-    aes128_gcm_decrypt_update(&k, &st, in + off, static_cast<int>(n), o + off);
-    off += n;
-  }
-  uint8_t tag[16];
-  aes128_gcm_finalize(&k, &st, tag);
-  return {out, std::string(reinterpret_cast<char*>(tag), 16)};
+  return Crypt(key, iv, aad, ciphertext, true, pieces, in_place);
 }
 
 // The crypto library's GCM over AES-NI, the reference for random inputs.
@@ -306,13 +290,13 @@ TEST_CASE("GCM edge cases: empty messages, GMAC, finalize once, zero-length call
   EXPECT_EQ(memcmp(&a, &b, sizeof(a)), 0);
   aes128_gcm_aad_update(&k, &a, Bytes(aad), 5);
   b = a;
-  aes128_gcm_aad_update(&k, &b, Bytes(aad), 0);
+  aes128_gcm_aad_update(&k, &b, nullptr, 0);
   EXPECT_EQ(memcmp(&a, &b, sizeof(a)), 0);
   aes128_gcm_aad_finalize(&k, &a);
   uint8_t out[8];
   aes128_gcm_encrypt_update(&k, &a, Bytes(aad), 3, out);
   b = a;
-  aes128_gcm_encrypt_update(&k, &b, Bytes(aad), 0, out);
+  aes128_gcm_encrypt_update(&k, &b, nullptr, 0, nullptr);
   EXPECT_EQ(memcmp(&a, &b, sizeof(a)), 0);
 
   // A second finalize hashes the length block again.
