@@ -47,8 +47,9 @@ void SharedFinalize(const aes128_vcm_key* key, aes128_vcm_state* state, uint64_t
     if (blocks == 7) return;  // the padded block closed the chunk
     blocks++;
   }
-  if (blocks > 0)
+  if (blocks > 0) {
     AbsorbChunk(key, state, NhMask(NhSum(state)), FirstChunk(state, text, count & ~uint64_t{127}));
+  }
 }
 
 // The closing of the hash shared by the tag and the derived counter.
