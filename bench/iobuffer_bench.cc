@@ -4,8 +4,9 @@
 // against a memchr scan, sharing copies against memcpy, and a socket pump
 // through ReadFD/WriteFD against a read/write loop with 64 KiB buffers.
 //
-//   iobuffer_bench             full sizes (1 GiB of appends, 64 MiB of lines)
-//   iobuffer_bench --smoke     small sizes, one short repetition per case
+// Full sizes are 1 GiB of appends and 64 MiB of lines; smoke mode
+// (tools/bench.sh --smoke) uses small ones.
+//
 //   iobuffer_bench ReadLine    only the cases whose name contains the word
 #include <malloc.h>
 #include <string.h>
@@ -76,20 +77,9 @@ void RunPump(int64_t total, const std::function<void(int in, int out)>& pump) {
 
 // Each case runs when no filter is given or its name contains the filter.
 int main(int argc, char** argv) {
-  bool smoke = false;
-  const char* only = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    if (strcmp(argv[i], "--smoke") == 0) {
-      smoke = true;
-    } else {
-      only = argv[i];
-    }
-  }
+  const bool smoke = bench::SmokeMode();
+  const char* only = argc > 1 ? argv[1] : nullptr;
   bench::Options options;
-  if (smoke) {
-    options.repetitions = 1;
-    options.min_repetition_ms = 1;
-  }
   // Freed memory stays with the allocator: giving it back to the kernel and
   // faulting it in again (slow on virtual machines) would dominate both
   // sides of the allocating cases.

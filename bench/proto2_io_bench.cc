@@ -6,8 +6,7 @@
 //     on one arena beside one;
 //   - gzip streams beside zlib's deflate and inflate called directly.
 //
-//   proto2_io_bench            full sizes
-//   proto2_io_bench --smoke    small inputs, one repetition: checks it runs
+// Smoke mode (tools/bench.sh --smoke) uses small inputs.
 #include <malloc.h>
 #include <stdlib.h>
 #include <string.h>
@@ -272,15 +271,11 @@ void GzipCases(size_t size, const bench::Options& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const bool smoke = argc > 1 && strcmp(argv[1], "--smoke") == 0;
+int main() {
+  const bool smoke = bench::SmokeMode();
   bench::Options options;
   bench::Options long_options;
   long_options.repetitions = 3;
-  if (smoke) {
-    options.repetitions = long_options.repetitions = 1;
-    options.min_repetition_ms = long_options.min_repetition_ms = 0;
-  }
   VarintCases(smoke ? 64 << 10 : 16 << 20, options);
   ArenaCases(smoke ? 100000 : 10000000, options);
   GzipCases(smoke ? 1 << 20 : 64 << 20, long_options);

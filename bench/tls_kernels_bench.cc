@@ -4,12 +4,8 @@
 // portable table and against our GCM, and vhash_update against libsodium's
 // Poly1305. Each case prints ours, the baseline's and the ratio (below 1:
 // ours is faster). The AES cases need AES-NI and PCLMULQDQ.
-//
-//   tls_kernels_bench            full measurement
-//   tls_kernels_bench --smoke    one short repetition per case
 #include <sodium.h>
 #include <stdio.h>
-#include <string.h>
 
 #include <string>
 
@@ -196,12 +192,8 @@ void BenchVcm(const bench::Options& options, Buffers& b, size_t len) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   bench::Options options;
-  if (argc > 1 && strcmp(argv[1], "--smoke") == 0) {
-    options.repetitions = 1;
-    options.min_repetition_ms = 1;
-  }
   if (sodium_init() < 0) {
     fprintf(stderr, "libsodium failed to initialise\n");
     return 1;
