@@ -354,19 +354,13 @@ void IOBuffer::ClearPin() {
   buffer_.RemoveBefore(latest_read);
 }
 
-void IOBuffer::SnarfLineFeed() {
-  if (PREDICT_TRUE(!pending_line_feed_) || IsEmpty()) return;
+void IOBuffer::SkipPendingLineFeed() {
+  if (IsEmpty()) return;
   pending_line_feed_ = false;
   if (readpos_.PeekFast()[0] == '\n') {
     readpos_.Advance(1);
     ++last_read_;
   }
-}
-
-void IOBuffer::WriteString(StringPiece source) {
-  assert(source.size() >= 0);
-  buffer_.Append(source.data(), static_cast<size_t>(source.size()));
-  SnarfLineFeed();
 }
 
 void IOBuffer::printf(const char* format, ...) {

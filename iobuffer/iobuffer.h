@@ -22,6 +22,8 @@
 #ifndef IOBUFFER_IOBUFFER_H_
 #define IOBUFFER_IOBUFFER_H_
 
+#include <assert.h>
+
 #include <string>
 
 #include "base/integral_types.h"
@@ -124,7 +126,12 @@ class IOBuffer {
 
   // n contiguous writable bytes at the end, already counted.
   char* AppendN(int64 n) { return buffer_.AppendN(n); }
-  void WriteString(StringPiece source);
+  // Inline: small appends into the last block's room are the common case.
+  void WriteString(StringPiece source) {
+    assert(source.size() >= 0);
+    buffer_.Append(source.data(), static_cast<size_t>(source.size()));
+    SnarfLineFeed();
+  }
   // Appends the text of two or more values.
   template <typename... Rest>
   void Append(const strings::AlphaNum& a, const strings::AlphaNum& b, const Rest&... rest) {
@@ -167,7 +174,10 @@ class IOBuffer {
 
  private:
   // After appends: skips a "\n" that follows a line ended by a lone "\r".
-  void SnarfLineFeed();
+  void SnarfLineFeed() {
+    if (PREDICT_FALSE(pending_line_feed_)) SkipPendingLineFeed();
+  }
+  void SkipPendingLineFeed();
   // Empties scratch_, giving its memory back when it is large.
   void ClearScratch();
 
