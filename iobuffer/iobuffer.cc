@@ -214,39 +214,43 @@ StringPiece IOBuffer::ReadLine() {
   const StringPiece piece = readpos_.PeekFast();
   const char* const limit = piece.data() + piece.size();
   const char* end = FindLineEnd(piece.data(), limit);
-  if (end < limit && (*end == '\n' || end + 1 < limit)) {
+  if (PREDICT_TRUE(end < limit && (*end == '\n' || end + 1 < limit))) {
     const int64 length = end - piece.data();
     const int64 consumed = length + (*end == '\r' && end[1] == '\n' ? 2 : 1);
     SetLastRead(consumed);
     readpos_.Advance(consumed);
     return StringPiece(piece.data(), length);
   }
-  // Otherwise the blocks are walked for the end, and the line is read in
-  // one piece (assembled when it straddles blocks).
+  return ReadLineAcrossBlocks(piece, end);
+}
+
+// The blocks after the current piece are walked for the end (the piece
+// itself is not scanned again), and the line is read in one piece,
+// assembled when it straddles blocks.
+StringPiece IOBuffer::ReadLineAcrossBlocks(StringPiece piece, const char* found) {
+  if (piece.empty()) return StringPiece();
   DataPosition pos(readpos_, DataPosition::kThreadCompatible);
-  for (int64 offset = 0;;) {
-    const StringPiece next = pos.PeekFast();
+  int64 offset = 0;
+  StringPiece next = piece;
+  while (found == next.data() + next.size()) {
+    offset += next.size();
+    pos.Advance(next.size());
+    next = pos.PeekFast();
     if (next.empty()) return StringPiece();
-    const char* const next_limit = next.data() + next.size();
-    const char* found = FindLineEnd(next.data(), next_limit);
-    if (found == next_limit) {
-      offset += next.size();
-      pos.Advance(next.size());
-      continue;
-    }
-    const int64 length = offset + (found - next.data());
-    int64 consumed = length + 1;
-    if (*found == '\r') {
-      pos.Advance(found - next.data() + 1);
-      const StringPiece after = pos.PeekFast();
-      if (after.empty()) {
-        pending_line_feed_ = true;
-      } else if (after[0] == '\n') {
-        ++consumed;
-      }
-    }
-    return StringPiece(Read(consumed), length);
+    found = FindLineEnd(next.data(), next.data() + next.size());
   }
+  const int64 length = offset + (found - next.data());
+  int64 consumed = length + 1;
+  if (*found == '\r') {
+    pos.Advance(found - next.data() + 1);
+    const StringPiece after = pos.PeekFast();
+    if (after.empty()) {
+      pending_line_feed_ = true;
+    } else if (after[0] == '\n') {
+      ++consumed;
+    }
+  }
+  return StringPiece(Read(consumed), length);
 }
 
 const char* IOBuffer::ReadLine(int* len) {

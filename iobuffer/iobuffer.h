@@ -178,6 +178,9 @@ class IOBuffer {
     if (PREDICT_FALSE(pending_line_feed_)) SkipPendingLineFeed();
   }
   void SkipPendingLineFeed();
+  // ReadLine when its end is not in piece, the bytes at the read position,
+  // before their last byte; found is piece's first CR or LF, or its end.
+  StringPiece ReadLineAcrossBlocks(StringPiece piece, const char* found);
   // Empties scratch_, giving its memory back when it is large.
   void ClearScratch();
 
