@@ -1,23 +1,90 @@
-// URL: the parsed URL of the system, with the percent-encoding functions of
-// the URL layer as static members.
+// URL: the parsed URL of the system. Parsing never fails: malformed text
+// gives a URL whose is_valid() is false, with whatever components could be
+// kept. Hosts are stored canonical (lower case, IDNA "xn--" labels, dotted
+// decimal IPv4, IPv6 without brackets); other components are escaped with
+// upper-case hexadecimal digits. The percent-encoding functions of the URL
+// layer are static members.
 //
+//   URL url("http://Example.COM:8080/a b?x=1#top");
+//   url.host();                                    // "example.com"
+//   url.path();                                    // "/a%20b"
 //   std::string q = URL::EscapeURL("a b+c");       // "a+b%2Bc"
-//   std::string t = URL::UnescapeString(q);        // "a b+c"
-//   std::string s = URL::EscapeRFC3986("a~*");     // "a~%2A"
 //
-// Escaping writes upper-case hexadecimal digits. Malformed escapes are never
-// errors: a "%" that does not start two hexadecimal digits is an ordinary
-// byte. The static functions are pure and run on any thread.
+// Every component lives in one arena owned by the URL, so a parse normally
+// makes one heap allocation. Pointers returned by the accessors stay valid
+// until that component changes.
+//
+// A URL is used by one thread at a time. The static functions are pure and
+// run on any thread; registering custom protocols is thread-safe.
 #ifndef WEBUTIL_URL_URL_H_
 #define WEBUTIL_URL_URL_H_
 
 #include <stddef.h>
 
 #include <string>
+#include <vector>
 
+#include "base/commandlineflags_declare.h"
+#include "base/integral_types.h"
+#include "base/mutex.h"
 #include "strings/charmap.h"
 #include "strings/stringpiece.h"
 #include "webutil/url/buffer.h"
+
+DECLARE_bool(url_use_new_host_char_map);
+
+// The rules of one scheme: which components its URLs have.
+struct ProtocolFlags {
+  const char* protocol;  // lower case; null only in the table's end row
+  uint16 default_port;   // 0 when the scheme has none
+  bool uses_authority;   // a "//" part follows the colon
+  bool uses_netloc;      // that part is login, host and port (else opaque)
+  bool uses_relative;    // relative references resolve against it
+  bool allows_empty_host;
+  bool uses_scheme_specific_part;  // all after the colon is one opaque text
+  bool uses_params;                // ";" starts the parameters
+  bool uses_query;                 // "?" starts the query
+  bool uses_fragment;              // "#" starts the fragment
+};
+
+// The built-in schemes, "http" first, ending with a row whose protocol is
+// null (the rules of unknown schemes). The row at
+// protocol_flags_index_unspecified_protocol, with the empty name, is the one
+// of URLs without a scheme.
+extern const ProtocolFlags protocol_flags[];
+extern const int protocol_flags_index_unspecified_protocol;
+
+// Per-component character-class tables (URL::CharClass codes, indexed by
+// byte value).
+extern const char* const path_params_map;
+extern const char* const velvane_path_map;
+extern const char* const query_map;
+extern const char* const velvane_query_map;
+extern const char* const fragment_map;
+
+// The host character tables: below 0x80 the canonical form of a plain host
+// byte, else a class byte (0x40 ends the host, 0x10 invalid, 0x08 escaped,
+// 0x20 network-location delimiter).
+extern const unsigned char* const new_host_char_map;
+extern const unsigned char* const old_host_char_map;
+
+// Bytes escaped and decoded in hosts, logins and ports.
+extern const Charmap kHostCanonicalEscape;
+extern const Charmap kHostCanonicalUnescape;
+
+// Options of a parse. A null options pointer means the defaults.
+struct UrlOptions {
+  UrlOptions();
+
+  bool velvane_escaping;  // the velvane path and query tables
+  // Raw query components keep empty pairs and a missing "=".
+  bool keep_empty_raw_query_components;
+  // A host that fails validation stays (the URL is still invalid).
+  bool keep_invalid_host;
+  // The path and what follows are read without escaping or unescaping.
+  bool preserve_escapedness;
+  bool use_new_host_char_map;  // the stricter host table
+};
 
 // Byte sets of the escaping functions.
 extern const Charmap kNothingCharmap;
@@ -34,6 +101,132 @@ extern const Charmap kTavrel1Escape;
 
 class URL {
  public:
+  // ---- Construction ------------------------------------------------------
+
+  // Empty, not parsed, valid.
+  URL();
+  // Parses text without a default protocol, then hostifies (a text such as
+  // "a.b/x" gets the host a.b).
+  explicit URL(StringPiece url);
+  URL(StringPiece url, const UrlOptions* options);
+  // default_protocol is assumed when the text has no scheme of its own.
+  URL(StringPiece url, StringPiece default_protocol);
+  URL(StringPiece url, StringPiece default_protocol, const UrlOptions* options);
+  URL(StringPiece protocol, StringPiece host, StringPiece path);
+  URL(StringPiece protocol, StringPiece host, uint16 port, StringPiece path, StringPiece params,
+      StringPiece query, StringPiece fragment);
+  URL(const URL& other);
+  URL& operator=(const URL& other);
+  ~URL();
+
+  // Re-parses without hostifying. Parse keeps only
+  // keep_empty_raw_query_components of the previous options.
+  void Parse(StringPiece url, StringPiece default_protocol);
+  void ParseWithOptions(StringPiece url, StringPiece default_protocol,
+                        const UrlOptions& options);
+  // When the host is empty and the path is not, reads a host (and port)
+  // from the start of the path, as the string constructors do.
+  void HostifyIfNecessary();
+  // Back to the empty state with the default options.
+  void Clear();
+
+  // ---- Accessors ---------------------------------------------------------
+
+  const char* protocol() const { return protocol_.str(); }
+  // Null when there is no login.
+  const char* login() const { return login_.empty() ? nullptr : login_.ptr(); }
+  const char* host() const { return host_.str(); }
+  const char* path() const { return path_.str(); }
+  // With the leading ";".
+  const char* params() const { return params_.str(); }
+  // Without the leading "?".
+  const char* query() const { return query_.str_old(); }
+  const char* fragment() const { return fragment_.str(); }
+  // Only for schemes with an authority but no network location (fatal
+  // otherwise).
+  const char* authority() const;
+  // Only for opaque URLs (fatal otherwise).
+  const char* scheme_specific_part() const;
+  uint16 port() const { return port_; }
+  uint16 default_port() const { return default_port_; }
+  bool is_valid() const { return is_valid_; }
+  bool is_parsed() const { return is_parsed_; }
+  const ProtocolFlags* protocol_info() const { return protocol_info_; }
+  const unsigned char* get_host_char_map() const { return host_char_map_; }
+  unsigned char host_char_map(unsigned char c) const { return host_char_map_[c]; }
+  bool host_char_is_end(unsigned char c) const;
+  bool host_char_is_invalid(unsigned char c) const;
+
+  // ---- Setters -----------------------------------------------------------
+
+  // Stores the protocol in lower case and takes its row and default port;
+  // the port stays.
+  void set_protocol(StringPiece protocol);
+  void set_login(StringPiece login);
+  // Canonicalises the host; an empty text clears it. A text with a port is
+  // a programming error and fatal.
+  void set_host(StringPiece host);
+  // host[:port]; without a valid port the default port is set.
+  void SetHostPort(StringPiece host_and_port);
+  void set_port(uint16 port) { port_ = port; }
+  void set_path(StringPiece path);
+  void set_params(StringPiece params);      // ";" is added
+  void set_params_new(StringPiece params);  // carries its ";"
+  void set_query(StringPiece query);        // "?" is added
+  void set_query_new(StringPiece query);    // carries its "?"
+  void set_fragment(StringPiece fragment);
+  // Only for schemes with an authority but no network location.
+  void set_authority(StringPiece authority);
+  // Only for opaque URLs.
+  void set_scheme_specific_part(StringPiece text);
+  void SetComponents(StringPiece protocol, StringPiece host, uint16 port, StringPiece path,
+                     StringPiece params, StringPiece query, StringPiece fragment);
+
+  // ---- Protocol table ----------------------------------------------------
+
+  // Adds a scheme, kept until the process ends. A built-in name is never
+  // found through it.
+  static void RegisterCustomProtocol(const ProtocolFlags& flags);
+  // The row of a protocol name (case-sensitive); the end row when unknown.
+  static const ProtocolFlags* FindProtocolInfo(StringPiece protocol);
+
+  // ---- Host canonicalisation ---------------------------------------------
+
+  // What UnescapeAndCheckHost found.
+  enum EscapeError {
+    kNoEscapeError = 0,
+    kEscapedInvalidHostChar = 1,  // an escape decoded to an invalid byte
+    kEscapeNoRoom = 2,            // dst was too small
+  };
+
+  static const Charmap* const kHostCanonicalEscapePtr;
+  static const Charmap* const kHostCanonicalUnescapePtr;
+
+  // Decodes the escapes of a host into dst, checking each decoded byte
+  // against host_char_map (the table of the default options when null).
+  static EscapeError UnescapeAndCheckHost(const char* src, int srcn, char* dst, int dstn,
+                                          int* outn,
+                                          const unsigned char* host_char_map = nullptr);
+  // Fails for a leading dot or ".."; removes one trailing dot.
+  static bool ProcessDots(StringPiece* host);
+  // Only IPv6 address characters, with at least two colons.
+  static bool HostIsIPv6Literal(StringPiece s);
+
+  void CanonicalizeHostInternal(const char* host, int len);
+  // host must not lie in the host buffer.
+  void FinalizeHost(StringPiece host);
+  // Finishes the host text written into the host buffer up to end.
+  void ProcessDotsAndCanonicalizeIpAddress(char* end);
+  // The host holds an escape of a byte 0x80 or above.
+  bool host_is_escaped_non_utf8() const;
+  bool HostnameIsPunycode() const;
+  bool HostnameIsUnicode() const;
+  // Convert the host between its ASCII and Unicode (escaped UTF-8) forms;
+  // false, leaving it unchanged, when it cannot be converted.
+  bool HostnameToPunycode();
+  bool HostnameToUnicode();
+  bool HostnameToPunycodeOrUnicodeInternal(bool to_ascii);
+
   // ---- Percent-encoding --------------------------------------------------
   //
   // Munging normalises every valid escape (decoded when its byte is in
@@ -121,6 +314,54 @@ class URL {
     kClassUnreserved = 6,  // copied; an escape of it is decoded
     kClassAllowed = 7,     // copied; an escape of it stays
   };
+
+ private:
+  void InitComponents(const UrlOptions& options, size_t arena_size);
+  void DeleteComponents();
+  void CopyFrom(const URL& other);
+  void ParseInternal(StringPiece const_url, StringPiece default_protocol,
+                     const UrlOptions& options);
+  // The readers take the text after "//" (NUL-terminated, ending at or
+  // before end) and return where the parse continues.
+  const char* ExtractNetLoc(const char* s, const char* end);
+  const char* SlowExtractNetLoc(const char* s, const char* end);
+  const char* InvalidNetLoc(const char* end);
+  const char* ExtractAuthority(const char* s, const char* end);
+  void ReadPathEtc(const char* s, const char* end);
+  void ReadQueryEtc(const char* s, const char* end);
+  void ReadPathEtcPreservingEscapedness(const char* s, const char* end);
+  // Terminates the text written up to dst and gives back the rest of the
+  // reservation.
+  void EndComponent(webutil_url::Buffer* buf, char* dst);
+  void SetComponent(StringPiece text, StringPiece prefix, const char* table,
+                    webutil_url::Buffer* buf);
+
+  webutil_url::Arena* arena_;  // owns the memory of every buffer below
+  webutil_url::Buffer url_;
+  webutil_url::Buffer protocol_;
+  webutil_url::Buffer login_;
+  webutil_url::Buffer host_;
+  webutil_url::Buffer path_;
+  webutil_url::Buffer params_;
+  webutil_url::Buffer query_;
+  webutil_url::Buffer fragment_;
+  webutil_url::Buffer authority_;
+  webutil_url::Buffer scheme_specific_part_;
+  const ProtocolFlags* protocol_info_;  // never null
+  uint16 port_;
+  uint16 default_port_;
+  bool is_valid_;
+  bool keep_invalid_host_;
+  bool is_parsed_;
+  bool keep_empty_raw_query_components_;
+  bool is_scheme_relative_;  // no scheme, but "//": assembly writes "//"
+  const unsigned char* host_char_map_;
+  const char* path_class_table_;
+  const char* query_class_table_;
+
+  static Mutex custom_protocols_lock_;
+  // Heap copies, never freed; guarded by custom_protocols_lock_.
+  static std::vector<const ProtocolFlags*>* custom_protocols_;
 };
 
 #endif  // WEBUTIL_URL_URL_H_

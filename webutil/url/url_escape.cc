@@ -19,27 +19,6 @@
 
 namespace {
 
-template <typename Pred>
-constexpr Charmap MakeCharmap(Pred member) {
-  char bytes[256] = {};
-  size_t n = 0;
-  for (int c = 0; c < 256; ++c) {
-    if (member(static_cast<unsigned char>(c))) bytes[n++] = static_cast<char>(c);
-  }
-  return Charmap(bytes, n);
-}
-
-constexpr bool IsAlnum(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-constexpr bool InList(const char* list, unsigned char c) {
-  for (; *list != '\0'; ++list) {
-    if (static_cast<unsigned char>(*list) == c) return true;
-  }
-  return false;
-}
-
 // The escape itself, when src[0] is "%" and the two bytes after it, both
 // before end, are hexadecimal digits.
 inline bool ValidEscape(const char* p, const char* end, unsigned char* value) {
@@ -83,20 +62,6 @@ std::string MungeToString(StringPiece src, const Charmap& escapemap,
 }
 
 }  // namespace
-
-constexpr Charmap kNothingCharmap;
-constexpr Charmap kEverythingCharmap = MakeCharmap([](unsigned char) { return true; });
-constexpr Charmap k7BitASCIICharmap = MakeCharmap([](unsigned char c) { return c < 0x80; });
-constexpr Charmap kNon7BitASCIICharmap = MakeCharmap([](unsigned char c) { return c >= 0x80; });
-constexpr Charmap k7BitPrintableASCIICharmap =
-    MakeCharmap([](unsigned char c) { return c >= 0x20 && c <= 0x7E; });
-constexpr Charmap kUnreservedRFC2396Escape =
-    MakeCharmap([](unsigned char c) { return !IsAlnum(c) && !InList("-_.!~*'()", c); });
-constexpr Charmap kUnreservedRFC3986Escape =
-    MakeCharmap([](unsigned char c) { return !IsAlnum(c) && !InList("-._~", c); });
-constexpr Charmap kTavrel1Escape = MakeCharmap([](unsigned char c) {
-  return c <= 0x20 || c >= 0x7F || InList("\"#$%&'+;<=>?@[\\]^`{|}", c);
-});
 
 size_t URL::MungeEscapes(StringPiece in, char* dst, const Charmap& escapemap,
                          const Charmap& unescapemap) {
