@@ -160,6 +160,12 @@ void URL::InitComponents(const UrlOptions& options, size_t arena_size) {
   host_char_map_ = options.use_new_host_char_map ? new_host_char_map : old_host_char_map;
   path_class_table_ = options.velvane_escaping ? velvane_path_map : path_params_map;
   query_class_table_ = options.velvane_escaping ? velvane_query_map : query_map;
+  MutexLock lock(&query_components_lock_);
+  query_components_.reset();
+  raw_query_components_.reset();
+  // Any old spans lived in the old arena.
+  query_component_buf_.init();
+  raw_query_component_buf_.init();
 }
 
 void URL::Clear() { InitComponents(UrlOptions(), kEmptyArenaSize); }
@@ -607,9 +613,13 @@ void URL::set_params_new(StringPiece params) {
   SetComponent(params, "", path_class_table_, &params_);
 }
 
-void URL::set_query(StringPiece query) { SetComponent(query, "?", query_class_table_, &query_); }
+void URL::set_query(StringPiece query) {
+  ResetQueryComponents();
+  SetComponent(query, "?", query_class_table_, &query_);
+}
 
 void URL::set_query_new(StringPiece query) {
+  ResetQueryComponents();
   SetComponent(query, "", query_class_table_, &query_);
 }
 

@@ -21,7 +21,9 @@
 
 #include <stddef.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/commandlineflags_declare.h"
@@ -67,6 +69,12 @@ extern const char* const fragment_map;
 // 0x20 network-location delimiter).
 extern const unsigned char* const new_host_char_map;
 extern const unsigned char* const old_host_char_map;
+
+// Split selectors of the query splitter (URL::QueryComponentsOpt): "&"
+// separates pairs, the first "=" name and value; the default one also turns
+// "+" into a space and decodes escapes.
+extern const char* const default_jump_selector;
+extern const char* const raw_jump_selector;
 
 // Bytes escaped and decoded in hosts, logins and ports.
 extern const Charmap kHostCanonicalEscape;
@@ -227,6 +235,85 @@ class URL {
   bool HostnameToUnicode();
   bool HostnameToPunycodeOrUnicodeInternal(bool to_ascii);
 
+  // ---- Query components --------------------------------------------------
+  //
+  // The query as (name, value) pairs, in two views built on first use: the
+  // decoded one ("+" as space, escapes decoded) and the raw one (as written).
+  // Pointers into a view stay valid until the next parse, query setter or
+  // edit. Const getters may run on several threads at once: the views are
+  // built and read under query_components_lock_. Edits rewrite the query
+  // from the raw view, so untouched pairs come back byte for byte.
+
+  typedef std::vector<std::pair<const char*, const char*>> QueryComponentVector;
+
+  // Whether the splitter reports empty pairs (and a null value for a pair
+  // without a name-value separator) or skips them (empty value).
+  enum KeepEmpty {
+    kKeepEmptyComponents = 0,
+    kDropEmptyComponents = 1,
+  };
+
+  // Splits the text at src (len bytes with its NUL, or any larger bound for
+  // a NUL-terminated text) into *out, writing the strings into dst (room
+  // for len bytes; dst may be src). Returns the end of what it wrote.
+  static char* QueryComponentsOpt(char* dst, int len, const char* src,
+                                  QueryComponentVector* out, const char* selector,
+                                  KeepEmpty keep);
+  // The same with a selector built from the arguments (a NUL
+  // name_value_separator means none), dropping empty pairs; returns out.
+  static QueryComponentVector* QueryComponents(char* dst, int len, const char* src,
+                                               QueryComponentVector* out, char separator,
+                                               char name_value_separator, bool plus_to_space,
+                                               bool unescape);
+
+  const QueryComponentVector* QueryComponents() const;
+  const QueryComponentVector* RawQueryComponents() const;
+  // Drops both views.
+  void ResetQueryComponents() const;
+  // Replaces each "meta" pair of the decoded view by the pairs its value
+  // yields when split again, until no expansion yields a "meta" pair.
+  void QueryComponentsHandleMeta() const;
+
+  // Values of the decoded view by exact name; null when absent. A negative
+  // n finds the first match.
+  const char* GetQueryComponent(StringPiece name) const;
+  const char* GetNthQueryComponent(StringPiece name, int n) const;
+  const char* GetLastQueryComponent(StringPiece name) const;
+  int GetOccurrencesOfQueryComponent(StringPiece name) const;
+  const char* GetQueryComponentDefault(StringPiece name, const char* default_value) const;
+  // The default when the pair is absent, its value empty, or not wholly a
+  // number: int saturates at the 32-bit limits, uint64 reads C prefixes
+  // (0x, 0), float and double read in the C locale.
+  int GetIntQueryComponentDefault(StringPiece name, int default_value) const;
+  int64 GetInt64QueryComponentDefault(StringPiece name, int64 default_value) const;
+  uint64 GetUint64QueryComponentDefault(StringPiece name, uint64 default_value) const;
+  float GetFloatQueryComponentDefault(StringPiece name, float default_value) const;
+  double GetDoubleQueryComponentDefault(StringPiece name, double default_value) const;
+  // "on", "true", "yes", "1", "y" are true; "false", "no", "0", "n" false.
+  bool GetBoolQueryComponentDefault(StringPiece name, bool default_value) const;
+  const char* GetNthRawQueryComponent(StringPiece name, int n) const;
+  int GetOccurrencesOfRawQueryComponent(StringPiece name) const;
+  int GetIntRawQueryComponentDefault(StringPiece name, int default_value) const;
+
+  // Edits. Values are written as given, or form-escaped by the Escaped
+  // forms; names are never escaped. A negative n appends.
+  void AddQueryComponent(const char* name, const char* value);
+  void AddQueryComponentEscaped(const char* name, const char* value);
+  void AddIntQueryComponent(const char* name, int value);
+  void SetNthQueryComponent(const char* name, int n, const char* value);
+  void SetQueryComponent(const char* name, const char* value);
+  void SetNthQueryComponentEscaped(const char* name, int n, const char* value);
+  void SetQueryComponentEscaped(const char* name, const char* value);
+  void SetIntQueryComponent(const char* name, int value);
+  void SetInt64QueryComponent(const char* name, int64 value);
+  void SetUint64QueryComponent(const char* name, uint64 value);
+  bool DeleteNthQueryComponent(const char* name, int n);
+  bool DeleteQueryComponent(const char* name);
+  // Returns the number of pairs deleted.
+  int DeleteAllQueryComponents(const char* name);
+  // Replaces the query with the pairs; an empty list removes it.
+  void ReassembleFromRawQueryComponents(const QueryComponentVector* components);
+
   // ---- Percent-encoding --------------------------------------------------
   //
   // Munging normalises every valid escape (decoded when its byte is in
@@ -336,6 +423,17 @@ class URL {
   void SetComponent(StringPiece text, StringPiece prefix, const char* table,
                     webutil_url::Buffer* buf);
 
+  // Query views; callers hold query_components_lock_.
+  const QueryComponentVector* BuildQueryComponentsLocked() const;
+  const QueryComponentVector* BuildRawQueryComponentsLocked() const;
+  void ResetQueryComponentsLocked() const;
+  // Makes span at least as large as the query's reservation.
+  void AllocQueryComponentBuf(webutil_url::Buffer* span) const;
+  void ReassembleLocked(const QueryComponentVector& components);
+  // Edits the raw view with edit (under the lock) and reassembles.
+  template <typename Edit>
+  void EditRawQueryComponents(const Edit& edit);
+
   webutil_url::Arena* arena_;  // owns the memory of every buffer below
   webutil_url::Buffer url_;
   webutil_url::Buffer protocol_;
@@ -358,6 +456,15 @@ class URL {
   const unsigned char* host_char_map_;
   const char* path_class_table_;
   const char* query_class_table_;
+
+  mutable Mutex query_components_lock_;
+  // Arena spans holding the decoded strings of the views; guarded by
+  // query_components_lock_.
+  mutable webutil_url::Buffer query_component_buf_;
+  mutable webutil_url::Buffer raw_query_component_buf_;
+  // The views, null while not built; guarded by query_components_lock_.
+  mutable std::unique_ptr<QueryComponentVector> query_components_;
+  mutable std::unique_ptr<QueryComponentVector> raw_query_components_;
 
   static Mutex custom_protocols_lock_;
   // Heap copies, never freed; guarded by custom_protocols_lock_.
