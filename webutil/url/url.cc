@@ -107,6 +107,12 @@ URL::URL(StringPiece url, StringPiece default_protocol, const UrlOptions* option
   HostifyIfNecessary();
 }
 
+URL::URL(const URL& base, StringPiece relative) : URL(base, relative, nullptr) {}
+
+URL::URL(const URL& base, StringPiece relative, const UrlOptions* options) : arena_(nullptr) {
+  ParseRelativeWithOptions(base, relative, options != nullptr ? *options : UrlOptions());
+}
+
 URL::URL(StringPiece protocol, StringPiece host, StringPiece path) : URL() {
   set_protocol(protocol);
   if (host.find(':') != StringPiece::npos) {
@@ -140,13 +146,14 @@ URL::~URL() { DeleteComponents(); }
 void URL::DeleteComponents() {
   delete arena_;
   arena_ = nullptr;
+  path_components_.reset();
 }
 
 void URL::InitComponents(const UrlOptions& options, size_t arena_size) {
   DeleteComponents();
   arena_ = webutil_url::Arena::New(arena_size);
   for (Buffer* b : {&url_, &protocol_, &login_, &host_, &path_, &params_, &query_, &fragment_,
-                    &authority_, &scheme_specific_part_}) {
+                    &authority_, &scheme_specific_part_, &path_components_buffer_}) {
     b->init();
   }
   protocol_info_ = &protocol_flags[protocol_flags_index_unspecified_protocol];

@@ -120,6 +120,9 @@ class URL {
   // default_protocol is assumed when the text has no scheme of its own.
   URL(StringPiece url, StringPiece default_protocol);
   URL(StringPiece url, StringPiece default_protocol, const UrlOptions* options);
+  // Resolves a relative reference against base (see ParseRelative).
+  URL(const URL& base, StringPiece relative);
+  URL(const URL& base, StringPiece relative, const UrlOptions* options);
   URL(StringPiece protocol, StringPiece host, StringPiece path);
   URL(StringPiece protocol, StringPiece host, uint16 port, StringPiece path, StringPiece params,
       StringPiece query, StringPiece fragment);
@@ -234,6 +237,62 @@ class URL {
   bool HostnameToPunycode();
   bool HostnameToUnicode();
   bool HostnameToPunycodeOrUnicodeInternal(bool to_ascii);
+
+  // ---- Assembly, normalisation and fingerprints ------------------------
+
+  // The longest acceptable text without a fragment, and with one.
+  static constexpr size_t kMaxLenWithoutFrag = 2083;
+  static constexpr size_t kMaxLenWithFrag = 4096;
+
+  // Bytes the assembled text needs, terminator included.
+  size_t ComputeAssembleSize() const;
+  // Writes the text into buf's memory, which holds ComputeAssembleSize()
+  // bytes, and terminates it.
+  void AssembleIntoBuffer(webutil_url::Buffer* buf) const;
+  // The text, in the URL's own memory; valid until the next change of the
+  // URL or the next Assemble or PathParamsQuery.
+  const char* Assemble();
+  std::string AssembleString() const;
+  std::string AssembleStringInternal(size_t* fragment_length) const;
+  // Assembles into *out; true when the URL is valid and within the limits
+  // (2083 bytes without the fragment, 4096 in all).
+  bool AssembleWithLimits(std::string* out) const;
+  // host[:port], the host in brackets when it is an IPv6 literal and the
+  // port only when it is not the default.
+  std::string HostPort() const;
+  static size_t ComputePathParamsQuerySize(size_t path_len, size_t params_len,
+                                           size_t query_len);
+  // "/" when the path does not start with one, then path, params, query.
+  std::string PathParamsQueryString() const;
+  const char* PathParamsQuery();
+  // The path split at every "/" after the first, empty parts kept; owned by
+  // the URL and valid until the next call or change.
+  const std::vector<const char*>* PathComponents();
+
+  // Under the flag normalize_urls: NormalizePath(true).
+  void NormalizePath();
+  // Cuts a final "index.html" or "index.htm", collapses runs of "/" (a
+  // double slash after ":" or "%3a" stays) and removes dot segments.
+  void NormalizePath(bool enable);
+  // Removes "." and ".." segments.
+  void CanonicalizePath();
+  // Drops the fragment and normalises; true when the URL is then an
+  // acceptable absolute URL.
+  bool LightlyCanonicalizeAndVerify(bool reject_opaque);
+
+  // Parses text as a reference relative to base.
+  void ParseRelative(const URL& base, StringPiece text);
+  void ParseRelativeWithOptions(const URL& base, StringPiece text, const UrlOptions& options);
+  void RelativizeWithBase(const URL& base);
+
+  // 64-bit fingerprints: of the assembled text, of given bytes, of a text
+  // parsed and normalised, of the host.
+  uint64 Fingerprint() const;
+  static uint64 Fingerprint(StringPiece text);
+  static uint64 Fingerprint(const char* text, int len);
+  static uint64 NormalizedUrlFingerprint(const char* text);
+  static uint64 NormalizedUrlFingerprint(const char* text, int len);
+  uint64 HostFingerprint() const;
 
   // ---- Query components --------------------------------------------------
   //
@@ -456,6 +515,8 @@ class URL {
   const unsigned char* host_char_map_;
   const char* path_class_table_;
   const char* query_class_table_;
+  webutil_url::Buffer path_components_buffer_;  // the split copy of the path
+  std::unique_ptr<std::vector<const char*>> path_components_;  // null until used
 
   mutable Mutex query_components_lock_;
   // Arena spans holding the decoded strings of the views; guarded by
