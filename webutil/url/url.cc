@@ -14,6 +14,7 @@
 #include "strings/ascii_ctype.h"
 #include "strings/case.h"
 #include "strings/util.h"
+#include "webutil/url/text_copy.h"
 
 DEFINE_bool(url_use_new_host_char_map, true,
             "When url_use_new_host_char_map is set to true, the URL class is stricter about "
@@ -47,32 +48,6 @@ constexpr Charmap kSchemeSpecificCanonicalUnescape(
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!'()*-._~");
 
 constexpr size_t kEmptyArenaSize = 512;
-
-// True when one of the eight bytes of w is below 14, one more than CR, the
-// largest of TAB, LF and CR.
-inline bool HasByteBelow14(uint64 w) {
-  constexpr uint64 kOnes = 0x0101010101010101ULL;
-  constexpr uint64 kHighs = 0x8080808080808080ULL;
-  return ((w - 14 * kOnes) & ~w & kHighs) != 0;
-}
-
-// Copies n bytes without TAB, LF and CR; returns the end of the copy.
-char* CopyWithoutTabsAndNewlines(const char* src, size_t n, char* dst) {
-  while (n >= 8) {
-    uint64 w;
-    memcpy(&w, src, 8);
-    if (HasByteBelow14(w)) break;
-    memcpy(dst, &w, 8);
-    src += 8;
-    dst += 8;
-    n -= 8;
-  }
-  for (const char* end = src + n; src < end; ++src) {
-    const char c = *src;
-    if (c != '\t' && c != '\n' && c != '\r') *dst++ = c;
-  }
-  return dst;
-}
 
 bool IsSchemeChar(unsigned char c) { return ascii_isalnum(c) || c == '+' || c == '-'; }
 
@@ -167,7 +142,8 @@ void URL::InitComponents(const UrlOptions& options, size_t arena_size) {
   host_char_map_ = options.use_new_host_char_map ? new_host_char_map : old_host_char_map;
   path_class_table_ = options.velvane_escaping ? velvane_path_map : path_params_map;
   query_class_table_ = options.velvane_escaping ? velvane_query_map : query_map;
-  MutexLock lock(&query_components_lock_);
+  // A parse has the URL to itself (readers on other threads are the
+  // caller's to order), so the views go without their lock.
   query_components_.reset();
   raw_query_components_.reset();
   // Any old spans lived in the old arena.
@@ -175,7 +151,10 @@ void URL::InitComponents(const UrlOptions& options, size_t arena_size) {
   raw_query_component_buf_.init();
 }
 
-void URL::Clear() { InitComponents(UrlOptions(), kEmptyArenaSize); }
+void URL::Clear() {
+  InitComponents(UrlOptions(), kEmptyArenaSize);
+  ResetQueryComponents();
+}
 
 void URL::CopyFrom(const URL& other) {
   arena_->CopyString(other.protocol_, &protocol_);
@@ -212,8 +191,15 @@ void URL::RegisterCustomProtocol(const ProtocolFlags& flags) {
 
 const ProtocolFlags* URL::FindProtocolInfo(StringPiece protocol) {
   const ProtocolFlags* row = protocol_flags;
+  const size_t size = static_cast<size_t>(protocol.size());
   for (; row->protocol != nullptr; ++row) {
-    if (protocol == StringPiece(row->protocol)) return row;
+    // The first byte (the NUL of the empty name included) rules out most
+    // rows before any length is taken.
+    const char first = size != 0 ? protocol[0] : '\0';
+    if (row->protocol[0] == first && strlen(row->protocol) == size &&
+        memcmp(row->protocol, protocol.data(), size) == 0) {
+      return row;
+    }
   }
   ReaderMutexLock lock(&custom_protocols_lock_);
   if (custom_protocols_ != nullptr) {
@@ -249,7 +235,7 @@ void URL::ParseInternal(StringPiece const_url, StringPiece default_protocol,
   InitComponents(options, 4 * url.size() + default_protocol.size() + 264);
 
   char* text = arena_->Alloc(url.size() + 1, &url_);
-  url_.terminate(CopyWithoutTabsAndNewlines(url.data(), url.size(), text));
+  url_.terminate(webutil_url::CopyWithoutTabsAndNewlines(url.data(), url.size(), text));
   arena_->Shrink(url_.len() + 1, &url_);
   text = url_.ptr();
   const char* const end = text + url_.len();
@@ -409,12 +395,11 @@ void URL::ReadPathEtc(const char* s, const char* end) {
   char* dst = arena_->Alloc(3 * static_cast<size_t>(end - s) + 1, &path_);
   bool params_started = false;
   while (s < end) {
+    // Runs of bytes that are copied as they are go first.
+    while (s < end && table[static_cast<unsigned char>(*s)] >= kClassUnreserved) *dst++ = *s++;
+    if (s == end) break;
     const char c = *s++;
     switch (table[static_cast<unsigned char>(c)]) {
-      case kClassUnreserved:
-      case kClassAllowed:
-        *dst++ = c;
-        break;
       case kClassEscape:
         AppendEscape(c, &dst);
         break;

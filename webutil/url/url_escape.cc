@@ -201,22 +201,35 @@ bool URL::ContainsNon7BitASCII(const char* s, int n) {
 bool URL::EscapeInternal(StringPiece in, char* dst, size_t dstlen, size_t* outlen) {
   const char* src = in.data();
   assert(src != dst);
+  const size_t size = static_cast<size_t>(in.size());
   size_t n = 0;
-  for (const char c : in) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if (b == ' ') {
-      if (n + 1 > dstlen) return false;
-      dst[n++] = '+';
-    } else if (kTavrel1Escape.contains(b)) {
-      if (n + 3 > dstlen) return false;
-      PutEscape(b, dst + n);
-      n += 3;
-    } else {
-      if (n + 1 > dstlen) return false;
-      dst[n++] = c;
+  if (dstlen >= 3 * size + 1) {
+    // Room for the worst case: no checks per byte.
+    for (const char c : in) {
+      const unsigned char b = static_cast<unsigned char>(c);
+      if (!kTavrel1Escape.contains(b)) {
+        dst[n++] = c;
+      } else if (b == ' ') {
+        dst[n++] = '+';
+      } else {
+        PutEscape(b, dst + n);
+        n += 3;
+      }
     }
+  } else {
+    for (const char c : in) {
+      const unsigned char b = static_cast<unsigned char>(c);
+      if (!kTavrel1Escape.contains(b) || b == ' ') {
+        if (n + 1 > dstlen) return false;
+        dst[n++] = b == ' ' ? '+' : c;
+      } else {
+        if (n + 3 > dstlen) return false;
+        PutEscape(b, dst + n);
+        n += 3;
+      }
+    }
+    if (n + 1 > dstlen) return false;
   }
-  if (n + 1 > dstlen) return false;
   dst[n] = '\0';
   *outlen = n;
   return true;
@@ -284,13 +297,19 @@ std::string URL::EscapeOrDefault(StringPiece src, StringPiece default_value,
 
 void URL::UnescapeString(StringPiece src, std::string* out) {
   const char* const end = src.data() + src.size();
-  const char* p = src.data();
+  const size_t size = static_cast<size_t>(src.size());
   unsigned char v;
-  while (p < end && *p != '+' && !(*p == '%' && ValidEscape(p, end, &v))) ++p;
-  if (p == end) {
-    out->assign(src.data(), src.size());
+  bool changes = memchr(src.data(), '+', size) != nullptr;
+  for (const char* p = src.data(); !changes && p < end; ++p) {
+    p = static_cast<const char*>(memchr(p, '%', static_cast<size_t>(end - p)));
+    if (p == nullptr) break;
+    changes = ValidEscape(p, end, &v);
+  }
+  if (!changes) {
+    out->assign(src.data(), size);
     return;
   }
+  const char* p;
   std::string result;
   STLStringResizeUninitialized(&result, src.size());
   char* o = &result[0];
