@@ -197,7 +197,7 @@ const ProtocolFlags* URL::FindProtocolInfo(StringPiece protocol) {
     // rows before any length is taken.
     const char first = size != 0 ? protocol[0] : '\0';
     if (row->protocol[0] == first && strlen(row->protocol) == size &&
-        memcmp(row->protocol, protocol.data(), size) == 0) {
+        (size == 0 || memcmp(row->protocol, protocol.data(), size) == 0)) {
       return row;
     }
   }
