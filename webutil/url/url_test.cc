@@ -357,3 +357,36 @@ TEST_CASE("the character-class tables hold their documented members") {
 }
 
 }  // namespace
+
+namespace {
+
+class GarbageFlag {
+ public:
+  GarbageFlag() : saved_(FLAGS_url_buffer_garbage) { FLAGS_url_buffer_garbage = true; }
+  ~GarbageFlag() { FLAGS_url_buffer_garbage = saved_; }
+
+ private:
+  const bool saved_;
+};
+
+TEST_CASE("under url_buffer_garbage a replaced component's old text reads as asterisks") {
+  GarbageFlag garbage;
+  URL url("http://h/abc?q=1");
+  const char* old_path = url.path();
+  url.set_path("/abcdef");
+  EXPECT(S(url.path()) == "/abcdef");
+  EXPECT(S(old_path) == "****");
+  const char* assembled = url.Assemble();
+  EXPECT(S(assembled) == "http://h/abcdef?q=1");
+  url.set_query("q=2");
+  EXPECT(S(url.Assemble()) == "http://h/abcdef?q=2");
+  // Relative resolution reads the old path while writing the new one.
+  URL relative;
+  relative.ParseRelative(URL("http://h/a/b/c"), "d/e");
+  EXPECT(relative.AssembleString() == "http://h/a/b/d/e");
+  URL hostified("a.b.c/x/y");
+  EXPECT(S(hostified.host()) == "a.b.c");
+  EXPECT(S(hostified.path()) == "/x/y");
+}
+
+}  // namespace
