@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/harness.h"
+#include "bench/pcre_pattern.h"
 #include "util/regexp/rgx/rgx.h"
 
 namespace {
@@ -37,25 +38,6 @@ std::string Text() {
   s.resize(1 << 20, ' ');
   return s;
 }
-
-struct Pcre {
-  explicit Pcre(const char* pattern) {
-    const char* error;
-    int offset;
-    re = pcre_compile(pattern, 0, &error, &offset, nullptr);
-    if (re == nullptr) {
-      fprintf(stderr, "pcre_compile %s: %s\n", pattern, error);
-      abort();
-    }
-    extra = pcre_study(re, 0, &error);
-  }
-  ~Pcre() {
-    pcre_free_study(extra);
-    pcre_free(re);
-  }
-  pcre* re;
-  pcre_extra* extra;
-};
 
 }  // namespace
 
@@ -85,7 +67,7 @@ int main(int argc, char** argv) {
   for (const Case& c : cases) {
     if (only != nullptr && strstr(c.name, only) == nullptr) continue;
     RGX re(c.pattern);
-    Pcre pcre(c.pattern);
+    bench::PcrePattern pcre(c.pattern, 0);
     std::vector<StringPiece> views(c.groups > 0 ? c.groups : 1);
     std::vector<int> ovector(3 * 10);
     const bool ours = re.Match(text, 0, c.anchor, views.data(), c.groups);
@@ -120,7 +102,7 @@ int main(int argc, char** argv) {
   // splitting the a's.
   printf("\nnested quantifier (a+)+c over n a's, then \"bc\": time per search\n");
   RGX re("(a+)+c");
-  Pcre pcre("(a+)+c");
+  bench::PcrePattern pcre("(a+)+c", 0);
   pcre_extra limited = *pcre.extra;
   limited.flags |= PCRE_EXTRA_MATCH_LIMIT;
   limited.match_limit = 100000000;

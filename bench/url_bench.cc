@@ -5,7 +5,6 @@
 // EscapeURL and UnescapeString, each beside memcpy of the same bytes.
 #include <pcre.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "bench/allocations.h"
 #include "bench/harness.h"
+#include "bench/pcre_pattern.h"
 #include "webutil/url/text_copy.h"
 #include "webutil/url/url.h"
 
@@ -53,27 +53,10 @@ std::vector<std::string> GeneratedUrls(size_t count) {
   return urls;
 }
 
-struct Pcre {
-  explicit Pcre(const char* pattern) {
-    const char* error;
-    int offset;
-    re = pcre_compile(pattern, 0, &error, &offset, nullptr);
-    if (re == nullptr) {
-      fprintf(stderr, "pcre_compile: %s\n", error);
-      abort();
-    }
-    extra = pcre_study(re, PCRE_STUDY_JIT_COMPILE, &error);
-  }
-  ~Pcre() {
-    pcre_free_study(extra);
-    pcre_free(re);
-  }
-  pcre* re;
-  pcre_extra* extra;
-};
 
 void ParseAndAssemble(const std::vector<std::string>& urls) {
-  Pcre splitter("^(([^:/?#]+):)?(//([^/?#]*))?([^?#]*)(\\?([^#]*))?(#(.*))?");
+  bench::PcrePattern splitter("^(([^:/?#]+):)?(//([^/?#]*))?([^?#]*)(\\?([^#]*))?(#(.*))?",
+                              PCRE_STUDY_JIT_COMPILE);
   int64_t bytes = 0;
   for (const std::string& u : urls) bytes += static_cast<int64_t>(u.size());
   const int64_t n = static_cast<int64_t>(urls.size());
