@@ -5,14 +5,12 @@
 #include <assert.h>
 #include <string.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "base/commandlineflags.h"
 #include "base/logging.h"
 #include "strings/ascii_ctype.h"
-#include "strings/case.h"
 #include "strings/util.h"
 #include "webutil/url/text_copy.h"
 
@@ -50,8 +48,6 @@ constexpr Charmap kSchemeSpecificCanonicalUnescape(
 constexpr size_t kEmptyArenaSize = 512;
 
 bool IsSchemeChar(unsigned char c) { return ascii_isalnum(c) || c == '+' || c == '-'; }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -303,7 +299,9 @@ const char* URL::ExtractNetLoc(const char* s, const char* end) {
   if (*s == ':') {
     const char* p = s + 1;
     uint32 port = 0;
-    while (IsDigit(*p) && port <= 65535) port = port * 10 + static_cast<uint32>(*p++ - '0');
+    while (ascii_isdigit(static_cast<unsigned char>(*p)) && port <= 65535) {
+      port = port * 10 + static_cast<uint32>(*p++ - '0');
+    }
     if (port <= 65535 && host_char_is_end(static_cast<unsigned char>(*p))) {
       port_ = port == 0 ? default_port_ : static_cast<uint16>(port);
       ProcessDotsAndCanonicalizeIpAddress(host + n);
@@ -358,7 +356,7 @@ const char* URL::SlowExtractNetLoc(const char* s, const char* end) {
         &port_text, kHostCanonicalEscape, kHostCanonicalUnescape);
     uint32 port = 0;
     for (const char c : port_text) {
-      if (!IsDigit(c)) return InvalidNetLoc(end);
+      if (!ascii_isdigit(static_cast<unsigned char>(c))) return InvalidNetLoc(end);
       port = port * 10 + static_cast<uint32>(c - '0');
       if (port > 65535) return InvalidNetLoc(end);
     }

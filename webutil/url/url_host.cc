@@ -170,6 +170,10 @@ void URL::ProcessDotsAndCanonicalizeIpAddress(char* end) {
     if (!protocol_info_->allows_empty_host && !login_.empty()) is_valid_ = false;
     return;
   }
+  // Addresses start with a digit (IPv4) or a hexadecimal digit or ":"
+  // (IPv6); other hosts skip both conversions.
+  const unsigned char first = static_cast<unsigned char>(host_[0]);
+  if (!ascii_isxdigit(first) && first != ':') return;
   in_addr v4;
   in6_addr v6;
   if (inet_aton(host_.ptr(), &v4) != 0) {

@@ -75,6 +75,23 @@ TEST_CASE("parsing splits URLs into canonical components") {
   }
 }
 
+TEST_CASE("a.b:c is a path through Parse but an invalid host and port through the constructor") {
+  URL parsed;
+  parsed.Parse("a.b:c", "http");
+  EXPECT(parsed.is_valid());
+  EXPECT(S(parsed.protocol()) == "http");
+  EXPECT(S(parsed.path()) == "a.b:c");
+  const URL constructed("a.b:c", StringPiece("http"));
+  EXPECT_FALSE(constructed.is_valid());
+  EXPECT(constructed.AssembleString() == "");
+  EXPECT(S(constructed.host()) == "");
+  EXPECT(S(constructed.path()) == "");
+  const URL with_port("a.b:81/x", StringPiece("http"));
+  EXPECT(S(with_port.host()) == "a.b");
+  EXPECT(with_port.port() == 81);
+  EXPECT(S(with_port.path()) == "/x");
+}
+
 TEST_CASE("a host of 255 characters is kept and a final dot after it dropped") {
   const std::string host(255, 'a');
   EXPECT(S(URL("http://" + host + "/x").host()) == host);
