@@ -165,8 +165,10 @@ class URL {
   const ProtocolFlags* protocol_info() const { return protocol_info_; }
   const unsigned char* get_host_char_map() const { return host_char_map_; }
   unsigned char host_char_map(unsigned char c) const { return host_char_map_[c]; }
-  bool host_char_is_end(unsigned char c) const;
-  bool host_char_is_invalid(unsigned char c) const;
+  bool host_char_is_end(unsigned char c) const { return host_char_map_[c] >= 0xC0; }
+  bool host_char_is_invalid(unsigned char c) const {
+    return (host_char_map_[c] & 0x90) == 0x90;
+  }
 
   // ---- Setters -----------------------------------------------------------
 

@@ -22,7 +22,6 @@
 
 namespace {
 
-bool host_char_map_is_end(unsigned char v) { return v >= 0xC0; }
 bool host_char_map_is_invalid(unsigned char v) { return (v & 0x90) == 0x90; }
 bool host_char_map_is_escape(unsigned char v) { return (v & 0x88) == 0x88; }
 
@@ -31,14 +30,6 @@ bool IsIPv6AddressCharacter(char c) {
 }
 
 }  // namespace
-
-bool URL::host_char_is_end(unsigned char c) const {
-  return host_char_map_is_end(host_char_map_[c]);
-}
-
-bool URL::host_char_is_invalid(unsigned char c) const {
-  return host_char_map_is_invalid(host_char_map_[c]);
-}
 
 URL::EscapeError URL::UnescapeAndCheckHost(const char* src, int srcn, char* dst, int dstn,
                                            int* outn, const unsigned char* host_char_map) {
@@ -72,7 +63,12 @@ URL::EscapeError URL::UnescapeAndCheckHost(const char* src, int srcn, char* dst,
 }
 
 bool URL::ProcessDots(StringPiece* host) {
-  if (host->starts_with(".") || host->contains("..")) return false;
+  const char* const s = host->data();
+  const size_t n = static_cast<size_t>(host->size());
+  if (n != 0 && s[0] == '.') return false;
+  for (size_t i = 1; i < n; ++i) {
+    if (s[i] == '.' && s[i - 1] == '.') return false;
+  }
   if (host->ends_with(".")) host->remove_suffix(1);
   return true;
 }
