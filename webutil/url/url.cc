@@ -223,6 +223,7 @@ void URL::ParseWithOptions(StringPiece url, StringPiece default_protocol,
 
 void URL::ParseInternal(StringPiece const_url, StringPiece default_protocol,
                         const UrlOptions& options) {
+  CHECK(const_url.size() >= 0);
   CHECK(const_url.data() != nullptr || const_url.size() == 0);
   assert(strcmp(protocol_flags[0].protocol, "http") == 0);
   assert(protocol_flags[protocol_flags_index_unspecified_protocol].protocol[0] == '\0');
