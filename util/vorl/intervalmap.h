@@ -44,6 +44,12 @@ class IntervalMap {
     return true;
   }
 
+  // True when no stored range overlaps [start, end).
+  bool IsEmptyInterval(const K& start, const K& end) const {
+    auto it = LookupKey(start);
+    return it == entries_.end() || !(it->start < end);
+  }
+
  private:
   // One range, ordered by its end alone (the ranges are disjoint, so that
   // orders the starts too).
@@ -66,10 +72,6 @@ class IntervalMap {
     return entries_.upper_bound(key);
   }
 
-  bool IsEmptyInterval(const K& start, const K& end) const {
-    auto it = LookupKey(start);
-    return it == entries_.end() || !(it->start < end);
-  }
 
   void InsertEntry(const K& start, const K& end, const V& value) {
     CHECK(IsEmptyInterval(start, end));

@@ -68,6 +68,22 @@ TEST_CASE("Set and Erase overwrite and cut back what they cover") {
   }
 }
 
+TEST_CASE("IsEmptyInterval tells whether a range overlaps a stored one") {
+  Map m;
+  EXPECT(m.IsEmptyInterval(0, 100));
+  m.Set(3, 6, 'a');  // [3, 6)
+  struct Case {
+    uint32_t start, end;
+    bool empty;
+  } cases[] = {{0, 3, true}, {6, 9, true}, {0, 4, false}, {5, 9, false},
+               {4, 5, false}, {0, 100, false}};
+  for (const Case& c : cases) {
+    CAPTURE(c.start);
+    CAPTURE(c.end);
+    EXPECT_EQ(m.IsEmptyInterval(c.start, c.end), c.empty);
+  }
+}
+
 TEST_CASE("the largest key can never be mapped") {
   Map m;
   const uint32_t max = std::numeric_limits<uint32_t>::max();
