@@ -45,7 +45,7 @@ int FakeBind(int fd, const sockaddr* address, socklen_t length) {
   return bind(fd, address, length);
 }
 
-const netutil::SocketCalls kFakeCalls = {&FakeSocket, &FakeBind};
+netutil::SocketCalls fake_calls;
 
 // Runs the initializer through the fake calls.
 class FakeKernel {
@@ -54,7 +54,10 @@ class FakeKernel {
     for (int& n : sockets_opened) n = 0;
     refused_socket_family = refused_socket;
     refused_bind_family = refused_bind;
-    netutil::SetSocketCallsForTesting(&kFakeCalls);
+    fake_calls = netutil::KernelSocketCalls();
+    fake_calls.socket = &FakeSocket;
+    fake_calls.bind = &FakeBind;
+    netutil::SetSocketCallsForTesting(&fake_calls);
   }
   ~FakeKernel() { netutil::SetSocketCallsForTesting(nullptr); }
 };
