@@ -70,10 +70,8 @@ class SuffixAndPortMap {
   // when it is not null, and tells whether one was found.
   bool LookupByIPAndPort(IPAddress ip, uint16 port, T* out) const {
     const uint16 net_port = htons(port);
-    T value = selector_.GetData(ip, 0, net_port);
-    if (value == T()) value = selector_.GetData(ip, 0, 0);
-    if (value == T()) value = selector_.GetData(kDefaultIP, 0, net_port);
-    if (value == T()) value = selector_.GetData(kDefaultIP, 0, 0);
+    T value = selector_.GetDataWithFallbackPort(ip, 0, net_port, 0);
+    if (value == T()) value = selector_.GetDataWithFallbackPort(kDefaultIP, 0, net_port, 0);
     if (out != nullptr) *out = value;
     return value != T();
   }

@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <bit>
 
 #include "base/int128.h"
 #include "base/stringprintf.h"
@@ -56,18 +55,6 @@ VIPPrefix::VIPPrefix(const IPAddress& address, int length) : words_{}, length_(l
   StoreAddress(address, 1, 1, words_);
 }
 
-int VIPPrefix::CommonLength(const VIPPrefix& other, int /*start_length*/,
-                            int end_length) const {
-  for (int w = 0; w < 5 && 32 * w - kFirstBit < end_length; ++w) {
-    uint32 difference = words_[w] ^ other.words_[w];
-    if (w == 0) difference &= 0xff;
-    if (difference != 0) {
-      return std::min(end_length, 32 * w + std::countl_zero(difference) - kFirstBit);
-    }
-  }
-  return end_length;
-}
-
 std::string VIPPrefix::ToString() const {
   if (length_ < 8) return "<too short to decide address family>";
   const int family = words_[0] & 0xff;
@@ -88,17 +75,6 @@ std::string VIPPrefix::ToString() const {
 VIPSuffix::VIPSuffix(const IPAddress& address, int length) : words_{}, length_(length + 32) {
   words_[4] = static_cast<uint32>(address.address_family());
   StoreAddress(address, 3, 0, words_);
-}
-
-int VIPSuffix::CommonLength(const VIPSuffix& other, int /*start_length*/,
-                            int end_length) const {
-  for (int w = 4; w >= 0 && 32 * (4 - w) < end_length; --w) {
-    const uint32 difference = words_[w] ^ other.words_[w];
-    if (difference != 0) {
-      return std::min(end_length, 32 * (4 - w) + std::countr_zero(difference));
-    }
-  }
-  return end_length;
 }
 
 std::string VIPSuffix::ToString() const {

@@ -13,6 +13,8 @@
 #ifndef NET_UTIL_VIP_SELECTOR_VIP_KEYS_H_
 #define NET_UTIL_VIP_SELECTOR_VIP_KEYS_H_
 
+#include <algorithm>
+#include <bit>
 #include <string>
 
 #include "base/integral_types.h"
@@ -34,7 +36,16 @@ class VIPPrefix {
   }
   // The index of the first key bit in which the keys differ, at most
   // end_length; the comparison starts at key bit 0.
-  int CommonLength(const VIPPrefix& other, int start_length, int end_length) const;
+  int CommonLength(const VIPPrefix& other, int /*start_length*/, int end_length) const {
+    for (int w = 0; w < 5 && 32 * w - kFirstBit < end_length; ++w) {
+      uint32 difference = words_[w] ^ other.words_[w];
+      if (w == 0) difference &= 0xff;
+      if (difference != 0) {
+        return std::min(end_length, 32 * w + std::countl_zero(difference) - kFirstBit);
+      }
+    }
+    return end_length;
+  }
   void Shorten(int length) { length_ = length; }
   // "10.1.0.0/255.255.0.0" or "[2001:db8::]/32".
   std::string ToString() const;
@@ -57,7 +68,17 @@ class VIPSuffix {
 
   int length() const { return length_; }
   bool IsBitSet(int pos) const { return (words_[4 - pos / 32] >> (pos % 32)) & 1; }
-  int CommonLength(const VIPSuffix& other, int start_length, int end_length) const;
+  // The index of the first key bit in which the keys differ, at most
+  // end_length; the comparison starts at key bit 0.
+  int CommonLength(const VIPSuffix& other, int /*start_length*/, int end_length) const {
+    for (int w = 4; w >= 0 && 32 * (4 - w) < end_length; --w) {
+      const uint32 difference = words_[w] ^ other.words_[w];
+      if (difference != 0) {
+        return std::min(end_length, 32 * (4 - w) + std::countr_zero(difference));
+      }
+    }
+    return end_length;
+  }
   void Shorten(int length) { length_ = length; }
   // "0.0.1.5/0.0.255.255" or "::5/pr8".
   std::string ToString() const;

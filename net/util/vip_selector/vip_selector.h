@@ -89,7 +89,15 @@ class VIPSelector {
   // The value of the destination, port in network byte order, or T(). Only
   // the longest prefix and the longest suffix are consulted: there is no
   // fallback to shorter ones.
-  T GetData(const IPAddress& address, uint8 protocol, uint16 port) const;
+  T GetData(const IPAddress& address, uint8 protocol, uint16 port) const {
+    return GetDataWithFallbackPort(address, protocol, port, port);
+  }
+
+  // GetData for port, or when that is T(), for fallback_port in the same
+  // port table (both in network byte order), with one descent of the
+  // tries.
+  T GetDataWithFallbackPort(const IPAddress& address, uint8 protocol, uint16 port,
+                            uint16 fallback_port) const;
 
   static std::string VIPToString(const std::string& vip_name, const IPAddress& address,
                                  const std::string& prefix_group) {
@@ -203,7 +211,8 @@ bool VIPSelector<T>::AddVIPPortRange(const std::string& vip_name, uint8 protocol
 }
 
 template <typename T>
-T VIPSelector<T>::GetData(const IPAddress& address, uint8 protocol, uint16 port) const {
+T VIPSelector<T>::GetDataWithFallbackPort(const IPAddress& address, uint8 protocol, uint16 port,
+                                          uint16 fallback_port) const {
   const int length = address.address_family() == AF_INET6 ? 128 : 32;
   const SuffixTrie* suffixes = &default_suffixes_;
   const PrefixTrie* group = prefixes_.FindLongest(VIPPrefix(address, length));
@@ -215,7 +224,9 @@ T VIPSelector<T>::GetData(const IPAddress& address, uint8 protocol, uint16 port)
   if (suffix == nullptr) return T();
   VLOG(7) << "Found suffix " << suffix->prefix().ToString();
   T value = T();
-  suffix->data()->Lookup(PortKey(protocol, ntohs(port)), &value);
+  if (!suffix->data()->Lookup(PortKey(protocol, ntohs(port)), &value) && fallback_port != port) {
+    suffix->data()->Lookup(PortKey(protocol, ntohs(fallback_port)), &value);
+  }
   return value;
 }
 

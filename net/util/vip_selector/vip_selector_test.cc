@@ -162,6 +162,30 @@ TEST_CASE("Port ranges: bounds, conflicts per protocol, and the longest suffix o
   EXPECT_EQ(Get(s, "1.2.4.5", 100), &kA);
 }
 
+TEST_CASE("The fallback port is looked up in the longest suffix's table only") {
+  Selector s;
+  EXPECT(Add(&s, "0.0.0.5", 8, 0, 0, "", &kA));
+  EXPECT(Add(&s, "0.0.3.5", 16, 443, 443, "", &kB));
+  EXPECT(Add(&s, "0.0.4.5", 16, 80, 80, "", &kC));
+  struct Case {
+    const char* ip;
+    int port;
+    const std::string* expected;
+  } cases[] = {
+      {"1.2.3.5", 443, &kB},     // found at once
+      {"1.2.3.5", 80, nullptr},  // the /16 table has neither 80 nor 0
+      {"1.2.5.5", 80, &kA},      // the /8 table: port 0
+      {"1.2.4.5", 80, &kC},
+      {"1.2.3.6", 443, nullptr},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.ip);
+    CAPTURE(c.port);
+    EXPECT_EQ(s.GetDataWithFallbackPort(Ip(c.ip), 6, htons(static_cast<uint16>(c.port)), 0),
+              c.expected);
+  }
+}
+
 TEST_CASE("GetData takes its port in network byte order") {
   Selector s;
   EXPECT(s.AddVIP("web", 6, SocketAddress(Ip("10.1.1.5"), 443), 32, "", &kA));
