@@ -86,7 +86,7 @@ int ConnectRetryingInterrupts(int fd, const sockaddr_storage& address) {
 Mutex cache_mu;
 MyNetworksCache* cache = nullptr;  // guarded by cache_mu; never freed
 
-base::Time (*clock_now)() = &base::Now;  // replaced only by tests
+base::Time (*clock_now)() = &base::Now;  // guarded by cache_mu; replaced only by tests
 
 std::map<NetworkType, IPAddress> MyNetworksNoCache() {
   static const char* const kProbes[] = {"127.0.0.1", "::1", "192.0.2.1", "2001:db8::1",

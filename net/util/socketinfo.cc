@@ -9,6 +9,13 @@
 
 namespace {
 
+// getsockname into a zeroed *storage: 0, or -1 with errno.
+int GetSocketName(int fd, sockaddr_storage* storage) {
+  memset(storage, 0, sizeof(*storage));
+  socklen_t length = sizeof(*storage);
+  return netutil::GetSocketCalls().getsockname(fd, reinterpret_cast<sockaddr*>(storage), &length);
+}
+
 int StoreEndpoint(const sockaddr_storage& storage, SocketAddress* out) {
   if (storage.ss_family != AF_INET && storage.ss_family != AF_INET6) {
     errno = EPROTOTYPE;
@@ -22,12 +29,7 @@ int StoreEndpoint(const sockaddr_storage& storage, SocketAddress* out) {
 
 int GetSocketFamily(int fd) {
   sockaddr_storage storage;
-  memset(&storage, 0, sizeof(storage));
-  socklen_t length = sizeof(storage);
-  if (netutil::GetSocketCalls().getsockname(fd, reinterpret_cast<sockaddr*>(&storage),
-                                            &length) != 0) {
-    return -1;
-  }
+  if (GetSocketName(fd, &storage) != 0) return -1;
   return storage.ss_family;
 }
 
@@ -42,12 +44,7 @@ int GetSocketType(int fd) {
 
 int GetSocketSelf(int fd, SocketAddress* self) {
   sockaddr_storage storage;
-  memset(&storage, 0, sizeof(storage));
-  socklen_t length = sizeof(storage);
-  if (netutil::GetSocketCalls().getsockname(fd, reinterpret_cast<sockaddr*>(&storage),
-                                            &length) != 0) {
-    return -1;
-  }
+  if (GetSocketName(fd, &storage) != 0) return -1;
   return StoreEndpoint(storage, self);
 }
 
