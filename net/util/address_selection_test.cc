@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/commandlineflags_access.h"
@@ -250,6 +251,19 @@ TEST_CASE("MyNetworks records a source per reachable class, cached for a minute"
     EXPECT_EQ(preferred, 1);
   }
   SetMyNetworksCacheTimeout(base::Minutes(1));
+  SetMyNetworksClockForTesting(nullptr);
+}
+
+TEST_CASE("Concurrent first callers wait for one probe") {
+  ScopedFakeKernel fake(AllRoutes());
+  SetMyNetworksClockForTesting(&FakeNow);
+  SetMyNetworksCacheTimeout(base::Minutes(1));
+  std::vector<std::map<NetworkType, IPAddress>> seen(8);
+  std::vector<std::thread> threads;
+  for (auto& networks : seen) threads.emplace_back([&networks] { networks = MyNetworks(); });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(fake->sockets, 1);
+  for (const auto& networks : seen) EXPECT_EQ(networks.size(), 5u);
   SetMyNetworksClockForTesting(nullptr);
 }
 
