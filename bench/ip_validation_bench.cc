@@ -5,14 +5,10 @@
 //     std::unordered_map keyed by address and port (libstdc++). Half the
 //     probes hit an exact rule, a quarter fall back to the port-less rule,
 //     a quarter to the default. Both must agree on every probe.
-//
-//   ip_validation_bench            full measurement
-//   ip_validation_bench --smoke    one short repetition of each case
 #include <arpa/inet.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 
 #include <string>
 #include <unordered_map>
@@ -27,7 +23,6 @@
 
 namespace {
 
-bench::Options options;
 
 constexpr size_t kProbes = 1 << 16;
 constexpr int kAddresses = 2500;
@@ -115,16 +110,12 @@ void LookupByIPAndPort() {
           bench::DoNotOptimize(exact.Lookup(probe_addresses[k], probe_ports[k]));
         }
       },
-      kProbes, options);
+      kProbes);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc > 1 && strcmp(argv[1], "--smoke") == 0) {
-    options.repetitions = 1;
-    options.min_repetition_ms = 1;
-  }
+int main() {
   LookupByIPAndPort();
   return 0;
 }

@@ -18,7 +18,6 @@
 
 namespace {
 
-bench::Options options;
 
 // Deterministic URLs: seven in ten plain, the rest with an escape, a login,
 // a port or a Unicode host.
@@ -75,8 +74,7 @@ void ParseAndAssemble(const std::vector<std::string>& urls) {
           bench::DoNotOptimize(pcre_exec(splitter.re, splitter.extra, u.data(),
                                          static_cast<int>(u.size()), 0, 0, ovector, 30));
         }
-      },
-      options);
+      });
 }
 
 void AllocationsPerParse(const std::vector<std::string>& urls) {
@@ -127,30 +125,25 @@ void AgainstMemcpy() {
           bench::ClobberMemory();
         }
       },
-      copy, options);
+      copy);
   bench::Compare(
       "EscapeURL, 2 KiB", 2048,
       [&](int64_t iterations) {
         for (int64_t i = 0; i < iterations; ++i) bench::DoNotOptimize(URL::EscapeURL(text));
       },
-      copy, options);
+      copy);
   bench::Compare(
       "UnescapeString, 2 KiB", 2048,
       [&](int64_t iterations) {
         for (int64_t i = 0; i < iterations; ++i) bench::DoNotOptimize(URL::UnescapeString(text));
       },
-      copy, options);
+      copy);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  size_t count = 100000;
-  if (argc > 1 && strcmp(argv[1], "--smoke") == 0) {
-    options.repetitions = 1;
-    options.min_repetition_ms = 1;
-    count = 1000;
-  }
+int main() {
+  const size_t count = bench::SmokeMode() ? 1000 : 100000;
   const std::vector<std::string> urls = GeneratedUrls(count);
   ParseAndAssemble(urls);
   AllocationsPerParse(urls);
