@@ -247,6 +247,13 @@ void ProfileHandler::EnableHandler() {
   sigaddset(&sa.sa_mask, SIGPWR);
   RAW_CHECK(sigaction(signal_number_, &sa, nullptr) == 0,
             "sigaction failed");
+  // The kernel re-arms a wall-clock interval timer only when it takes the
+  // SIGALRM off the queue. A tick that came while the signal was ignored was
+  // dropped at once and left the timer stopped for good: start it again.
+  if (timer_type_ == ITIMER_REAL && timer_sharing_ != kUntouched &&
+      !IsTimerRunning()) {
+    StartTimer();
+  }
 }
 
 void ProfileHandler::DisableHandler() {

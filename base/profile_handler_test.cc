@@ -137,6 +137,30 @@ TEST_CASE("CPUPROFILE_REALTIME ticks by the real-time timer and SIGALRM") {
   EXPECT(r.out == "1 0 1 0 1");
 }
 
+TEST_CASE("a wall-clock tick that comes before any callback does not stop the timer") {
+  const testing::ChildResult r = testing::RunInChild([] {
+    ClearProfilingEnvironment();
+    setenv("CPUPROFILE_REALTIME", "1", 1);
+    setenv("CPUPROFILE_FREQUENCY", "1000", 1);
+    ProfileHandlerRegisterThread();
+    // Several ticks fall due while no handler is installed.
+    timespec pause = {0, 20 * 1000000};
+    while (nanosleep(&pause, &pause) != 0) {
+    }
+    ProfileHandlerToken* token = ProfileHandlerRegisterCallback(CountTick, nullptr);
+    const bool real_running = TimerRunning(ITIMER_REAL);
+    const time_t give_up = time(nullptr) + 20;
+    while (ticks < 3 && time(nullptr) < give_up) {
+      timespec ms = {0, 1000000};
+      nanosleep(&ms, nullptr);
+    }
+    ProfileHandlerUnregisterCallback(token);
+    printf("running=%d ticks>=3:%d", real_running ? 1 : 0, ticks >= 3 ? 1 : 0);
+  });
+  REQUIRE_MESSAGE(r.exited, r.Describe());
+  EXPECT(r.out == "running=1 ticks>=3:1");
+}
+
 TEST_CASE("a foreign SIGPROF handler disables profiling for good") {
   const testing::ChildResult r = testing::RunInChild([] {
     ClearProfilingEnvironment();
