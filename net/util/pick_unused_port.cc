@@ -182,6 +182,16 @@ ssize_t ReadReply(int fd, char* buffer, size_t size) {
   return n;
 }
 
+// The port a reply names: a decimal number after optional white space,
+// whatever follows it ignored; 0 unless the number is a port (1 to 65535).
+int ParsePortServerReply(const char* reply) {
+  char* end;
+  errno = 0;
+  const long number = strtol(reply, &end, 10);
+  if (end == reply || errno == ERANGE || number < 1 || number > 65535) return 0;
+  return static_cast<int>(number);
+}
+
 }  // namespace
 
 bool IsPortAvailable(int* port, bool is_tcp, std::string* error) {
@@ -313,17 +323,10 @@ int GetPortFromPortServer() {
     return 0;
   }
   reply[n] = '\0';
-  // A decimal number after optional white space; whatever follows it is
-  // ignored.
-  char* end;
-  errno = 0;
-  const long number = strtol(reply, &end, 10);
-  int port = 0;
-  if (end == reply || errno == ERANGE || number < 1 || number > kint32max) {
+  const int port = ParsePortServerReply(reply);
+  if (port == 0) {
     LOG(INFO) << "bad response from portserver: " << reply;
-    port = 0;
   } else {
-    port = static_cast<int>(number);
     VLOG(1) << "portserver gave us port " << port;
     MutexLock lock(&port_mu);
     if (ports_obtained_from_portserver == nullptr) ports_obtained_from_portserver = new std::set<int>;
@@ -343,3 +346,5 @@ void SetPortServerTimeoutForTesting(base::Duration timeout) {
       base::ToInt64Milliseconds(timeout == base::Duration() ? kDefaultPortServerTimeout : timeout),
       std::memory_order_relaxed);
 }
+
+int ParsePortServerReplyForTesting(const char* reply) { return ParsePortServerReply(reply); }

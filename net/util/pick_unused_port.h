@@ -48,5 +48,8 @@ bool MarkPortUsed(int port);
 // restore the defaults).
 void SetPortPickerClockForTesting(base::Time (*now)());
 void SetPortServerTimeoutForTesting(base::Duration timeout);
+// The port a port server's reply (NUL-terminated) names, or 0 for a bad
+// reply: how GetPortFromPortServer reads what it received.
+int ParsePortServerReplyForTesting(const char* reply);
 
 #endif  // NET_UTIL_PICK_UNUSED_PORT_H_

@@ -109,6 +109,35 @@ TEST_CASE("Bad, empty, missing and overlong replies give 0") {
   unsetenv("PORTSERVER_ADDRESS");
 }
 
+TEST_CASE("A reply naming a number beyond the port range is a bad response") {
+  testing::LogLines log;
+  {
+    PortServer server({"65536\n", "4294967297\n", "65535\n"});
+    EXPECT_EQ(GetPortFromPortServer(), 0);
+    EXPECT_EQ(GetPortFromPortServer(), 0);
+    EXPECT_EQ(GetPortFromPortServer(), 65535);
+  }
+  EXPECT_EQ(log.Count("bad response from portserver: 65536"), 1);
+  EXPECT_EQ(log.Count("bad response from portserver: 4294967297"), 1);
+}
+
+TEST_CASE("A reply is a port after optional white space, whatever follows it ignored") {
+  struct Case {
+    const char* reply;
+    int port;
+  };
+  const Case cases[] = {
+      {"1", 1},          {"65535", 65535}, {"65536", 0},        {"-1", 0},
+      {"0", 0},          {"+80", 80},      {" \t\n80x", 80},   {"080", 80},
+      {"", 0},           {" ", 0},         {"x80", 0},          {"99999999999999999999", 0},
+      {"2147483648", 0}, {"4294967376", 0}, {"-4294967216", 0},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.reply);
+    EXPECT_EQ(ParsePortServerReplyForTesting(c.reply), c.port);
+  }
+}
+
 TEST_CASE("A port server that never answers gives 0 after the wait") {
   SetPortServerTimeoutForTesting(base::Milliseconds(100));
   testing::LogLines log;
