@@ -9,6 +9,7 @@
 #include "crypto/aes/aesni.h"
 #include "crypto/cpu.h"
 #include "crypto/mem.h"
+#include "crypto/target_region.h"
 
 namespace {
 
@@ -26,8 +27,7 @@ __attribute__((constructor(102))) void initialize_cpuid() {
 
 int aes128_gcm_is_supported(void) { return is_supported; }
 
-#pragma GCC push_options
-#pragma GCC target("aes,pclmul,ssse3,sse4.1")
+TESSEL_TARGET_BEGIN("aes,pclmul,ssse3,sse4.1")
 
 namespace {
 
@@ -457,4 +457,4 @@ void aes128_gcm_finalize(const aes128_gcm_key* key, aes128_gcm_state* state, uin
   Store(tag, _mm_xor_si128(mask, Reverse(acc)));
 }
 
-#pragma GCC pop_options
+TESSEL_TARGET_END

@@ -8,12 +8,12 @@
 
 #include "crypto/aes/aesni.h"
 #include "crypto/mem.h"
+#include "crypto/target_region.h"
 #include "crypto/vmac/moo/aes128_vcm.h"
 #include "crypto/vmac/moo/aes128_vcm_internal.h"
 #include "crypto/vmac/poly127.h"
 
-#pragma GCC push_options
-#pragma GCC target("aes,sse4.1,ssse3")
+TESSEL_TARGET_BEGIN("aes,sse4.1,ssse3")
 
 namespace {
 
@@ -211,7 +211,7 @@ void aes128_vcm_finalize_aesni(const aes128_vcm_key* key, aes128_vcm_state* stat
   crypto_internal::VcmFinalize(kAesni, key, state, tag);
 }
 
-#pragma GCC pop_options
+TESSEL_TARGET_END
 
 aes128_vcm_vtable aes128_vcm_vtable_aesni = {
     aes128_vcm_set_key_aesni,        aes128_vcm_set_counter_aesni,    aes128_vcm_reset,
