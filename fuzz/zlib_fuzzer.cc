@@ -101,7 +101,7 @@ void CheckDecoding(const std::string& stream, bool gzip, size_t chunk) {
 }
 
 void CheckGunzip(const std::string& stream) {
-  IOBuffer body;
+  IOBuffer body(1024, 16, 0);
   body.WriteString(stream);
   const bool ok = ZLibPool::Gunzip(&body, kMaxOutput);
   const std::string left = body.ReadAtMost(-1).ToString();
@@ -114,7 +114,7 @@ void CheckGunzip(const std::string& stream) {
     CHECK(left.empty() || left == stream);
   }
 
-  IOBuffer round;
+  IOBuffer round(1024, 16, 0);
   round.WriteString(stream);
   CHECK(ZLibPool::Gzip(&round));
   CHECK(ZLibPool::Gunzip(&round, stream.size() + 1));
