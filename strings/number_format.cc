@@ -264,13 +264,17 @@ char* DoubleToBuffer(double value, char* buffer) {
 }
 
 char* FloatToBuffer(float value, char* buffer) {
-  int snprintf_result = FormatG(value, 6, buffer);
-  CHECK(snprintf_result > 0 && snprintf_result < kFastToBufferSize);
-  float parsed_value;
-  if (!safe_strtof(buffer, &parsed_value) || parsed_value != value) {
-    snprintf_result = FormatG(value, 8, buffer);
+  // 6 significant digits when they read back, else 8; some floats need 9
+  // (107374184 prints as 1.0737418e+08, which reads back as 107374176),
+  // and only 9 read back for every float.
+  for (const int precision : {6, 8}) {
+    const int snprintf_result = FormatG(value, precision, buffer);
     CHECK(snprintf_result > 0 && snprintf_result < kFastToBufferSize);
+    float parsed_value;
+    if (safe_strtof(buffer, &parsed_value) && parsed_value == value) return buffer;
   }
+  const int snprintf_result = FormatG(value, 9, buffer);
+  CHECK(snprintf_result > 0 && snprintf_result < kFastToBufferSize);
   return buffer;
 }
 

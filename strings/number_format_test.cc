@@ -148,7 +148,7 @@ TEST_CASE("Doubles print with 15 digits when those read back, else 17") {
   EXPECT_EQ(SimpleDtoa(std::nan("")), "nan");
 }
 
-TEST_CASE("Floats print with 6 digits when those read back, else 8") {
+TEST_CASE("Floats print with 6 digits when those read back, else 8, else 9") {
   struct Case {
     float value;
     const char* text;
@@ -156,6 +156,8 @@ TEST_CASE("Floats print with 6 digits when those read back, else 8") {
       {0.1f, "0.1"},
       {16777216.0f, "16777216"},
       {1.0f / 3, "0.33333334"},
+      // 1.0737418e+08 would read back as 107374176.
+      {107374184.0f, "107374184"},
       {1e10f, "1e+10"},
       {std::numeric_limits<float>::max(), "3.4028235e+38"},
       {0.0f, "0"},
@@ -187,6 +189,8 @@ std::string ReferenceFloat(float v) {
   snprintf(buf, sizeof buf, "%.6g", static_cast<double>(v));
   if (strtof(buf, nullptr) == v) return buf;
   snprintf(buf, sizeof buf, "%.8g", static_cast<double>(v));
+  if (strtof(buf, nullptr) == v) return buf;
+  snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
   return buf;
 }
 
@@ -205,6 +209,7 @@ TEST_CASE("Floating-point text matches the C library's %g for random values") {
     memcpy(&f, &fbits, sizeof f);
     FloatToBuffer(f, buf);
     REQUIRE_EQ(std::string(buf), ReferenceFloat(f));
+    if (!std::isnan(f)) REQUIRE(strtof(buf, nullptr) == f);  // the text reads back
   }
 }
 
