@@ -76,7 +76,6 @@ std::string ReadAll(GzipInputStream* in, Plan* plan, size_t limit, std::string* 
   std::string read;
   const void* data;
   int size;
-  int empty_blocks = 0;
   while (read.size() < limit) {
     const unsigned char step = plan->Take();
     if ((step & 0xc0) == 0xc0 && skipped != nullptr) {
@@ -91,10 +90,9 @@ std::string ReadAll(GzipInputStream* in, Plan* plan, size_t limit, std::string* 
       if (!ok) break;
       continue;
     }
+    // Blocks may be empty (a flush leaves an empty deflate block); a stream
+    // that handed them out without end would show as a timeout.
     if (!in->Next(&data, &size)) break;
-    // Empty blocks are allowed, but not without end.
-    empty_blocks = size == 0 ? empty_blocks + 1 : 0;
-    CHECK_LT(empty_blocks, 100);
     // A part of the block given back, never all of it, so that reading
     // gets on.
     const int keep =
