@@ -13,27 +13,15 @@
 
 #include "base/logging.h"
 #include "crypto/modes/modes.h"
+#include "crypto/test_util.h"
 #include "crypto/vmac/moo/aes128_gcm.h"
 #include "crypto/vmac/rijndael.h"
+#include "fuzz/pieces.h"
 
 namespace {
 
-const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
-
-// Piece sizes out of a plan, cycled; 0 is a zero-length call.
-struct Pieces {
-  std::string plan;
-  size_t next = 0;
-  bool gave_zero = false;  // never two zero-length calls in a row
-
-  size_t Take(size_t left) {
-    if (plan.empty()) return left;
-    size_t n = static_cast<unsigned char>(plan[next++ % plan.size()]) % 80;
-    if (n == 0 && gave_zero) n = 1;
-    gave_zero = n == 0;
-    return n < left ? n : left;
-  }
-};
+using crypto_test::Bytes;
+using fuzzing::Pieces;
 
 void PortableBlock(const uint8_t in[16], uint8_t out[16], const void* key) {
   rijndaelEncrypt(static_cast<const uint32_t*>(key), 10, in, out);
@@ -100,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                          : p.ConsumeBytesAsString(p.ConsumeIntegralInRange(0, 80));
   const std::string aad = p.ConsumeBytesAsString(p.ConsumeIntegralInRange(0, 600));
   const bool in_place = p.ConsumeBool();
-  Pieces seal_pieces{p.ConsumeBytesAsString(p.ConsumeIntegralInRange(0, 16))};
-  Pieces open_pieces{p.ConsumeBytesAsString(p.ConsumeIntegralInRange(0, 16))};
+  Pieces seal_pieces{p.ConsumeBytesAsString(p.ConsumeIntegralInRange(0, 16)), 80};
+  Pieces open_pieces{p.ConsumeBytesAsString(p.ConsumeIntegralInRange(0, 16)), 80};
   const std::string text = p.ConsumeRemainingBytesAsString();
 
   const Sealed want = Reference(key, iv, aad, text);

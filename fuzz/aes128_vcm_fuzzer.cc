@@ -15,27 +15,14 @@
 
 #include "base/logging.h"
 #include "crypto/cpu.h"
+#include "crypto/test_util.h"
 #include "crypto/vmac/moo/aes128_vcm.h"
+#include "fuzz/pieces.h"
 
 namespace {
 
-const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
-
-// Piece sizes out of a plan, cycled; 0 is a zero-length call. An empty
-// plan gives everything in one piece.
-struct Pieces {
-  std::string plan;
-  size_t next = 0;
-  bool gave_zero = false;  // never two zero-length calls in a row
-
-  size_t Take(size_t left) {
-    if (plan.empty()) return left;
-    size_t n = static_cast<unsigned char>(plan[next++ % plan.size()]) % 160;
-    if (n == 0 && gave_zero) n = 1;
-    gave_zero = n == 0;
-    return n < left ? n : left;
-  }
-};
+using crypto_test::Bytes;
+using fuzzing::Pieces;
 
 struct Run {
   std::string text;
@@ -84,19 +71,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                 : p.ConsumeBytesAsString(p.ConsumeIntegralInRange(0, 80));
   const std::string aad = p.ConsumeBytesAsString(p.ConsumeIntegralInRange(0, 600));
   const bool in_place = p.ConsumeBool();
-  Pieces seal_pieces{p.ConsumeBytesAsString(p.ConsumeIntegralInRange(0, 16))};
-  Pieces open_pieces{p.ConsumeBytesAsString(p.ConsumeIntegralInRange(0, 16))};
+  Pieces seal_pieces{p.ConsumeBytesAsString(p.ConsumeIntegralInRange(0, 16)), 160};
+  Pieces open_pieces{p.ConsumeBytesAsString(p.ConsumeIntegralInRange(0, 16)), 160};
   const std::string text = p.ConsumeRemainingBytesAsString();
 
   std::vector<const aes128_vcm_vtable*> tables = {&aes128_vcm_vtable_default};
   if ((TESSEL_ia32cap_P[1] & kTesselCap1Aesni) != 0) tables.push_back(&aes128_vcm_vtable_aesni);
 
-  Pieces whole;
+  Pieces whole{"", 160};
   const Run want =
       Crypt(&aes128_vcm_vtable_default, key, nonce, aad, text, false, false, &whole);
   for (const aes128_vcm_vtable* t : tables) {
-    seal_pieces.next = open_pieces.next = 0;
-    seal_pieces.gave_zero = open_pieces.gave_zero = false;
+    seal_pieces.Restart();
+    open_pieces.Restart();
     const Run sealed = Crypt(t, key, nonce, aad, text, false, in_place, &seal_pieces);
     CHECK(sealed.text == want.text);
     CHECK(sealed.tag == want.tag);

@@ -14,13 +14,10 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "base/logging.h"
+#include "crypto/test_util.h"
 #include "crypto/vmac/vmac.h"
 
-namespace {
-
-const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
-
-}  // namespace
+using crypto_test::Bytes;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 8192) return 0;
