@@ -229,7 +229,9 @@ class ZoneInfo : public TimeZoneInfo {
   std::string abbrevs_;  // NUL-terminated abbreviations
   std::string footer_rule_;
   bool rule_extended_ = false;
+  // The years and the first transition of the rule's extension, when made.
   int64 extension_last_year_ = 0;
+  int64 extension_start_ = 0;
   // Indexes of the transitions found last; relaxed, checked before use.
   mutable std::atomic<int32> local_hint_{0};
   mutable std::atomic<int32> civil_hint_{0};
@@ -304,6 +306,7 @@ void ZoneInfo::ResetToBuiltinUTC(int offset) {
   footer_rule_.clear();
   rule_extended_ = false;
   extension_last_year_ = 0;
+  extension_start_ = 0;
   ComputeCivilTimes();
   local_hint_.store(0, std::memory_order_relaxed);
   civil_hint_.store(0, std::memory_order_relaxed);
@@ -587,6 +590,7 @@ void ZoneInfo::ExtendTransitions(const std::string& name,
     return;
   }
   extension_last_year_ = year - 1;
+  extension_start_ = transitions_[file_transitions].unix_time;
   rule_extended_ = true;
 }
 
@@ -610,9 +614,13 @@ Time::Breakdown ZoneInfo::LocalTime(Time t) const {
   if (count == 0 || s < transitions_[0].unix_time) {
     type = &types_[initial_type_];
   } else if (s >= transitions_[count - 1].unix_time) {
-    if (rule_extended_ && !(infinite && rep > ZeroDuration())) {
-      // Fold back by whole 400-year cycles into the extended range.
-      const int64 k = (s - transitions_[count - 1].unix_time) / kSecsPer400Years + 1;
+    // Fold back by whole 400-year cycles into the rule's own 400 years,
+    // from its first transition on (not into the file's last year, where
+    // the file's transitions need not follow the rule), as TimeLocal folds.
+    const int64 k = rule_extended_ && !(infinite && rep > ZeroDuration())
+                        ? (s - extension_start_) / kSecsPer400Years
+                        : 0;
+    if (k > 0) {
       Time::Breakdown b = LocalTime(t - Seconds(kSecsPer400Years) * k);
       b.year += 400 * k;
       return b;
@@ -672,8 +680,8 @@ TimeConversion ZoneInfo::TimeLocal(int64 year, int month, int day, int hour,
     if (!(p.prev_civil_time < dt)) {
       tc = MakeRepeated(p, dt, &clamped);
     } else if (rule_extended_ && extension_last_year_ < year) {
-      // Fold forward by whole 400-year cycles.
-      const int64 k = (year - extension_last_year_) / 400 + 1;
+      // Fold back by whole 400-year cycles into the rule's own years.
+      const int64 k = (year - extension_last_year_ - 1) / 400 + 1;
       tc = TimeLocal(year - 400 * k, month, day, hour, minute, second);
       const uint128 shift = uint128(static_cast<uint64>(k)) *
                             uint128(static_cast<uint64>(kSecsPer400Years));

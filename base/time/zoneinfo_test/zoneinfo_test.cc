@@ -248,6 +248,36 @@ TEST_CASE("A southern zone extends its rule in the order the file ended") {
          UtcTime(2030, 10, 5, 16, 0, 0));
 }
 
+TEST_CASE("Past the extended rule, instants and civil times fold into the rule's years") {
+  // The file's last year ends daylight time on 20 December, the rule on the
+  // first Sunday of November: folding back into that year would take the
+  // file's word for the rule's.
+  TzFile late_end = Eastern();
+  late_end.times[5] = Utc(2007, 12, 20, 6, 0, 0);
+  g_zones->Write("Test/LateEnd", Encode(late_end));
+  const TimeZone tz = Load("Test/LateEnd");
+  const TimeZoneInfo* info = TimeZoneImpl::Get(tz)->info();
+  struct Case {
+    int64 year;
+    int month, day;
+    bool dst;
+  } cases[] = {{2407, 11, 20, false}, {2807, 11, 20, false}, {2807, 12, 19, false},
+               {3207, 7, 1, true},    {2808, 1, 10, false},  {2807, 2, 1, false}};
+  for (const Case& c : cases) {
+    CAPTURE(c.year);
+    CAPTURE(c.month);
+    CAPTURE(c.day);
+    const Time t = UtcTime(c.year, c.month, c.day, 12, 0, 0);
+    const Time::Breakdown b = t.In(tz);
+    EXPECT_EQ(b.is_dst, c.dst);
+    EXPECT_EQ(b.offset, c.dst ? -14400 : -18000);
+    const TimeConversion back =
+        info->TimeLocal(b.year, b.month, b.day, b.hour, b.minute, b.second);
+    EXPECT(back.kind == TimeConversion::UNIQUE);
+    EXPECT(back.pre == t);
+  }
+}
+
 TEST_CASE("PrevTransition and NextTransition skip nothing and see whole seconds") {
   const TimeZoneInfo* info = TimeZoneImpl::Get(Load("Test/Eastern"))->info();
   const Time spring = UtcTime(2007, 3, 11, 7, 0, 0);
