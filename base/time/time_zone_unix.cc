@@ -345,6 +345,12 @@ bool ZoneInfo::ComputeCivilTimes() {
     if (i > 0 && !(transitions_[i - 1].civil_time < tr.civil_time)) {
       return false;
     }
+    // Nor may a transition fall among the civil times the one before it
+    // repeats (come sooner than that one stepped back): a civil time there
+    // would have more instants than a conversion tells.
+    if (i > 0 && !(transitions_[i - 1].prev_civil_time < tr.civil_time)) {
+      return false;
+    }
   }
   return true;
 }

@@ -329,6 +329,10 @@ TEST_CASE("Faulty zoneinfo files are refused with one warning, yielding UTC") {
   add("leap seconds", [](TzFile* f) { f->leapcnt = 1; });
   add("unsorted times", [](TzFile* f) { std::swap(f->times[1], f->times[2]); });
   add("repeated time", [](TzFile* f) { f->times[2] = f->times[1]; });
+  add("a transition within the hour the one before repeats", [](TzFile* f) {
+    f->times[2] = f->times[1] + 1800;
+    f->type_indices[2] = 0;
+  });
   add("type index out of range", [](TzFile* f) { f->type_indices[3] = 2; });
   add("offset of a day", [](TzFile* f) { f->types[0].offset = 86400; });
   add("offset of minus a day", [](TzFile* f) { f->types[1].offset = -86400; });
