@@ -351,6 +351,12 @@ bool ZoneInfo::ComputeCivilTimes() {
     if (i > 0 && !(transitions_[i - 1].prev_civil_time < tr.civil_time)) {
       return false;
     }
+    // Nor may it come before the civil times the one before it repeats
+    // have all come round again: the rest of them, which happen once,
+    // would be taken for skipped.
+    if (i > 0 && tr.prev_civil_time < transitions_[i - 1].prev_civil_time) {
+      return false;
+    }
   }
   return true;
 }

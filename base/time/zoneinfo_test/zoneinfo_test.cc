@@ -333,6 +333,8 @@ TEST_CASE("Faulty zoneinfo files are refused with one warning, yielding UTC") {
     f->times[2] = f->times[1] + 1800;
     f->type_indices[2] = 0;
   });
+  add("a transition before the hour the one before repeats has come round",
+      [](TzFile* f) { f->times[2] = f->times[1] + 1800; });
   add("type index out of range", [](TzFile* f) { f->type_indices[3] = 2; });
   add("offset of a day", [](TzFile* f) { f->types[0].offset = 86400; });
   add("offset of minus a day", [](TzFile* f) { f->types[1].offset = -86400; });
