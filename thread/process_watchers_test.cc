@@ -77,7 +77,9 @@ TEST_CASE("a hung abort is followed by SIGKILL") {
 
 TEST_CASE("a normal exit is not disturbed") {
   const testing::ChildResult r = testing::RunInChild([] {
-    FLAGS_exit_timeout_seconds = 1;
+    // Far longer than any exit takes, even the sanitizers' leak check on a
+    // loaded machine (it passed 1 s there): a normal exit never waits for it.
+    FLAGS_exit_timeout_seconds = 30;
     internal::StartExitTimeoutWatcher();
     exit(3);
   });
