@@ -29,6 +29,7 @@ typedef uint64_t BN_ULONG;
 #define BN_BYTES 8
 
 typedef struct bignum_st BIGNUM;
+typedef struct bignum_ctx BN_CTX;
 struct bignum_st {
   // The magnitude, least significant word first; null when nothing is
   // allocated.
