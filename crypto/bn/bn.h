@@ -120,6 +120,12 @@ int BN_sub(BIGNUM* r, const BIGNUM* a, const BIGNUM* b);
 int BN_add_word(BIGNUM* a, BN_ULONG w);
 int BN_sub_word(BIGNUM* a, BN_ULONG w);
 
+// Multiplication (the scratch context is crypto/bn/ctx.h's). r may be an
+// operand.
+int BN_mul(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, BN_CTX* ctx);
+int BN_sqr(BIGNUM* r, const BIGNUM* a, BN_CTX* ctx);
+int BN_mul_word(BIGNUM* bn, BN_ULONG w);
+
 // Conversion.
 // A non-negative value from len big-endian bytes, into ret or a new number.
 BIGNUM* BN_bin2bn(const uint8_t* in, size_t len, BIGNUM* ret);

@@ -52,6 +52,26 @@ void bn_mul_comba8(BN_ULONG r[16], const BN_ULONG a[8], const BN_ULONG b[8]);
 void bn_sqr_comba4(BN_ULONG r[8], const BN_ULONG a[4]);
 void bn_sqr_comba8(BN_ULONG r[16], const BN_ULONG a[8]);
 
+// r = a - b where a has dl more words than b (fewer when dl < 0) beyond cl
+// common ones; the borrow out.
+BN_ULONG bn_sub_part_words(BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b, int cl, int dl);
+// Schoolbook product into na + nb words.
+void bn_mul_normal(BN_ULONG* r, const BN_ULONG* a, int na, const BN_ULONG* b, int nb);
+// The low n words of the product of two n-word arrays.
+void bn_mul_low_normal(BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b, int n);
+// Karatsuba: a has n2 + dna words, b n2 + dnb (n2 a power of two, dna and
+// dnb in (-n2/2, 0]); r takes 2 * n2 words, t is scratch of 4 * n2.
+void bn_mul_recursive(BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b, int n2, int dna,
+                      int dnb, BN_ULONG* t);
+// Karatsuba for a of n + tna and b of n + tnb words (n a power of two,
+// 0 <= tna, tnb < n); r takes 4 * n words, t is scratch of 8 * n.
+void bn_mul_part_recursive(BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b, int n, int tna,
+                           int tnb, BN_ULONG* t);
+// Schoolbook square into 2 * n words; tmp holds 2 * n words.
+void bn_sqr_normal(BN_ULONG* r, const BN_ULONG* a, int n, BN_ULONG* tmp);
+// Karatsuba square of n2 words (a power of two); t is scratch of 4 * n2.
+void bn_sqr_recursive(BN_ULONG* r, const BN_ULONG* a, int n2, BN_ULONG* t);
+
 // Word i of a non-zero number, or 0 from used on, chosen without branching
 // on used and always reading inside the allocation.
 BN_ULONG read_word_padded(const BIGNUM* bn, int i);
