@@ -126,6 +126,31 @@ int BN_mul(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, BN_CTX* ctx);
 int BN_sqr(BIGNUM* r, const BIGNUM* a, BN_CTX* ctx);
 int BN_mul_word(BIGNUM* bn, BN_ULONG w);
 
+// Random numbers from RAND_bytes. top -1 forces nothing, 0 the top bit,
+// other values the top two bits; bottom makes the number odd.
+int BN_rand(BIGNUM* rnd, int bits, int top, int bottom);
+int BN_pseudo_rand(BIGNUM* rnd, int bits, int top, int bottom);
+// Uniform in [0, range); range must be positive.
+int BN_rand_range(BIGNUM* r, const BIGNUM* range);
+int BN_pseudo_rand_range(BIGNUM* r, const BIGNUM* range);
+// A signing nonce in [0, range) hashed from the private key (at most 12
+// words), the message and fresh random bytes, so that a weak random source
+// alone does not reveal the key. ctx is not used.
+int BN_generate_dsa_nonce(BIGNUM* out, const BIGNUM* range, const BIGNUM* priv,
+                          const uint8_t* message, size_t message_len, BN_CTX* ctx);
+
+// Shifts and bits of the magnitude; the sign is kept. r may be a.
+int BN_lshift(BIGNUM* r, const BIGNUM* a, int n);
+int BN_rshift(BIGNUM* r, const BIGNUM* a, int n);
+int BN_lshift1(BIGNUM* r, const BIGNUM* a);
+int BN_rshift1(BIGNUM* r, const BIGNUM* a);
+int BN_set_bit(BIGNUM* a, int n);
+// 0 when bit n lies beyond the number.
+int BN_clear_bit(BIGNUM* a, int n);
+int BN_is_bit_set(const BIGNUM* a, int n);
+// Keeps the low n bits; 0 (number unchanged) when it has no more words.
+int BN_mask_bits(BIGNUM* a, int n);
+
 // Conversion.
 // A non-negative value from len big-endian bytes, into ret or a new number.
 BIGNUM* BN_bin2bn(const uint8_t* in, size_t len, BIGNUM* ret);
