@@ -126,6 +126,31 @@ int BN_mul(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, BN_CTX* ctx);
 int BN_sqr(BIGNUM* r, const BIGNUM* a, BN_CTX* ctx);
 int BN_mul_word(BIGNUM* bn, BN_ULONG w);
 
+// Division, truncating toward zero: the remainder takes the dividend's
+// sign. dv or rm may be null; rm may be num. A constant-time operand takes
+// the form whose steps depend only on the lengths.
+int BN_div(BIGNUM* dv, BIGNUM* rm, const BIGNUM* num, const BIGNUM* divisor, BN_CTX* ctx);
+// r = a mod m in [0, |m|).
+int BN_nnmod(BIGNUM* r, const BIGNUM* a, const BIGNUM* m, BN_CTX* ctx);
+// Modular operations with non-negative results; the _quick forms take
+// operands already in [0, m).
+int BN_mod_add(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, const BIGNUM* m, BN_CTX* ctx);
+int BN_mod_add_quick(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, const BIGNUM* m);
+int BN_mod_sub(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, const BIGNUM* m, BN_CTX* ctx);
+int BN_mod_sub_quick(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, const BIGNUM* m);
+int BN_mod_mul(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, const BIGNUM* m, BN_CTX* ctx);
+int BN_mod_sqr(BIGNUM* r, const BIGNUM* a, const BIGNUM* m, BN_CTX* ctx);
+int BN_mod_lshift(BIGNUM* r, const BIGNUM* a, int n, const BIGNUM* m, BN_CTX* ctx);
+// INPUT_NOT_REDUCED when a has more bits than m.
+int BN_mod_lshift_quick(BIGNUM* r, const BIGNUM* a, int n, const BIGNUM* m);
+int BN_mod_lshift1(BIGNUM* r, const BIGNUM* a, const BIGNUM* m, BN_CTX* ctx);
+int BN_mod_lshift1_quick(BIGNUM* r, const BIGNUM* a, const BIGNUM* m);
+// a = a / w keeping the sign; returns |a| mod w, or all ones for w = 0 (a
+// unchanged).
+BN_ULONG BN_div_word(BIGNUM* a, BN_ULONG w);
+// |a| mod w; all ones for w = 0.
+BN_ULONG BN_mod_word(const BIGNUM* a, BN_ULONG w);
+
 // Random numbers from RAND_bytes. top -1 forces nothing, 0 the top bit,
 // other values the top two bits; bottom makes the number odd.
 int BN_rand(BIGNUM* rnd, int bits, int top, int bottom);
