@@ -19,6 +19,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 
 #include "crypto/bytestring/bytestring.h"
 
@@ -30,6 +31,7 @@ typedef uint64_t BN_ULONG;
 
 typedef struct bignum_st BIGNUM;
 typedef struct bignum_ctx BN_CTX;
+typedef struct bio_st BIO;
 struct bignum_st {
   // The magnitude, least significant word first; null when nothing is
   // allocated.
@@ -191,6 +193,30 @@ int BN_cbs2unsigned(CBS* cbs, BIGNUM* ret);
 int BN_cbs2unsigned_buggy(CBS* cbs, BIGNUM* ret);
 // The DER INTEGER of a non-negative value.
 int BN_bn2cbb(CBB* cbb, const BIGNUM* bn);
+// The magnitude as exactly len big-endian bytes appended to cbb; 0 when
+// it needs more.
+int BN_bn2cbb_padded(CBB* out, size_t len, const BIGNUM* in);
+
+// Text. Returned strings come from malloc; the caller frees them.
+// Lower-case hexadecimal with an even digit count ("0f", "-0100", "0").
+char* BN_bn2hex(const BIGNUM* bn);
+char* BN_bn2dec(const BIGNUM* a);
+// Read a leading "-" and the digits after it into *outp (a new number when
+// null); the characters read, 0 when none. A null outp only counts.
+int BN_hex2bn(BIGNUM** outp, const char* in);
+int BN_dec2bn(BIGNUM** outp, const char* in);
+// Decimal, or hexadecimal after "0x"; 1 or 0.
+int BN_asc2bn(BIGNUM** outp, const char* in);
+// Hexadecimal without leading zeros ("f", "-100"); 1 or 0.
+int BN_print(BIO* bio, const BIGNUM* a);
+int BN_print_fp(FILE* fp, const BIGNUM* a);
+// The magnitude, or all ones when it takes more than a word.
+BN_ULONG BN_get_word(const BIGNUM* bn);
+// The MPI form: a 4-byte big-endian length, then the magnitude with the
+// sign in its top bit. Writes when out is not null; returns the length.
+size_t BN_bn2mpi(const BIGNUM* in, uint8_t* out);
+// Reads exactly len bytes of MPI into out (a new number when null).
+BIGNUM* BN_mpi2bn(const uint8_t* in, size_t len, BIGNUM* out);
 
 }  // extern "C"
 
