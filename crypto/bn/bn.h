@@ -153,6 +153,18 @@ BN_ULONG BN_div_word(BIGNUM* a, BN_ULONG w);
 // |a| mod w; all ones for w = 0.
 BN_ULONG BN_mod_word(const BIGNUM* a, BN_ULONG w);
 
+// Number theory.
+// r = gcd(|a|, |b|).
+int BN_gcd(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, BN_CTX* ctx);
+// a^-1 mod n in [0, n), into out or a new number; null on failure, with
+// *no_inverse 1 exactly when gcd(a, n) is not 1 (NO_INVERSE). Secret
+// inputs (constant-time flag) take divisions in their no-branch form.
+BIGNUM* BN_mod_inverse_ex(BIGNUM* out, int* no_inverse, const BIGNUM* a, const BIGNUM* n,
+                          BN_CTX* ctx);
+BIGNUM* BN_mod_inverse(BIGNUM* out, const BIGNUM* a, const BIGNUM* n, BN_CTX* ctx);
+// The Kronecker symbol (a/b): -1, 0 or 1; -2 on error.
+int BN_kronecker(const BIGNUM* a, const BIGNUM* b, BN_CTX* ctx);
+
 // Random numbers from RAND_bytes. top -1 forces nothing, 0 the top bit,
 // other values the top two bits; bottom makes the number odd.
 int BN_rand(BIGNUM* rnd, int bits, int top, int bottom);
