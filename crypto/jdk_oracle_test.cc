@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "crypto/aes/aesni.h"
+#include "crypto/bn/ctx.h"
+#include "crypto/bn/exponentiation.h"
 #include "crypto/bn/internal.h"
 #include "crypto/digest/digest.h"
 #include "crypto/hmac/hmac.h"
@@ -137,6 +139,65 @@ void CheckBigNumber(std::istringstream& fields) {
     std::string h, l, d, q;
     fields >> h >> l >> d >> q;
     EXPECT_EQ(bn_div_words(Words(h, 1)[0], Words(l, 1)[0], Words(d, 1)[0]), Words(q, 1)[0]);
+  } else if (op == "divmod") {
+    std::string a_text, b_text, q_text, r_text;
+    fields >> a_text >> b_text >> q_text >> r_text;
+    BIGNUM* a = ParseNumber(a_text);
+    BIGNUM* b = ParseNumber(b_text);
+    BIGNUM* want_q = ParseNumber(q_text);
+    BIGNUM* want_r = ParseNumber(r_text);
+    BN_CTX* ctx = BN_CTX_new();
+    BIGNUM* q = BN_new();
+    BIGNUM* r = BN_new();
+    for (bool const_time : {false, true}) {
+      if (const_time) BN_set_flags(b, BN_FLAG_CONSTANT_TIME);
+      REQUIRE(BN_div(q, r, a, b, ctx));
+      EXPECT(SameNumber(q, want_q));
+      EXPECT(SameNumber(r, want_r));
+    }
+    for (BIGNUM* bn : {a, b, want_q, want_r, q, r}) BN_free(bn);
+    BN_CTX_free(ctx);
+  } else if (op == "modexp") {
+    std::string a_text, p_text, m_text, expected;
+    fields >> a_text >> p_text >> m_text >> expected;
+    BIGNUM* a = ParseNumber(a_text);
+    BIGNUM* p = ParseNumber(p_text);
+    BIGNUM* m = ParseNumber(m_text);
+    BIGNUM* want = ParseNumber(expected);
+    BN_CTX* ctx = BN_CTX_new();
+    BIGNUM* r = BN_new();
+    REQUIRE(BN_mod_exp(r, a, p, m, ctx));
+    EXPECT(SameNumber(r, want));
+    if (BN_is_odd(m)) {
+      // The secret-exponent ladder and the reduced base's sliding window.
+      BIGNUM* secret = BN_dup(p);
+      BN_set_flags(secret, BN_FLAG_CONSTANT_TIME);
+      REQUIRE(BN_mod_exp_mont_consttime(r, a, secret, m, ctx, nullptr));
+      EXPECT(SameNumber(r, want));
+      REQUIRE(BN_mod_exp_mont(r, a, secret, m, ctx, nullptr));
+      EXPECT(SameNumber(r, want));
+      BN_free(secret);
+    } else {
+      REQUIRE(mod_exp_recp(r, a, p, m, ctx));
+      EXPECT(SameNumber(r, want));
+    }
+    for (BIGNUM* bn : {a, p, m, want, r}) BN_free(bn);
+    BN_CTX_free(ctx);
+  } else if (op == "modexp2") {
+    std::string a1_text, p1_text, a2_text, p2_text, m_text, expected;
+    fields >> a1_text >> p1_text >> a2_text >> p2_text >> m_text >> expected;
+    BIGNUM* a1 = ParseNumber(a1_text);
+    BIGNUM* p1 = ParseNumber(p1_text);
+    BIGNUM* a2 = ParseNumber(a2_text);
+    BIGNUM* p2 = ParseNumber(p2_text);
+    BIGNUM* m = ParseNumber(m_text);
+    BIGNUM* want = ParseNumber(expected);
+    BN_CTX* ctx = BN_CTX_new();
+    BIGNUM* r = BN_new();
+    REQUIRE(BN_mod_exp2_mont(r, a1, p1, a2, p2, m, ctx, nullptr));
+    EXPECT(SameNumber(r, want));
+    for (BIGNUM* bn : {a1, p1, a2, p2, m, want, r}) BN_free(bn);
+    BN_CTX_free(ctx);
   } else {
     FAIL("unknown big-number line");
   }
@@ -228,7 +289,8 @@ TEST_CASE("digests, HMACs, AES-GCM and big numbers agree with the JDK") {
     }
     compared++;
   }
-  const int big_number_lines = 3 * 10 * 10 * 2 * 2 * 4 + 2 * (3 * 3 + 3) + 2 * 9 * 3 * 3 * 4 + 50;
+  const int big_number_lines = 3 * 10 * 10 * 2 * 2 * 4 + 2 * (3 * 3 + 3) + 2 * 9 * 3 * 3 * 4 +
+                               50 + 10 * 8 * (3 + 2) + 6 * 7 * 4;
   EXPECT_EQ(compared, 6 * 13 + 6 * 7 * 2 + 3 * 4 * 2 * 5 + big_number_lines);
 }
 

@@ -133,7 +133,11 @@ int BN_div(BIGNUM* dv, BIGNUM* rm, const BIGNUM* num, const BIGNUM* divisor, BN_
       if (!BN_rshift(rm, snum, norm_shift + BN_BITS2)) goto end;
       if (!BN_is_zero(rm)) rm->negative = neg;
     }
-    if (no_branch) bn_correct_top(res);
+    if (no_branch) {
+      bn_correct_top(res);
+      // A zero quotient is never negative.
+      if (res->used == 0) res->negative = 0;
+    }
     ok = 1;
   }
 end:

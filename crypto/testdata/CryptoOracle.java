@@ -8,6 +8,9 @@
 //   bn <mul|sqr> <words> <a> <b> <a * b or a * a>
 //   bn <muladd|mul1> <words> <r> <a> <w> <r + a * w or a * w>
 //   bn div <h> <l> <d> <(h * 2^64 + l) / d>
+//   bn divmod <a> <b> <a / b truncated> <remainder>
+//   bn modexp <a> <p> <m> <a^p mod m>
+//   bn modexp2 <a1> <p1> <a2> <p2> <m> <a1^p1 * a2^p2 mod m>
 import javax.crypto.Cipher;
 import javax.crypto.Mac;
 import javax.crypto.spec.GCMParameterSpec;
@@ -97,6 +100,47 @@ public class CryptoOracle {
     }
   }
 
+  // Exponentiation and division over the sizes where the methods change:
+  // one word, the window thresholds, 512 bits (RSAZ), the kernels' 20, 24
+  // and 32 words, and even moduli.
+  static void powers() {
+    int[] modulusBytes = {8, 16, 40, 64, 96, 128, 160, 192, 256, 264};
+    int[] exponentBytes = {1, 3, 12, 30, 40, 64, 128, 256};
+    int seed = 1;
+    for (int mb : modulusBytes) {
+      for (int eb : exponentBytes) {
+        for (int kind = 0; kind < 3; kind++) {
+          seed++;
+          BigInteger m = num(mb, 29 + seed, seed).setBit(8 * mb - 1);
+          m = kind == 2 ? m.clearBit(0) : m.setBit(0);
+          BigInteger a = num(mb, 17 + seed, 3 * seed);
+          if (kind == 1) a = a.negate();
+          BigInteger p = num(eb, 11 + seed, 5 * seed).setBit(8 * eb - 1);
+          System.out.println("bn modexp " + h(a) + " " + h(p) + " " + h(m) + " "
+              + h(a.mod(m).modPow(p, m)));
+          if (kind != 2) {
+            BigInteger a2 = num(mb, 7 + seed, seed + 9);
+            BigInteger p2 = num(eb / 2 + 1, 3 + seed, seed);
+            System.out.println("bn modexp2 " + h(a) + " " + h(p) + " " + h(a2) + " " + h(p2) + " "
+                + h(m) + " " + h(a.mod(m).modPow(p, m).multiply(a2.modPow(p2, m)).mod(m)));
+          }
+        }
+      }
+    }
+    for (int nb : new int[] {1, 8, 9, 24, 64, 100}) {
+      for (int db : new int[] {1, 7, 8, 9, 16, 33, 64}) {
+        for (int signs = 0; signs < 4; signs++) {
+          BigInteger a = num(nb, 41 + nb, db);
+          BigInteger b = num(db, 23 + db, nb).setBit(0);
+          if ((signs & 1) != 0) a = a.negate();
+          if ((signs & 2) != 0) b = b.negate();
+          BigInteger[] qr = a.divideAndRemainder(b);
+          System.out.println("bn divmod " + h(a) + " " + h(b) + " " + h(qr[0]) + " " + h(qr[1]));
+        }
+      }
+    }
+  }
+
   public static void main(String[] args) throws Exception {
     int[] lengths = {0, 1, 55, 56, 63, 64, 65, 111, 112, 127, 128, 129, 1000};
     String[] digests = {"MD5", "SHA-1", "SHA-224", "SHA-256", "SHA-384", "SHA-512"};
@@ -132,5 +176,6 @@ public class CryptoOracle {
       }
     }
     bigNumbers();
+    powers();
   }
 }
