@@ -85,87 +85,112 @@ void GatherMasks(size_t power, BN_ULONG masks[4]) {
   }
 }
 
-// One pass of the operand-scanning loop: t (num + 2 words) += ap * b, then
-// t += m * N with m = t[0] * k0, then t shifts down a word.
-inline void SerialPass(BN_ULONG* t, const BN_ULONG* ap, BN_ULONG b, const BN_ULONG* np,
-                       int n_stride, BN_ULONG k0, int num) {
-  BN_ULONG c = 0;
-  for (int j = 0; j < num; j++) c = MulAdd2(&t[j], ap[j], b, t[j], c);
-  u128 s = static_cast<u128>(t[num]) + c;
-  t[num] = static_cast<BN_ULONG>(s);
-  t[num + 1] = static_cast<BN_ULONG>(s >> 64);
-  const BN_ULONG m = t[0] * k0;
-  BN_ULONG lo;
-  c = MulAdd2(&lo, m, np[0], t[0], 0);
-  for (int j = 1; j < num; j++) c = MulAdd2(&t[j - 1], m, np[n_stride * j], t[j], c);
-  s = static_cast<u128>(t[num]) + c;
+// One pass of the operand-scanning loop: t (num + 1 words, the top one 0
+// or 1) becomes (t + ap * b + m * N) / 2^64 with m = (t[0] + ap[0] b) k0.
+// The product and the reduction run in one loop on two carry chains.
+template <int n_stride>
+__attribute__((always_inline)) inline void SerialPass(BN_ULONG* t, const BN_ULONG* ap, BN_ULONG b,
+                                                      const BN_ULONG* np, BN_ULONG k0, int num) {
+  u128 p = static_cast<u128>(ap[0]) * b + t[0];
+  BN_ULONG c1 = static_cast<BN_ULONG>(p >> 64);
+  const BN_ULONG lo = static_cast<BN_ULONG>(p);
+  const BN_ULONG m = lo * k0;
+  u128 q = static_cast<u128>(m) * np[0] + lo;
+  BN_ULONG c2 = static_cast<BN_ULONG>(q >> 64);
+  for (int j = 1; j < num; j++) {
+    p = static_cast<u128>(ap[j]) * b + t[j] + c1;
+    c1 = static_cast<BN_ULONG>(p >> 64);
+    q = static_cast<u128>(m) * np[n_stride * j] + static_cast<BN_ULONG>(p) + c2;
+    c2 = static_cast<BN_ULONG>(q >> 64);
+    t[j - 1] = static_cast<BN_ULONG>(q);
+  }
+  const u128 s = static_cast<u128>(t[num]) + c1 + c2;
   t[num - 1] = static_cast<BN_ULONG>(s);
-  t[num] = t[num + 1] + static_cast<BN_ULONG>(s >> 64);
+  t[num] = static_cast<BN_ULONG>(s >> 64);
 }
 
-// The same pass with the inner loops unrolled by four (num % 4 == 0).
-inline void Pass4x(BN_ULONG* t, const BN_ULONG* ap, BN_ULONG b, const BN_ULONG* np, int n_stride,
-                   BN_ULONG k0, int num) {
-  BN_ULONG c = 0;
-  for (int j = 0; j < num; j += 4) {
-    c = MulAdd2(&t[j], ap[j], b, t[j], c);
-    c = MulAdd2(&t[j + 1], ap[j + 1], b, t[j + 1], c);
-    c = MulAdd2(&t[j + 2], ap[j + 2], b, t[j + 2], c);
-    c = MulAdd2(&t[j + 3], ap[j + 3], b, t[j + 3], c);
+// The three-word accumulator of the column-wise (product-scanning)
+// Montgomery product; the carries stay in the flags.
+struct Accumulator {
+  BN_ULONG c0 = 0, c1 = 0, c2 = 0;
+
+  // += a b: MUL, then ADD, ADC, ADC into the three words.
+  __attribute__((always_inline)) void MulAdd(BN_ULONG a, BN_ULONG b) {
+    BN_ULONG hi;
+    __asm__("mulq %[b]\n\t"
+            "addq %%rax, %[c0]\n\t"
+            "adcq %%rdx, %[c1]\n\t"
+            "adcq $0, %[c2]"
+            : [c0] "+&r"(c0), [c1] "+&r"(c1), [c2] "+&r"(c2), "+&a"(a), "=&d"(hi)
+            : [b] "rm"(b)
+            : "cc");
   }
-  u128 s = static_cast<u128>(t[num]) + c;
-  t[num] = static_cast<BN_ULONG>(s);
-  t[num + 1] = static_cast<BN_ULONG>(s >> 64);
-  const BN_ULONG m = t[0] * k0;
-  BN_ULONG lo;
-  c = MulAdd2(&lo, m, np[0], t[0], 0);
-  c = MulAdd2(&t[0], m, np[n_stride], t[1], c);
-  c = MulAdd2(&t[1], m, np[2 * n_stride], t[2], c);
-  c = MulAdd2(&t[2], m, np[3 * n_stride], t[3], c);
-  for (int j = 4; j < num; j += 4) {
-    c = MulAdd2(&t[j - 1], m, np[n_stride * j], t[j], c);
-    c = MulAdd2(&t[j], m, np[n_stride * (j + 1)], t[j + 1], c);
-    c = MulAdd2(&t[j + 1], m, np[n_stride * (j + 2)], t[j + 2], c);
-    c = MulAdd2(&t[j + 2], m, np[n_stride * (j + 3)], t[j + 3], c);
+  // += 2 a b, the cross products of a square.
+  __attribute__((always_inline)) void MulAdd2x(BN_ULONG a, BN_ULONG b) {
+    BN_ULONG hi;
+    __asm__("mulq %[b]\n\t"
+            "addq %%rax, %%rax\n\t"
+            "adcq %%rdx, %%rdx\n\t"
+            "adcq $0, %[c2]\n\t"
+            "addq %%rax, %[c0]\n\t"
+            "adcq %%rdx, %[c1]\n\t"
+            "adcq $0, %[c2]"
+            : [c0] "+&r"(c0), [c1] "+&r"(c1), [c2] "+&r"(c2), "+&a"(a), "=&d"(hi)
+            : [b] "rm"(b)
+            : "cc");
   }
-  s = static_cast<u128>(t[num]) + c;
-  t[num - 1] = static_cast<BN_ULONG>(s);
-  t[num] = t[num + 1] + static_cast<BN_ULONG>(s >> 64);
+  __attribute__((always_inline)) BN_ULONG Shift() {
+    const BN_ULONG out = c0;
+    c0 = c1;
+    c1 = c2;
+    c2 = 0;
+    return out;
+  }
+};
+
+// t[0..num] = (a b + m N) / R with m chosen so that the division is exact,
+// column by column: t < 2N for a, b < N, with t[num] 0 or 1. m is scratch
+// of num words. With square set, b is a and each cross product is taken
+// once and doubled. n_stride is 1 for a plain, 2 for an interleaved N.
+template <int n_stride, bool square>
+__attribute__((always_inline)) inline void MontColumns(BN_ULONG* t, BN_ULONG* m,
+                                                       const BN_ULONG* a, const BN_ULONG* b,
+                                                       const BN_ULONG* np, BN_ULONG k0, int num) {
+  Accumulator acc;
+  for (int i = 0; i < num; i++) {
+    if (square) {
+      for (int j = 0; 2 * j < i; j++) acc.MulAdd2x(a[j], a[i - j]);
+      if (i % 2 == 0) acc.MulAdd(a[i / 2], a[i / 2]);
+    } else {
+      for (int j = 0; j <= i; j++) acc.MulAdd(a[j], b[i - j]);
+    }
+    for (int j = 0; j < i; j++) acc.MulAdd(m[j], np[n_stride * (i - j)]);
+    m[i] = acc.c0 * k0;
+    acc.MulAdd(m[i], np[0]);
+    acc.Shift();  // zero by the choice of m[i]
+  }
+  for (int i = num; i < 2 * num - 1; i++) {
+    if (square) {
+      for (int j = i - num + 1; 2 * j < i; j++) acc.MulAdd2x(a[j], a[i - j]);
+      if (i % 2 == 0) acc.MulAdd(a[i / 2], a[i / 2]);
+    } else {
+      for (int j = i - num + 1; j < num; j++) acc.MulAdd(a[j], b[i - j]);
+    }
+    for (int j = i - num + 1; j < num; j++) acc.MulAdd(m[j], np[n_stride * (i - j)]);
+    t[i - num] = acc.Shift();
+  }
+  t[num - 1] = acc.c0;
+  t[num] = acc.c1;
 }
 
 int MulMontSerial(BN_ULONG* rp, const BN_ULONG* ap, const BN_ULONG* bp, const BN_ULONG* np,
                   BN_ULONG k0, int num) {
-  WITH_SCRATCH(t, static_cast<size_t>(num) + 2);
-  memset(t, 0, (static_cast<size_t>(num) + 2) * sizeof(BN_ULONG));
-  for (int i = 0; i < num; i++) SerialPass(t, ap, bp[i], np, 1, k0, num);
+  WITH_SCRATCH(t, static_cast<size_t>(num) + 1);
+  memset(t, 0, (static_cast<size_t>(num) + 1) * sizeof(BN_ULONG));
+  for (int i = 0; i < num; i++) SerialPass<1>(t, ap, bp[i], np, k0, num);
   FinishFull(rp, t, t[num], np, num);
   END_SCRATCH(t);
   return 1;
-}
-
-// t[0..2 num) = a^2: the cross products once, doubled, plus the squares.
-void Square(BN_ULONG* t, const BN_ULONG* a, int num) {
-  memset(t, 0, 2 * static_cast<size_t>(num) * sizeof(BN_ULONG));
-  for (int i = 0; i < num - 1; i++) {
-    BN_ULONG c = 0;
-    const BN_ULONG ai = a[i];
-    for (int j = i + 1; j < num; j++) c = MulAdd2(&t[i + j], ai, a[j], t[i + j], c);
-    t[i + num] = c;
-  }
-  BN_ULONG shifted_out = 0;
-  BN_ULONG c = 0;
-  for (int k = 0; k < num; k++) {
-    const BN_ULONG lo = t[2 * k], hi = t[2 * k + 1];
-    const BN_ULONG dlo = lo << 1 | shifted_out;
-    const BN_ULONG dhi = hi << 1 | lo >> 63;
-    shifted_out = hi >> 63;
-    const u128 sq = static_cast<u128>(a[k]) * a[k];
-    u128 s = static_cast<u128>(dlo) + static_cast<BN_ULONG>(sq) + c;
-    t[2 * k] = static_cast<BN_ULONG>(s);
-    s = static_cast<u128>(dhi) + static_cast<BN_ULONG>(sq >> 64) + static_cast<BN_ULONG>(s >> 64);
-    t[2 * k + 1] = static_cast<BN_ULONG>(s);
-    c = static_cast<BN_ULONG>(s >> 64);
-  }
 }
 
 // Reduces t (2 num words) in place, eight multipliers per block: the
@@ -227,9 +252,8 @@ int bn_mul_mont(BN_ULONG* rp, const BN_ULONG* ap, const BN_ULONG* bp, const BN_U
 
 int bn_mul4x_mont(BN_ULONG* rp, const BN_ULONG* ap, const BN_ULONG* bp, const BN_ULONG* np,
                   const BN_ULONG* k0, int num) {
-  WITH_SCRATCH(t, static_cast<size_t>(num) + 4);
-  memset(t, 0, (static_cast<size_t>(num) + 4) * sizeof(BN_ULONG));
-  for (int i = 0; i < num; i++) Pass4x(t, ap, bp[i], np, 1, *k0, num);
+  WITH_SCRATCH(t, 2 * static_cast<size_t>(num) + 1);
+  MontColumns<1, false>(t, t + num + 1, ap, bp, np, *k0, num);
   FinishFull(rp, t, t[num], np, num);
   END_SCRATCH(t);
   return 1;
@@ -238,10 +262,9 @@ int bn_mul4x_mont(BN_ULONG* rp, const BN_ULONG* ap, const BN_ULONG* bp, const BN
 int bn_sqr8x_mont(BN_ULONG* rp, const BN_ULONG* ap, const BN_ULONG* bp, const BN_ULONG* np,
                   const BN_ULONG* k0, int num) {
   (void)bp;
-  WITH_SCRATCH(t, 2 * static_cast<size_t>(num));
-  Square(t, ap, num);
-  const BN_ULONG carry = Reduce8x(t, np, 1, *k0, num);
-  FinishTopWord(rp, t + num, carry, np, 1, num);
+  WITH_SCRATCH(t, 2 * static_cast<size_t>(num) + 1);
+  MontColumns<1, true>(t, t + num + 1, ap, ap, np, *k0, num);
+  FinishTopWord(rp, t, t[num], np, 1, num);
   END_SCRATCH(t);
   return 1;
 }
@@ -268,10 +291,10 @@ int bn_mul_mont_gather5(BN_ULONG* rp, const BN_ULONG* ap, const void* table,
   BN_ULONG masks[4];
   GatherMasks(static_cast<size_t>(power), masks);
   const BN_ULONG low = static_cast<BN_ULONG>(power) & 7;
-  WITH_SCRATCH(t, static_cast<size_t>(num) + 2);
-  memset(t, 0, (static_cast<size_t>(num) + 2) * sizeof(BN_ULONG));
+  WITH_SCRATCH(t, static_cast<size_t>(num) + 1);
+  memset(t, 0, (static_cast<size_t>(num) + 1) * sizeof(BN_ULONG));
   for (int i = 0; i < num; i++) {
-    SerialPass(t, ap, GatherWord(tab, static_cast<size_t>(i), low, masks), np, 1, *k0, num);
+    SerialPass<1>(t, ap, GatherWord(tab, static_cast<size_t>(i), low, masks), np, *k0, num);
   }
   FinishFull(rp, t, t[num], np, num);
   END_SCRATCH(t);
@@ -284,11 +307,10 @@ int bn_mul4x_mont_gather5(BN_ULONG* rp, const BN_ULONG* ap, const void* table,
   BN_ULONG masks[4];
   GatherMasks(static_cast<size_t>(power), masks);
   const BN_ULONG low = static_cast<BN_ULONG>(power) & 7;
-  WITH_SCRATCH(t, static_cast<size_t>(num) + 4);
-  memset(t, 0, (static_cast<size_t>(num) + 4) * sizeof(BN_ULONG));
-  for (int i = 0; i < num; i++) {
-    Pass4x(t, ap, GatherWord(tab, static_cast<size_t>(i), low, masks), np, 2, *k0, num);
-  }
+  WITH_SCRATCH(t, 3 * static_cast<size_t>(num) + 1);
+  BN_ULONG* b = t + 2 * num + 1;
+  for (int i = 0; i < num; i++) b[i] = GatherWord(tab, static_cast<size_t>(i), low, masks);
+  MontColumns<2, false>(t, t + num + 1, ap, b, np, *k0, num);
   FinishTopWord(rp, t, t[num], np, 2, num);
   END_SCRATCH(t);
   return 1;
@@ -297,12 +319,11 @@ int bn_mul4x_mont_gather5(BN_ULONG* rp, const BN_ULONG* ap, const void* table,
 int bn_power5(BN_ULONG* rp, const BN_ULONG* ap, const void* table, const BN_ULONG* np,
               const BN_ULONG* k0, int num, int power) {
   {
-    WITH_SCRATCH(t, 2 * static_cast<size_t>(num));
+    WITH_SCRATCH(t, 2 * static_cast<size_t>(num) + 1);
     const BN_ULONG* in = ap;
     for (int i = 0; i < 5; i++) {
-      Square(t, in, num);
-      const BN_ULONG carry = Reduce8x(t, np, 2, *k0, num);
-      FinishTopWord(rp, t + num, carry, np, 2, num);
+      MontColumns<2, true>(t, t + num + 1, in, in, np, *k0, num);
+      FinishTopWord(rp, t, t[num], np, 2, num);
       in = rp;
     }
     END_SCRATCH(t);
