@@ -67,6 +67,7 @@ enum {
 // library whose call failed.
 #define ERR_R_SYS_LIB ERR_LIB_SYS
 #define ERR_R_BUF_LIB ERR_LIB_BUF
+#define ERR_R_BN_LIB ERR_LIB_BN
 #define ERR_R_MALLOC_FAILURE 65
 #define ERR_R_SHOULD_NOT_HAVE_BEEN_CALLED 66
 #define ERR_R_PASSED_NULL_PARAMETER 67
