@@ -164,6 +164,11 @@ BIGNUM* BN_mod_inverse_ex(BIGNUM* out, int* no_inverse, const BIGNUM* a, const B
 BIGNUM* BN_mod_inverse(BIGNUM* out, const BIGNUM* a, const BIGNUM* n, BN_CTX* ctx);
 // The Kronecker symbol (a/b): -1, 0 or 1; -2 on error.
 int BN_kronecker(const BIGNUM* a, const BIGNUM* b, BN_CTX* ctx);
+// A square root of a modulo the prime p, into in or a new number; null
+// (P_IS_NOT_PRIME, NOT_A_SQUARE) on failure.
+BIGNUM* BN_mod_sqrt(BIGNUM* in, const BIGNUM* a, const BIGNUM* p, BN_CTX* ctx);
+// The root of a perfect square (NOT_A_SQUARE otherwise).
+int BN_sqrt(BIGNUM* out_sqrt, const BIGNUM* in, BN_CTX* ctx);
 
 // Random numbers from RAND_bytes. top -1 forces nothing, 0 the top bit,
 // other values the top two bits; bottom makes the number odd.
