@@ -34,7 +34,8 @@ done
 for symbol in __assert_fail __assert_perror_fail _ZdlPvm _ZdaPvm \
     ERR_get_error ERR_put_error RAND_bytes CRYPTO_gcm128_init TESSEL_ia32cap_P \
     aesni_encrypt gcm_ghash_clmul sha256_block_data_order SHA256_Init MD5 HMAC HKDF \
-    BIO_new BIO_read CBS_init CBB_finish BN_new bn_mul_add_words NCONF_load EVP_DecodeBase64; do
+    BIO_new BIO_read CBS_init CBB_finish BN_new bn_mul_add_words NCONF_load EVP_DecodeBase64 \
+    BN_CTX_new BN_mod_exp bn_mul_mont RSAZ_512_mod_exp BN_BLINDING_new ecp_nistz256_point_add; do
   if grep -qx "$symbol" <<<"$exported"; then
     echo "must not be exported: $symbol"
     status=1

@@ -58,6 +58,8 @@ TEST_CASE("division truncates toward zero in both forms") {
       REQUIRE(BN_div(q, r, num, divisor, ctx));
       EXPECT_EQ(Value(q), c.quotient);
       EXPECT_EQ(Value(r), c.remainder);
+      // A zero quotient is non-negative in both forms (-3 / 7).
+      EXPECT_EQ(BN_is_negative(q), c.quotient < 0);
       REQUIRE(BN_nnmod(r, num, divisor, ctx));
       EXPECT_EQ(Value(r), c.nnmod);
       // The remainder may be the dividend.

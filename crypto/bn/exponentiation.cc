@@ -28,6 +28,10 @@ using crypto_internal::mod_exp_kernels;
 constexpr int kMaxOddPowers = 32;
 // The largest window of the constant-time method: the kernels' table.
 constexpr int kMaxConstTimeWindow = 5;
+// Moduli up to this many words run on the 5-bit window kernels, whose
+// scratch then fits their stack frames (larger ones would take heap memory
+// that can fail); larger ones take the portable path.
+constexpr int kMaxKernelWords = 1024;
 
 int WindowBits(int bits) {
   if (bits > 937) return 6;
@@ -370,7 +374,7 @@ int BN_mod_exp_mont_consttime(BIGNUM* rr, const BIGNUM* a, const BIGNUM* p, cons
   {
     const int window = ConstTimeWindowBits(bits);
     const int numPowers = 1 << window;
-    const bool kernel = window == 5 && top > 1;
+    const bool kernel = window == 5 && top > 1 && top <= kMaxKernelWords;
     const bool interleave = kernel && top % 8 == 0;
     powerbuf_len = sizeof(BN_ULONG) * (static_cast<size_t>(top) * numPowers +
                                        (2 * top > numPowers ? 2 * top : numPowers));

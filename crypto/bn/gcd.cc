@@ -57,64 +57,97 @@ int TrailingZeros(const BIGNUM* bn) {
   return k;
 }
 
-// The inverse with divisions in their no-branch form, for secret inputs.
-BIGNUM* ModInverseNoBranch(BIGNUM* out, int* no_inverse, const BIGNUM* a, const BIGNUM* n,
-                           BN_CTX* ctx) {
-  *no_inverse = 0;
-  BIGNUM* ret = nullptr;
-  BN_CTX_start(ctx);
-  BIGNUM* A = BN_CTX_get(ctx);
-  BIGNUM* B = BN_CTX_get(ctx);
-  BIGNUM* X = BN_CTX_get(ctx);
-  BIGNUM* D = BN_CTX_get(ctx);
-  BIGNUM* M = BN_CTX_get(ctx);
-  BIGNUM* Y = BN_CTX_get(ctx);
-  BIGNUM* T = BN_CTX_get(ctx);
-  BIGNUM* R = out;
-  int sign = -1;
-  if (T == nullptr) goto err;
-  if (R == nullptr) {
-    R = BN_new();
-    if (R == nullptr) goto err;
-  }
-  BN_zero(Y);
-  if (!BN_one(X) || BN_copy(B, a) == nullptr || BN_copy(A, n) == nullptr) goto err;
-  A->negative = 0;
-  if (B->negative || BN_ucmp(B, A) >= 0) {
-    BIGNUM local_b;
-    BN_with_flags(&local_b, B, BN_FLAG_CONSTANT_TIME);
-    if (!BN_nnmod(B, &local_b, A, ctx)) goto err;
-  }
-  // -sign * X * a == B and sign * Y * a == A (mod |n|).
-  while (!BN_is_zero(B)) {
+// The working numbers of the inverse: throughout,
+// -sign X a = B and sign Y a = A (mod |n|).
+struct Inverse {
+  BIGNUM *A, *B, *X, *D, *M, *Y, *T;
+  int sign;
+};
+
+// Euclid's algorithm with every division in its no-branch form, for
+// secret inputs: the steps do not depend on the sizes of the quotients.
+bool NoBranchLoop(Inverse& v, BN_CTX* ctx) {
+  while (!BN_is_zero(v.B)) {
     BIGNUM local_a;
-    BN_with_flags(&local_a, A, BN_FLAG_CONSTANT_TIME);
-    if (!BN_div(D, M, &local_a, B, ctx)) goto err;
+    BN_with_flags(&local_a, v.A, BN_FLAG_CONSTANT_TIME);
+    if (!BN_div(v.D, v.M, &local_a, v.B, ctx)) return false;
+    BIGNUM* tmp = v.A;
+    v.A = v.B;
+    v.B = v.M;
+    if (!BN_mul(tmp, v.D, v.X, ctx) || !BN_add(tmp, tmp, v.Y)) return false;
+    v.M = v.Y;
+    v.Y = v.X;
+    v.X = tmp;
+    v.sign = -v.sign;
+  }
+  return true;
+}
+
+// Binary inversion for odd n: only shifts, additions and subtractions.
+bool BinaryLoop(Inverse& v, const BIGNUM* n) {
+  while (!BN_is_zero(v.B)) {
+    const int kb = TrailingZeros(v.B);
+    if (kb > 0 && (!HalveModOdd(v.X, kb, n) || !BN_rshift(v.B, v.B, kb))) return false;
+    const int ka = TrailingZeros(v.A);
+    if (ka > 0 && (!HalveModOdd(v.Y, ka, n) || !BN_rshift(v.A, v.A, ka))) return false;
+    if (BN_ucmp(v.B, v.A) >= 0) {
+      if (!BN_uadd(v.X, v.X, v.Y) || !BN_usub(v.B, v.B, v.A)) return false;
+    } else {
+      if (!BN_uadd(v.Y, v.Y, v.X) || !BN_usub(v.A, v.A, v.B)) return false;
+    }
+  }
+  return true;
+}
+
+// Euclid's algorithm, dividing cheaply for quotients 1, 2 and 3 and
+// multiplying cheaply by small quotients.
+bool GeneralLoop(Inverse& v, BN_CTX* ctx) {
+  BIGNUM *A = v.A, *B = v.B, *D = v.D, *M = v.M, *T = v.T;
+  while (!BN_is_zero(B)) {
+    if (BN_num_bits(A) == BN_num_bits(B)) {
+      if (!BN_one(D) || !BN_sub(M, A, B)) return false;
+    } else if (BN_num_bits(A) == BN_num_bits(B) + 1) {
+      if (!BN_lshift1(T, B)) return false;
+      if (BN_ucmp(A, T) < 0) {
+        if (!BN_one(D) || !BN_sub(M, A, B)) return false;
+      } else {
+        if (!BN_sub(M, A, T) || !BN_add(D, T, B)) return false;
+        if (BN_ucmp(A, D) < 0) {
+          if (!BN_set_word(D, 2)) return false;
+        } else if (!BN_set_word(D, 3) || !BN_sub(M, M, B)) {
+          return false;
+        }
+      }
+    } else if (!BN_div(D, M, A, B, ctx)) {
+      return false;
+    }
     BIGNUM* tmp = A;
     A = B;
     B = M;
-    if (!BN_mul(tmp, D, X, ctx) || !BN_add(tmp, tmp, Y)) goto err;
-    M = Y;
-    Y = X;
-    X = tmp;
-    sign = -sign;
+    // tmp = D X + Y.
+    if (BN_is_one(D)) {
+      if (!BN_add(tmp, v.X, v.Y)) return false;
+    } else {
+      if (BN_is_word(D, 2)) {
+        if (!BN_lshift1(tmp, v.X)) return false;
+      } else if (BN_is_word(D, 4)) {
+        if (!BN_lshift(tmp, v.X, 2)) return false;
+      } else if (D->used == 1) {
+        if (BN_copy(tmp, v.X) == nullptr || !BN_mul_word(tmp, D->words[0])) return false;
+      } else if (!BN_mul(tmp, D, v.X, ctx)) {
+        return false;
+      }
+      if (!BN_add(tmp, tmp, v.Y)) return false;
+    }
+    M = v.Y;
+    v.Y = v.X;
+    v.X = tmp;
+    v.sign = -v.sign;
   }
-  if (sign < 0 && !BN_sub(Y, n, Y)) goto err;
-  if (!BN_is_one(A)) {
-    *no_inverse = 1;
-    TESSEL_PUT_ERROR(BN, BN_R_NO_INVERSE);
-    goto err;
-  }
-  if (!Y->negative && BN_ucmp(Y, n) < 0) {
-    if (BN_copy(R, Y) == nullptr) goto err;
-  } else if (!BN_nnmod(R, Y, n, ctx)) {
-    goto err;
-  }
-  ret = R;
-err:
-  if (ret == nullptr && out == nullptr) BN_free(R);
-  BN_CTX_end(ctx);
-  return ret;
+  v.A = A;
+  v.B = B;
+  v.M = M;
+  return true;
 }
 
 }  // namespace
@@ -143,97 +176,50 @@ int BN_gcd(BIGNUM* r, const BIGNUM* in_a, const BIGNUM* in_b, BN_CTX* ctx) {
 
 BIGNUM* BN_mod_inverse_ex(BIGNUM* out, int* no_inverse, const BIGNUM* a, const BIGNUM* n,
                           BN_CTX* ctx) {
-  if (BN_get_flags(a, BN_FLAG_CONSTANT_TIME) || BN_get_flags(n, BN_FLAG_CONSTANT_TIME)) {
-    return ModInverseNoBranch(out, no_inverse, a, n, ctx);
-  }
+  const bool no_branch =
+      BN_get_flags(a, BN_FLAG_CONSTANT_TIME) || BN_get_flags(n, BN_FLAG_CONSTANT_TIME);
   *no_inverse = 0;
   BIGNUM* ret = nullptr;
   BN_CTX_start(ctx);
-  BIGNUM* A = BN_CTX_get(ctx);
-  BIGNUM* B = BN_CTX_get(ctx);
-  BIGNUM* X = BN_CTX_get(ctx);
-  BIGNUM* D = BN_CTX_get(ctx);
-  BIGNUM* M = BN_CTX_get(ctx);
-  BIGNUM* Y = BN_CTX_get(ctx);
-  BIGNUM* T = BN_CTX_get(ctx);
+  Inverse v;
+  v.A = BN_CTX_get(ctx);
+  v.B = BN_CTX_get(ctx);
+  v.X = BN_CTX_get(ctx);
+  v.D = BN_CTX_get(ctx);
+  v.M = BN_CTX_get(ctx);
+  v.Y = BN_CTX_get(ctx);
+  v.T = BN_CTX_get(ctx);
+  v.sign = -1;
   BIGNUM* R = out;
-  int sign = -1;
-  if (T == nullptr) goto err;
+  if (v.T == nullptr) goto err;
   if (R == nullptr) {
     R = BN_new();
     if (R == nullptr) goto err;
   }
-  BN_zero(Y);
-  if (!BN_one(X) || BN_copy(B, a) == nullptr || BN_copy(A, n) == nullptr) goto err;
-  A->negative = 0;
-  if ((B->negative || BN_ucmp(B, A) >= 0) && !BN_nnmod(B, B, A, ctx)) goto err;
-
-  if (BN_is_odd(n) && BN_num_bits(n) <= kBinaryInverseMaxBits) {
-    // Binary inversion: only shifts, additions and subtractions.
-    while (!BN_is_zero(B)) {
-      const int kb = TrailingZeros(B);
-      if (kb > 0 && (!HalveModOdd(X, kb, n) || !BN_rshift(B, B, kb))) goto err;
-      const int ka = TrailingZeros(A);
-      if (ka > 0 && (!HalveModOdd(Y, ka, n) || !BN_rshift(A, A, ka))) goto err;
-      if (BN_ucmp(B, A) >= 0) {
-        if (!BN_uadd(X, X, Y) || !BN_usub(B, B, A)) goto err;
-      } else {
-        if (!BN_uadd(Y, Y, X) || !BN_usub(A, A, B)) goto err;
-      }
-    }
-  } else {
-    // Euclid's algorithm, dividing cheaply for quotients 1, 2 and 3.
-    while (!BN_is_zero(B)) {
-      if (BN_num_bits(A) == BN_num_bits(B)) {
-        if (!BN_one(D) || !BN_sub(M, A, B)) goto err;
-      } else if (BN_num_bits(A) == BN_num_bits(B) + 1) {
-        if (!BN_lshift1(T, B)) goto err;
-        if (BN_ucmp(A, T) < 0) {
-          if (!BN_one(D) || !BN_sub(M, A, B)) goto err;
-        } else {
-          if (!BN_sub(M, A, T) || !BN_add(D, T, B)) goto err;
-          if (BN_ucmp(A, D) < 0) {
-            if (!BN_set_word(D, 2)) goto err;
-          } else if (!BN_set_word(D, 3) || !BN_sub(M, M, B)) {
-            goto err;
-          }
-        }
-      } else if (!BN_div(D, M, A, B, ctx)) {
-        goto err;
-      }
-      BIGNUM* tmp = A;
-      A = B;
-      B = M;
-      // tmp = D * X + Y.
-      if (BN_is_one(D)) {
-        if (!BN_add(tmp, X, Y)) goto err;
-      } else {
-        if (BN_is_word(D, 2)) {
-          if (!BN_lshift1(tmp, X)) goto err;
-        } else if (BN_is_word(D, 4)) {
-          if (!BN_lshift(tmp, X, 2)) goto err;
-        } else if (D->used == 1) {
-          if (BN_copy(tmp, X) == nullptr || !BN_mul_word(tmp, D->words[0])) goto err;
-        } else if (!BN_mul(tmp, D, X, ctx)) {
-          goto err;
-        }
-        if (!BN_add(tmp, tmp, Y)) goto err;
-      }
-      M = Y;
-      Y = X;
-      X = tmp;
-      sign = -sign;
-    }
+  BN_zero(v.Y);
+  if (!BN_one(v.X) || BN_copy(v.B, a) == nullptr || BN_copy(v.A, n) == nullptr) goto err;
+  v.A->negative = 0;
+  if (v.B->negative || BN_ucmp(v.B, v.A) >= 0) {
+    BIGNUM local_b;
+    BN_with_flags(&local_b, v.B, no_branch ? BN_FLAG_CONSTANT_TIME : 0);
+    if (!BN_nnmod(v.B, &local_b, v.A, ctx)) goto err;
   }
-  if (sign < 0 && !BN_sub(Y, n, Y)) goto err;
-  if (!BN_is_one(A)) {
+  if (no_branch) {
+    if (!NoBranchLoop(v, ctx)) goto err;
+  } else if (BN_is_odd(n) && BN_num_bits(n) <= kBinaryInverseMaxBits) {
+    if (!BinaryLoop(v, n)) goto err;
+  } else if (!GeneralLoop(v, ctx)) {
+    goto err;
+  }
+  if (v.sign < 0 && !BN_sub(v.Y, n, v.Y)) goto err;
+  if (!BN_is_one(v.A)) {
     *no_inverse = 1;
     TESSEL_PUT_ERROR(BN, BN_R_NO_INVERSE);
     goto err;
   }
-  if (!Y->negative && BN_ucmp(Y, n) < 0) {
-    if (BN_copy(R, Y) == nullptr) goto err;
-  } else if (!BN_nnmod(R, Y, n, ctx)) {
+  if (!v.Y->negative && BN_ucmp(v.Y, n) < 0) {
+    if (BN_copy(R, v.Y) == nullptr) goto err;
+  } else if (!BN_nnmod(R, v.Y, n, ctx)) {
     goto err;
   }
   ret = R;

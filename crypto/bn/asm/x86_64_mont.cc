@@ -1,6 +1,8 @@
-// The Montgomery multiplication kernels on the base 64-bit instruction set
-// (128-bit products compile to MUL and ADC). Scratch lives on the stack up
-// to kMaxStackBytes and is wiped before return.
+// The Montgomery multiplication kernels on the base 64-bit instruction set:
+// 128-bit products (MUL and ADC) in the word-serial core, MUL with ADD/ADC
+// into a three-word column accumulator in the others. Scratch lives on the
+// stack up to kMaxStackBytes (on the heap beyond, a failure returning 0)
+// and is wiped before return.
 #include <alloca.h>
 #include <stdlib.h>
 #include <string.h>
@@ -152,6 +154,33 @@ struct Accumulator {
 // column by column: t < 2N for a, b < N, with t[num] 0 or 1. m is scratch
 // of num words. With square set, b is a and each cross product is taken
 // once and doubled. n_stride is 1 for a plain, 2 for an interleaved N.
+// acc += sum of x[j] y[-j] for j in [0, count), y walking down with stride.
+template <int stride>
+__attribute__((always_inline)) inline void Dot(Accumulator& acc, const BN_ULONG* x,
+                                               const BN_ULONG* y, int count) {
+  int j = 0;
+  for (; j + 2 <= count; j += 2) {
+    acc.MulAdd(x[j], y[-stride * j]);
+    acc.MulAdd(x[j + 1], y[-stride * (j + 1)]);
+  }
+  if (j < count) acc.MulAdd(x[j], y[-stride * j]);
+}
+
+// acc += 2 sum of x[j] y[-j] for j in [0, count).
+__attribute__((always_inline)) inline void Dot2x(Accumulator& acc, const BN_ULONG* x,
+                                                 const BN_ULONG* y, int count) {
+  int j = 0;
+  for (; j + 2 <= count; j += 2) {
+    acc.MulAdd2x(x[j], y[-j]);
+    acc.MulAdd2x(x[j + 1], y[-(j + 1)]);
+  }
+  if (j < count) acc.MulAdd2x(x[j], y[-j]);
+}
+
+// t[0..num] = (a b + m N) / R with m chosen so that the division is exact,
+// column by column: t < 2N for a, b < N, with t[num] 0 or 1. m is scratch
+// of num words. With square set, b is a and each cross product is taken
+// once and doubled. n_stride is 1 for a plain, 2 for an interleaved N.
 template <int n_stride, bool square>
 __attribute__((always_inline)) inline void MontColumns(BN_ULONG* t, BN_ULONG* m,
                                                        const BN_ULONG* a, const BN_ULONG* b,
@@ -159,24 +188,25 @@ __attribute__((always_inline)) inline void MontColumns(BN_ULONG* t, BN_ULONG* m,
   Accumulator acc;
   for (int i = 0; i < num; i++) {
     if (square) {
-      for (int j = 0; 2 * j < i; j++) acc.MulAdd2x(a[j], a[i - j]);
+      Dot2x(acc, a, a + i, (i + 1) / 2);
       if (i % 2 == 0) acc.MulAdd(a[i / 2], a[i / 2]);
     } else {
-      for (int j = 0; j <= i; j++) acc.MulAdd(a[j], b[i - j]);
+      Dot<1>(acc, a, b + i, i + 1);
     }
-    for (int j = 0; j < i; j++) acc.MulAdd(m[j], np[n_stride * (i - j)]);
+    Dot<n_stride>(acc, m, np + n_stride * i, i);
     m[i] = acc.c0 * k0;
     acc.MulAdd(m[i], np[0]);
     acc.Shift();  // zero by the choice of m[i]
   }
   for (int i = num; i < 2 * num - 1; i++) {
+    const int lo = i - num + 1;
     if (square) {
-      for (int j = i - num + 1; 2 * j < i; j++) acc.MulAdd2x(a[j], a[i - j]);
+      Dot2x(acc, a + lo, a + i - lo, (i + 1) / 2 - lo);
       if (i % 2 == 0) acc.MulAdd(a[i / 2], a[i / 2]);
     } else {
-      for (int j = i - num + 1; j < num; j++) acc.MulAdd(a[j], b[i - j]);
+      Dot<1>(acc, a + lo, b + i - lo, num - lo);
     }
-    for (int j = i - num + 1; j < num; j++) acc.MulAdd(m[j], np[n_stride * (i - j)]);
+    Dot<n_stride>(acc, m + lo, np + n_stride * (i - lo), num - lo);
     t[i - num] = acc.Shift();
   }
   t[num - 1] = acc.c0;

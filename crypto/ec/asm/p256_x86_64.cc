@@ -217,6 +217,65 @@ void ecp_nistz256_point_double(P256_POINT* r, const P256_POINT* a) {
   Copy(r->Z, Z3);
 }
 
+}  // extern "C"
+
+namespace {
+
+// X3 = R^2 - 2 U1 H^2 - H^3 and Y3 = R (U1 H^2 - X3) - S1 H^3: the sum's
+// coordinates from H = U2 - U1 and R = S2 - S1.
+void AddCoordinates(BN_ULONG X3[P256_LIMBS], BN_ULONG Y3[P256_LIMBS],
+                    const BN_ULONG R[P256_LIMBS], const BN_ULONG H[P256_LIMBS],
+                    const BN_ULONG U1[P256_LIMBS], const BN_ULONG S1[P256_LIMBS]) {
+  BN_ULONG Rsqr[P256_LIMBS], Hsqr[P256_LIMBS], Hcub[P256_LIMBS], V[P256_LIMBS], tmp[P256_LIMBS];
+  ecp_nistz256_sqr_mont(Rsqr, R);
+  ecp_nistz256_sqr_mont(Hsqr, H);
+  ecp_nistz256_mul_mont(Hcub, Hsqr, H);
+  ecp_nistz256_mul_mont(V, U1, Hsqr);
+  AddMod(tmp, V, V);
+  SubMod(X3, Rsqr, tmp);
+  SubMod(X3, X3, Hcub);
+  SubMod(tmp, V, X3);
+  ecp_nistz256_mul_mont(Y3, R, tmp);
+  ecp_nistz256_mul_mont(tmp, S1, Hcub);
+  SubMod(Y3, Y3, tmp);
+}
+
+// Equal or opposite finite points (H = 0): a + a is the double, a + (-a)
+// the all-zero point. Returns false when this is not the case. The only
+// branch of the additions, which public inputs alone reach in the scalar
+// multiplications.
+bool AddSpecialCase(P256_POINT* r, const P256_POINT& a, const BN_ULONG H[P256_LIMBS],
+                    const BN_ULONG R[P256_LIMBS], BN_ULONG a_infinity, BN_ULONG b_infinity) {
+  if (!IsZeroMask(H) || a_infinity || b_infinity) return false;
+  if (IsZeroMask(R)) {
+    // The general formula would give the all-zero point for a + a.
+    ecp_nistz256_point_double(r, &a);
+  } else {
+    memset(r, 0, sizeof(*r));
+  }
+  return true;
+}
+
+// r = the computed sum, b where a is infinite, a where b is.
+void AddOutput(P256_POINT* r, BN_ULONG X3[P256_LIMBS], BN_ULONG Y3[P256_LIMBS],
+               BN_ULONG Z3[P256_LIMBS], const P256_POINT& a, BN_ULONG a_infinity,
+               const BN_ULONG bX[P256_LIMBS], const BN_ULONG bY[P256_LIMBS],
+               const BN_ULONG bZ[P256_LIMBS], BN_ULONG b_infinity) {
+  Select(X3, bX, a_infinity);
+  Select(Y3, bY, a_infinity);
+  Select(Z3, bZ, a_infinity);
+  Select(X3, a.X, b_infinity);
+  Select(Y3, a.Y, b_infinity);
+  Select(Z3, a.Z, b_infinity);
+  Copy(r->X, X3);
+  Copy(r->Y, Y3);
+  Copy(r->Z, Z3);
+}
+
+}  // namespace
+
+extern "C" {
+
 void ecp_nistz256_point_add(P256_POINT* r, const P256_POINT* a_in, const P256_POINT* b_in) {
   const P256_POINT a = *a_in;
   const P256_POINT b = *b_in;
@@ -234,41 +293,12 @@ void ecp_nistz256_point_add(P256_POINT* r, const P256_POINT* a_in, const P256_PO
   ecp_nistz256_mul_mont(U1, a.X, Z2sqr);
   ecp_nistz256_mul_mont(U2, b.X, Z1sqr);
   SubMod(H, U2, U1);
-  // Equal or opposite finite points: the only branch, which public inputs
-  // alone reach in the scalar multiplications.
-  if (IsZeroMask(H) && !a_infinity && !b_infinity) {
-    if (!IsZeroMask(R)) {
-      memset(r, 0, sizeof(*r));
-      return;
-    }
-    // The general formula would give the all-zero point for a + a.
-    ecp_nistz256_point_double(r, &a);
-    return;
-  }
-  BN_ULONG Rsqr[P256_LIMBS], Hsqr[P256_LIMBS], Hcub[P256_LIMBS], V[P256_LIMBS], tmp[P256_LIMBS];
+  if (AddSpecialCase(r, a, H, R, a_infinity, b_infinity)) return;
   BN_ULONG X3[P256_LIMBS], Y3[P256_LIMBS], Z3[P256_LIMBS];
-  ecp_nistz256_sqr_mont(Rsqr, R);
   ecp_nistz256_mul_mont(Z3, H, a.Z);
-  ecp_nistz256_sqr_mont(Hsqr, H);
   ecp_nistz256_mul_mont(Z3, Z3, b.Z);
-  ecp_nistz256_mul_mont(Hcub, Hsqr, H);
-  ecp_nistz256_mul_mont(V, U1, Hsqr);
-  AddMod(tmp, V, V);
-  SubMod(X3, Rsqr, tmp);
-  SubMod(X3, X3, Hcub);
-  SubMod(tmp, V, X3);
-  ecp_nistz256_mul_mont(Y3, R, tmp);
-  ecp_nistz256_mul_mont(tmp, S1, Hcub);
-  SubMod(Y3, Y3, tmp);
-  Select(X3, b.X, a_infinity);
-  Select(Y3, b.Y, a_infinity);
-  Select(Z3, b.Z, a_infinity);
-  Select(X3, a.X, b_infinity);
-  Select(Y3, a.Y, b_infinity);
-  Select(Z3, a.Z, b_infinity);
-  Copy(r->X, X3);
-  Copy(r->Y, Y3);
-  Copy(r->Z, Z3);
+  AddCoordinates(X3, Y3, R, H, U1, S1);
+  AddOutput(r, X3, Y3, Z3, a, a_infinity, b.X, b.Y, b.Z, b_infinity);
 }
 
 void ecp_nistz256_point_add_affine(P256_POINT* r, const P256_POINT* a_in,
@@ -284,37 +314,11 @@ void ecp_nistz256_point_add_affine(P256_POINT* r, const P256_POINT* a_in,
   ecp_nistz256_mul_mont(S2, Z1sqr, a.Z);
   ecp_nistz256_mul_mont(S2, S2, b.Y);
   SubMod(R, S2, a.Y);
-  if (IsZeroMask(H) && !a_infinity && !b_infinity) {
-    if (!IsZeroMask(R)) {
-      memset(r, 0, sizeof(*r));
-      return;
-    }
-    ecp_nistz256_point_double(r, &a);
-    return;
-  }
-  BN_ULONG Z3[P256_LIMBS], Hsqr[P256_LIMBS], Rsqr[P256_LIMBS], Hcub[P256_LIMBS], V[P256_LIMBS];
-  BN_ULONG tmp[P256_LIMBS], X3[P256_LIMBS], Y3[P256_LIMBS];
+  if (AddSpecialCase(r, a, H, R, a_infinity, b_infinity)) return;
+  BN_ULONG X3[P256_LIMBS], Y3[P256_LIMBS], Z3[P256_LIMBS];
   ecp_nistz256_mul_mont(Z3, H, a.Z);
-  ecp_nistz256_sqr_mont(Hsqr, H);
-  ecp_nistz256_sqr_mont(Rsqr, R);
-  ecp_nistz256_mul_mont(Hcub, Hsqr, H);
-  ecp_nistz256_mul_mont(V, a.X, Hsqr);
-  AddMod(tmp, V, V);
-  SubMod(X3, Rsqr, tmp);
-  SubMod(X3, X3, Hcub);
-  SubMod(tmp, V, X3);
-  ecp_nistz256_mul_mont(Y3, R, tmp);
-  ecp_nistz256_mul_mont(tmp, a.Y, Hcub);
-  SubMod(Y3, Y3, tmp);
-  Select(X3, b.X, a_infinity);
-  Select(Y3, b.Y, a_infinity);
-  Select(Z3, kOne, a_infinity);
-  Select(X3, a.X, b_infinity);
-  Select(Y3, a.Y, b_infinity);
-  Select(Z3, a.Z, b_infinity);
-  Copy(r->X, X3);
-  Copy(r->Y, Y3);
-  Copy(r->Z, Z3);
+  AddCoordinates(X3, Y3, R, H, a.X, a.Y);
+  AddOutput(r, X3, Y3, Z3, a, a_infinity, b.X, b.Y, kOne, b_infinity);
 }
 
 }  // extern "C"
