@@ -1,7 +1,10 @@
-// BIGNUM, the crypto library's arbitrary-precision signed integer, and its
-// core: storage, small values, comparison, signed and unsigned addition and
-// subtraction, and conversion to and from big-endian bytes and DER
-// INTEGERs.
+// BIGNUM, the crypto library's arbitrary-precision signed integer:
+// storage, small values, comparison, addition, multiplication, division
+// and the modular operations, number theory (GCD, inverses, Kronecker
+// symbol, square roots), random numbers, shifts and bits, and conversion
+// to and from bytes, DER INTEGERs, text and the MPI form. Operations that
+// need temporaries take a BN_CTX (crypto/bn/ctx.h); Montgomery arithmetic,
+// exponentiation and primes have headers of their own.
 //
 //   BIGNUM* n = BN_bin2bn(bytes, len, nullptr);
 //   if (n == nullptr || !BN_add_word(n, 1)) { ... error queued }
