@@ -197,6 +197,10 @@ TEST_CASE("zero exponents, unit moduli and refusals") {
   EXPECT_EQ(ERR_GET_REASON(ERR_get_error()), ERR_R_SHOULD_NOT_HAVE_BEEN_CALLED);
   EXPECT_EQ(mod_exp_recp(r, three, secret, eight, ctx), 0);
   EXPECT_EQ(ERR_GET_REASON(ERR_get_error()), ERR_R_SHOULD_NOT_HAVE_BEEN_CALLED);
+  // BN_mod_exp sends an even modulus down the reciprocal ladder, which
+  // refuses a secret exponent.
+  EXPECT_EQ(BN_mod_exp(r, three, secret, eight, ctx), 0);
+  EXPECT_EQ(ERR_GET_REASON(ERR_get_error()), ERR_R_SHOULD_NOT_HAVE_BEEN_CALLED);
   EXPECT_EQ(BN_mod_exp_mont(r, three, seven, eight, ctx, nullptr), 0);
   EXPECT_EQ(ERR_GET_REASON(ERR_get_error()), BN_R_CALLED_WITH_EVEN_MODULUS);
   EXPECT_EQ(BN_mod_exp_mont_consttime(r, three, secret, eight, ctx, nullptr), 0);
