@@ -1,13 +1,16 @@
-// The 512-bit exponentiation kernels: eight-word products on the stack,
-// eight reduction steps and a partial reduction by mask. 128-bit products
-// compile to MUL and ADC.
+// The 512-bit exponentiation kernels: eight-word Montgomery products
+// column by column, a partial reduction by mask, and the conversion out of
+// Montgomery form by eight reduction steps.
 #include <stdint.h>
 #include <string.h>
 
+#include "crypto/bn/asm/column_accumulator.h"
 #include "crypto/bn/rsaz.h"
 #include "crypto/mem.h"
 
 namespace {
+
+using crypto_internal::ColumnAccumulator;
 
 typedef unsigned __int128 u128;
 
@@ -17,47 +20,8 @@ inline BN_ULONG MulAdd2(BN_ULONG* lo, BN_ULONG a, BN_ULONG b, BN_ULONG c, BN_ULO
   return static_cast<BN_ULONG>(t >> 64);
 }
 
-// t[0..16) = a * b.
-inline void Mul512(BN_ULONG t[16], const BN_ULONG a[8], const BN_ULONG b[8]) {
-  for (int i = 0; i < 16; i++) t[i] = 0;
-#pragma GCC unroll 8
-  for (int i = 0; i < 8; i++) {
-    BN_ULONG c = 0;
-#pragma GCC unroll 8
-    for (int j = 0; j < 8; j++) c = MulAdd2(&t[i + j], a[j], b[i], t[i + j], c);
-    t[i + 8] = c;
-  }
-}
-
-// t[0..16) = a^2: cross products once, doubled, plus the squares.
-inline void Sqr512(BN_ULONG t[16], const BN_ULONG a[8]) {
-  for (int i = 0; i < 16; i++) t[i] = 0;
-#pragma GCC unroll 8
-  for (int i = 0; i < 7; i++) {
-    BN_ULONG c = 0;
-#pragma GCC unroll 8
-    for (int j = i + 1; j < 8; j++) c = MulAdd2(&t[i + j], a[i], a[j], t[i + j], c);
-    t[i + 8] = c;
-  }
-  BN_ULONG shifted_out = 0, c = 0;
-#pragma GCC unroll 8
-  for (int k = 0; k < 8; k++) {
-    const BN_ULONG lo = t[2 * k], hi = t[2 * k + 1];
-    const BN_ULONG dlo = lo << 1 | shifted_out;
-    const BN_ULONG dhi = hi << 1 | lo >> 63;
-    shifted_out = hi >> 63;
-    const u128 sq = static_cast<u128>(a[k]) * a[k];
-    u128 s = static_cast<u128>(dlo) + static_cast<BN_ULONG>(sq) + c;
-    t[2 * k] = static_cast<BN_ULONG>(s);
-    s = static_cast<u128>(dhi) + static_cast<BN_ULONG>(sq >> 64) + static_cast<BN_ULONG>(s >> 64);
-    t[2 * k + 1] = static_cast<BN_ULONG>(s);
-    c = static_cast<BN_ULONG>(s >> 64);
-  }
-}
-
-// Eight word-steps of Montgomery reduction of t[0..8) in place: the
-// reduced low half ends up in t[0..8) and the carries of the steps in
-// carries[0..8), to be added to the high half.
+// Eight word-steps of Montgomery reduction of an eight-word value:
+// r = (t + q m) / 2^512, which is at most m.
 inline void Reduce512(BN_ULONG r[8], const BN_ULONG t_low[8], const BN_ULONG m[8], BN_ULONG k0) {
   BN_ULONG w[8];
   for (int i = 0; i < 8; i++) w[i] = t_low[i];
@@ -75,24 +39,53 @@ inline void Reduce512(BN_ULONG r[8], const BN_ULONG t_low[8], const BN_ULONG m[8
   for (int i = 0; i < 8; i++) r[i] = w[i];
 }
 
-// out = reduced low half + high half, minus m when that carries out of 512
-// bits (adding 2^512 - m under a mask).
-inline void Finish512(BN_ULONG out[8], const BN_ULONG t[16], const BN_ULONG m[8], BN_ULONG k0) {
-  BN_ULONG r[8];
-  Reduce512(r, t, m, k0);
-  BN_ULONG carry = 0;
+// out = a b R^-1, partially reduced: column by column, the product's low
+// half reduced by eight multipliers q (q[i] = column i times k0) and the
+// high half added; when that carries out of 512 bits, 2^512 - m is added.
+// With square set, b is a and each cross product is taken once, doubled.
+template <bool square>
+__attribute__((always_inline)) inline void MontMul512(BN_ULONG out[8], const BN_ULONG a[8],
+                                                      const BN_ULONG b[8], const BN_ULONG m[8],
+                                                      BN_ULONG k0) {
+  ColumnAccumulator acc;
+  BN_ULONG q[8], t[8];
 #pragma GCC unroll 8
   for (int i = 0; i < 8; i++) {
-    const u128 s = static_cast<u128>(r[i]) + t[8 + i] + carry;
-    r[i] = static_cast<BN_ULONG>(s);
-    carry = static_cast<BN_ULONG>(s >> 64);
+    if (square) {
+#pragma GCC unroll 8
+      for (int j = 0; 2 * j < i; j++) acc.MulAdd2x(a[j], a[i - j]);
+      if (i % 2 == 0) acc.MulAdd(a[i / 2], a[i / 2]);
+    } else {
+#pragma GCC unroll 8
+      for (int j = 0; j <= i; j++) acc.MulAdd(a[j], b[i - j]);
+    }
+#pragma GCC unroll 8
+    for (int j = 0; j < i; j++) acc.MulAdd(q[j], m[i - j]);
+    q[i] = acc.c0 * k0;
+    acc.MulAdd(q[i], m[0]);
+    acc.Shift();  // zero by the choice of q[i]
   }
-  const BN_ULONG mask = 0 - carry;
+#pragma GCC unroll 8
+  for (int i = 8; i < 15; i++) {
+    if (square) {
+#pragma GCC unroll 8
+      for (int j = i - 7; 2 * j < i; j++) acc.MulAdd2x(a[j], a[i - j]);
+      if (i % 2 == 0) acc.MulAdd(a[i / 2], a[i / 2]);
+    } else {
+#pragma GCC unroll 8
+      for (int j = i - 7; j < 8; j++) acc.MulAdd(a[j], b[i - j]);
+    }
+#pragma GCC unroll 8
+    for (int j = i - 7; j < 8; j++) acc.MulAdd(q[j], m[i - j]);
+    t[i - 8] = acc.Shift();
+  }
+  t[7] = acc.c0;
+  const BN_ULONG mask = 0 - acc.c1;
   BN_ULONG c = 0;
 #pragma GCC unroll 8
   for (int i = 0; i < 8; i++) {
     const BN_ULONG neg_m = i == 0 ? 0 - m[0] : ~m[i];
-    const u128 s = static_cast<u128>(r[i]) + (neg_m & mask) + c;
+    const u128 s = static_cast<u128>(t[i]) + (neg_m & mask) + c;
     out[i] = static_cast<BN_ULONG>(s);
     c = static_cast<BN_ULONG>(s >> 64);
   }
@@ -120,21 +113,15 @@ int rsaz_avx2_eligible(void) { return 0; }
 
 void rsaz_512_sqr(BN_ULONG out[8], const BN_ULONG a[8], const BN_ULONG m[8], BN_ULONG k0,
                   int times) {
-  BN_ULONG t[16];
   BN_ULONG v[8];
   memcpy(v, a, sizeof(v));
-  while (times-- > 0) {
-    Sqr512(t, v);
-    Finish512(v, t, m, k0);
-  }
+  while (times-- > 0) MontMul512<true>(v, v, v, m, k0);
   memcpy(out, v, sizeof(v));
 }
 
 void rsaz_512_mul(BN_ULONG out[8], const BN_ULONG a[8], const BN_ULONG b[8], const BN_ULONG m[8],
                   BN_ULONG k0) {
-  BN_ULONG t[16];
-  Mul512(t, a, b);
-  Finish512(out, t, m, k0);
+  MontMul512<false>(out, a, b, m, k0);
 }
 
 void rsaz_512_mul_gather4(BN_ULONG out[8], const BN_ULONG a[8], const void* table,

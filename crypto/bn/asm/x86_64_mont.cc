@@ -7,10 +7,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "crypto/bn/asm/column_accumulator.h"
 #include "crypto/bn/montgomery_kernels.h"
 #include "crypto/mem.h"
 
 namespace {
+
+using crypto_internal::ColumnAccumulator;
 
 typedef unsigned __int128 u128;
 
@@ -111,44 +114,6 @@ __attribute__((always_inline)) inline void SerialPass(BN_ULONG* t, const BN_ULON
   t[num] = static_cast<BN_ULONG>(s >> 64);
 }
 
-// The three-word accumulator of the column-wise (product-scanning)
-// Montgomery product; the carries stay in the flags.
-struct Accumulator {
-  BN_ULONG c0 = 0, c1 = 0, c2 = 0;
-
-  // += a b: MUL, then ADD, ADC, ADC into the three words.
-  __attribute__((always_inline)) void MulAdd(BN_ULONG a, BN_ULONG b) {
-    BN_ULONG hi;
-    __asm__("mulq %[b]\n\t"
-            "addq %%rax, %[c0]\n\t"
-            "adcq %%rdx, %[c1]\n\t"
-            "adcq $0, %[c2]"
-            : [c0] "+&r"(c0), [c1] "+&r"(c1), [c2] "+&r"(c2), "+&a"(a), "=&d"(hi)
-            : [b] "rm"(b)
-            : "cc");
-  }
-  // += 2 a b, the cross products of a square.
-  __attribute__((always_inline)) void MulAdd2x(BN_ULONG a, BN_ULONG b) {
-    BN_ULONG hi;
-    __asm__("mulq %[b]\n\t"
-            "addq %%rax, %%rax\n\t"
-            "adcq %%rdx, %%rdx\n\t"
-            "adcq $0, %[c2]\n\t"
-            "addq %%rax, %[c0]\n\t"
-            "adcq %%rdx, %[c1]\n\t"
-            "adcq $0, %[c2]"
-            : [c0] "+&r"(c0), [c1] "+&r"(c1), [c2] "+&r"(c2), "+&a"(a), "=&d"(hi)
-            : [b] "rm"(b)
-            : "cc");
-  }
-  __attribute__((always_inline)) BN_ULONG Shift() {
-    const BN_ULONG out = c0;
-    c0 = c1;
-    c1 = c2;
-    c2 = 0;
-    return out;
-  }
-};
 
 // t[0..num] = (a b + m N) / R with m chosen so that the division is exact,
 // column by column: t < 2N for a, b < N, with t[num] 0 or 1. m is scratch
@@ -156,7 +121,7 @@ struct Accumulator {
 // once and doubled. n_stride is 1 for a plain, 2 for an interleaved N.
 // acc += sum of x[j] y[-j] for j in [0, count), y walking down with stride.
 template <int stride>
-__attribute__((always_inline)) inline void Dot(Accumulator& acc, const BN_ULONG* x,
+__attribute__((always_inline)) inline void Dot(ColumnAccumulator& acc, const BN_ULONG* x,
                                                const BN_ULONG* y, int count) {
   int j = 0;
   for (; j + 2 <= count; j += 2) {
@@ -167,7 +132,7 @@ __attribute__((always_inline)) inline void Dot(Accumulator& acc, const BN_ULONG*
 }
 
 // acc += 2 sum of x[j] y[-j] for j in [0, count).
-__attribute__((always_inline)) inline void Dot2x(Accumulator& acc, const BN_ULONG* x,
+__attribute__((always_inline)) inline void Dot2x(ColumnAccumulator& acc, const BN_ULONG* x,
                                                  const BN_ULONG* y, int count) {
   int j = 0;
   for (; j + 2 <= count; j += 2) {
@@ -185,7 +150,7 @@ template <int n_stride, bool square>
 __attribute__((always_inline)) inline void MontColumns(BN_ULONG* t, BN_ULONG* m,
                                                        const BN_ULONG* a, const BN_ULONG* b,
                                                        const BN_ULONG* np, BN_ULONG k0, int num) {
-  Accumulator acc;
+  ColumnAccumulator acc;
   for (int i = 0; i < num; i++) {
     if (square) {
       Dot2x(acc, a, a + i, (i + 1) / 2);
