@@ -141,6 +141,19 @@ bool SlidingWindow(BIGNUM* r, const BIGNUM* p, int window, BIGNUM* const* val, M
   return true;
 }
 
+// val[i] = val[0]^(2i + 1) for i below 2^(window - 1), each a new scratch
+// number, with d = val[0]^2; mul is the modular product.
+template <typename Mul>
+bool OddPowers(BIGNUM** val, int window, BIGNUM* d, BN_CTX* ctx, Mul mul) {
+  if (window <= 1) return true;
+  if (!mul(d, val[0], val[0])) return false;
+  for (int i = 1; i < 1 << (window - 1); i++) {
+    val[i] = BN_CTX_get(ctx);
+    if (val[i] == nullptr || !mul(val[i], val[i - 1], d)) return false;
+  }
+  return true;
+}
+
 // Stores number as power index of the byte-interleaved table.
 void CopyToPrebuf(const BIGNUM* b, int top, uint8_t* buf, int idx, int width) {
   const int n = b->used < top ? b->used : top;
@@ -243,20 +256,13 @@ int BN_mod_exp_mont(BIGNUM* rr, const BIGNUM* a, const BIGNUM* p, const BIGNUM* 
     }
     if (!BN_to_montgomery(val[0], aa, mont, ctx)) goto err;
     const int window = WindowBits(bits);
-    if (window > 1) {
-      if (!BN_mod_mul_montgomery(d, val[0], val[0], mont, ctx)) goto err;
-      for (int i = 1; i < 1 << (window - 1); i++) {
-        val[i] = BN_CTX_get(ctx);
-        if (val[i] == nullptr || !BN_mod_mul_montgomery(val[i], val[i - 1], d, mont, ctx)) {
-          goto err;
-        }
-      }
-    }
-    if (!MontgomeryOne(r, m, mont, ctx)) goto err;
     auto mul = [&](BIGNUM* out, const BIGNUM* x, const BIGNUM* y) {
       return BN_mod_mul_montgomery(out, x, y, mont, ctx) != 0;
     };
-    if (!SlidingWindow(r, p, window, val, mul)) goto err;
+    if (!OddPowers(val, window, d, ctx, mul) || !MontgomeryOne(r, m, mont, ctx) ||
+        !SlidingWindow(r, p, window, val, mul)) {
+      goto err;
+    }
     if (!BN_from_montgomery(rr, r, mont, ctx)) goto err;
   }
   ok = 1;
@@ -548,6 +554,9 @@ int BN_mod_exp2_mont(BIGNUM* rr, const BIGNUM* a1, const BIGNUM* p1, const BIGNU
       int window;
     };
     const Base bases[2] = {{a1, val1, window1}, {a2, val2, window2}};
+    auto mul = [&](BIGNUM* out, const BIGNUM* x, const BIGNUM* y) {
+      return BN_mod_mul_montgomery(out, x, y, mont, ctx) != 0;
+    };
     for (const Base& base : bases) {
       const BIGNUM* aa = base.a;
       if (aa->negative || BN_ucmp(aa, m) >= 0) {
@@ -559,16 +568,9 @@ int BN_mod_exp2_mont(BIGNUM* rr, const BIGNUM* a1, const BIGNUM* p1, const BIGNU
         ok = 1;
         goto err;
       }
-      if (!BN_to_montgomery(base.val[0], aa, mont, ctx)) goto err;
-      if (base.window > 1) {
-        if (!BN_mod_mul_montgomery(d, base.val[0], base.val[0], mont, ctx)) goto err;
-        for (int i = 1; i < 1 << (base.window - 1); i++) {
-          base.val[i] = BN_CTX_get(ctx);
-          if (base.val[i] == nullptr ||
-              !BN_mod_mul_montgomery(base.val[i], base.val[i - 1], d, mont, ctx)) {
-            goto err;
-          }
-        }
+      if (!BN_to_montgomery(base.val[0], aa, mont, ctx) ||
+          !OddPowers(base.val, base.window, d, ctx, mul)) {
+        goto err;
       }
     }
     bool r_is_one = true;
@@ -740,20 +742,13 @@ int mod_exp_recp(BIGNUM* r, const BIGNUM* a, const BIGNUM* p, const BIGNUM* m, B
   }
   {
     const int window = WindowBits(static_cast<int>(BN_num_bits(p)));
-    if (window > 1) {
-      if (!BN_mod_mul_reciprocal(aa, val[0], val[0], &recp, ctx)) goto err;
-      for (int i = 1; i < 1 << (window - 1); i++) {
-        val[i] = BN_CTX_get(ctx);
-        if (val[i] == nullptr || !BN_mod_mul_reciprocal(val[i], val[i - 1], aa, &recp, ctx)) {
-          goto err;
-        }
-      }
-    }
-    if (!BN_one(r)) goto err;
     auto mul = [&](BIGNUM* out, const BIGNUM* x, const BIGNUM* y) {
       return BN_mod_mul_reciprocal(out, x, y, &recp, ctx) != 0;
     };
-    if (!SlidingWindow(r, p, window, val, mul)) goto err;
+    if (!OddPowers(val, window, aa, ctx, mul) || !BN_one(r) ||
+        !SlidingWindow(r, p, window, val, mul)) {
+      goto err;
+    }
   }
   ok = 1;
 err:
