@@ -11,19 +11,18 @@
 
 namespace {
 
-// The first n primes by trial division, at compile time.
+// The primes below this bound are the first 2048.
+constexpr uint32_t kSieveBound = 17864;
+
+// The first 2048 primes by Eratosthenes' sieve, at compile time.
 constexpr std::array<uint16_t, BN_NUM_SMALL_PRIMES> SmallPrimes() {
+  std::array<bool, kSieveBound> composite{};
   std::array<uint16_t, BN_NUM_SMALL_PRIMES> primes{};
   size_t count = 0;
-  for (uint32_t candidate = 2; count < primes.size(); candidate++) {
-    bool prime = true;
-    for (size_t i = 0; i < count && primes[i] * primes[i] <= candidate; i++) {
-      if (candidate % primes[i] == 0) {
-        prime = false;
-        break;
-      }
-    }
-    if (prime) primes[count++] = static_cast<uint16_t>(candidate);
+  for (uint32_t n = 2; n < kSieveBound; n++) {
+    if (composite[n]) continue;
+    primes[count++] = static_cast<uint16_t>(n);
+    for (uint32_t k = n * n; k < kSieveBound; k += n) composite[k] = true;
   }
   return primes;
 }
