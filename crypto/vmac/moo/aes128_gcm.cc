@@ -242,7 +242,7 @@ inline void Keystream8(const RoundKeys& rk, const HashKeys& hk, __m128i* counter
 #pragma GCC unroll 8
   for (int j = 0; j < 8; j++) b[j] = _mm_xor_si128(SwapWords(Increment(*counter, j)), rk.k[0]);
   *counter = Increment(*counter, 8);
-  Product sum;
+  Product sum = {};  // set at round 1; zeroed for flow checks that cannot see it
 #pragma GCC unroll 9
   for (int r = 1; r < 10; r++) {
 #pragma GCC unroll 8
