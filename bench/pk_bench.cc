@@ -8,8 +8,6 @@
 // (tools/bench.sh --smoke) each side runs its cases once.
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
-#include <unistd.h>
 
 #include <map>
 #include <sstream>
@@ -20,6 +18,8 @@
 #include "crypto/bn/bn.h"
 #include "crypto/bn/ctx.h"
 #include "crypto/bn/exponentiation.h"
+#include "testing/command.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -53,16 +53,6 @@ std::string Hex(const BIGNUM* bn) {
   return first == std::string::npos ? "0" : s.substr(first);
 }
 
-std::string Run(const std::string& command) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "";
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0) out.append(buf, n);
-  return pclose(pipe) == 0 ? out : "";
-}
-
 }  // namespace
 
 int main() {
@@ -70,12 +60,8 @@ int main() {
   std::vector<Case> cases = {{"mod_exp_consttime 512 (RSAZ_512_mod_exp)", "rsaz512", 512},
                              {"mod_exp_consttime 1024", "ct1024", 1024},
                              {"mod_exp_consttime 2048 (bn_power5)", "ct2048", 2048}};
-  char dir[] = "/tmp/pk_bench.XXXXXX";
-  if (mkdtemp(dir) == nullptr) {
-    perror("mkdtemp");
-    return 1;
-  }
-  const std::string input = std::string(dir) + "/cases.txt";
+  const testing::TempDir dir;
+  const std::string input = dir.File("cases.txt");
   FILE* f = fopen(input.c_str(), "w");
   if (f == nullptr) {
     perror("fopen");
@@ -92,8 +78,9 @@ int main() {
   fclose(f);
 
   const std::string java_out =
-      Run(std::string(QUARROW_JAVAC) + " -d " + dir + " " + QUARROW_BENCH_SOURCE_DIR +
-          "/PkBaseline.java && " + QUARROW_JAVA + " -cp " + dir + " PkBaseline " + input +
+      testing::CommandOutput(std::string(QUARROW_JAVAC) + " -d " + dir.path() + " " +
+                             QUARROW_BENCH_SOURCE_DIR + "/PkBaseline.java && " + QUARROW_JAVA +
+                             " -cp " + dir.path() + " PkBaseline " + input +
           (smoke ? " smoke" : ""));
   if (java_out.empty()) {
     fprintf(stderr, "the Java baseline did not run\n");
@@ -131,7 +118,5 @@ int main() {
   }
   BN_free(r);
   BN_CTX_free(ctx);
-  unlink(input.c_str());
-  Run(std::string("rm -rf ") + dir);
   return 0;
 }

@@ -2,7 +2,6 @@
 // HMACs, AES/GCM and big-number arithmetic over deterministic inputs,
 // computed by a small Java program; the AES-128 GCM lines also
 // check the record kernel.
-#include <stdio.h>
 #include <stdlib.h>
 
 #include <map>
@@ -19,6 +18,7 @@
 #include "crypto/modes/modes.h"
 #include "crypto/test_util.h"
 #include "crypto/vmac/moo/aes128_gcm.h"
+#include "testing/command.h"
 #include "testing/temp_dir.h"
 #include "testing/test.h"
 
@@ -32,17 +32,6 @@ std::string Fixture(size_t n, int mul, int add) {
   std::string b(n, 0);
   for (size_t i = 0; i < n; i++) b[i] = static_cast<char>(static_cast<int>(i) * mul + add);
   return b;
-}
-
-// Runs a command and returns its standard output; empty on failure.
-std::string Run(const std::string& command) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "";
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0) out.append(buf, n);
-  return pclose(pipe) == 0 ? out : "";
 }
 
 // A number from BigInteger's signed hexadecimal.
@@ -215,7 +204,7 @@ const std::map<std::string, const EVP_MD*>& Digests() {
 
 TEST_CASE("digests, HMACs, AES-GCM and big numbers agree with the JDK") {
   testing::TempDir dir;
-  const std::string out = Run(std::string(QUARROW_JAVAC) + " -d " + dir.path() + " " +
+  const std::string out = testing::CommandOutput(std::string(QUARROW_JAVAC) + " -d " + dir.path() + " " +
                               QUARROW_CRYPTO_TESTDATA + "/CryptoOracle.java && " + QUARROW_JAVA +
                               " -cp " + dir.path() + " CryptoOracle");
   REQUIRE_MESSAGE(!out.empty(), "the Java program did not run");
