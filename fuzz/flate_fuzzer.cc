@@ -15,6 +15,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "base/logging.h"
+#include "fuzz/zlib_reference.h"
 #include "util/compression/flate/internal/deflate.h"
 #include "util/compression/flate/internal/inflate.h"
 #include "util/compression/flate_io.h"
@@ -82,17 +83,7 @@ Decoded Ours(const std::string& stream, int lg_window, const std::vector<size_t>
 
 // zlib's raw inflate; false unless the stream ends within the limit.
 bool Zlib(const std::string& stream, int window_bits, std::string* out) {
-  z_stream z = {};
-  CHECK_EQ(inflateInit2(&z, -window_bits), Z_OK);
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
-  z.avail_in = static_cast<uInt>(stream.size());
-  out->assign(kMaxOutput, '\0');
-  z.next_out = reinterpret_cast<Bytef*>(&(*out)[0]);
-  z.avail_out = static_cast<uInt>(out->size());
-  const int r = inflate(&z, Z_FINISH);
-  out->resize(z.total_out);
-  inflateEnd(&z);
-  return r == Z_STREAM_END;
+  return fuzzing::ZlibInflate(stream, -window_bits, kMaxOutput, out, /*trailing=*/true);
 }
 
 void CheckDecoding(const std::string& stream, int window_bits,

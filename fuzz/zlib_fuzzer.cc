@@ -19,6 +19,7 @@
 #include "base/commandlineflags_declare.h"
 #include "base/gzipheader.h"
 #include "base/logging.h"
+#include "fuzz/zlib_reference.h"
 #include "iobuffer/iobuffer.h"
 #include "net/httpconnection/zlibpool.h"
 #include "util/compression/zlib.h"
@@ -51,23 +52,10 @@ void CheckHeader(const std::string& bytes) {
   if (status == GZipHeader::kHeaderComplete) CHECK(step_end == end);
 }
 
-// The zlib library's inflate (window_bits as inflateInit2 takes them);
-// true when the stream ends, exactly at the end of the input unless
-// trailing is allowed.
+// The zlib library's inflate, at most kMaxOutput bytes.
 bool Reference(const std::string& stream, int window_bits, std::string* out,
                bool trailing = false) {
-  z_stream z = {};
-  CHECK_EQ(inflateInit2(&z, window_bits), Z_OK);
-  z.next_in = const_cast<Bytef*>(Bytes(stream));
-  z.avail_in = static_cast<uInt>(stream.size());
-  out->assign(kMaxOutput, '\0');
-  z.next_out = reinterpret_cast<Bytef*>(&(*out)[0]);
-  z.avail_out = static_cast<uInt>(out->size());
-  const int r = inflate(&z, Z_FINISH);
-  out->resize(z.total_out);
-  const bool ok = r == Z_STREAM_END && (trailing || z.avail_in == 0);
-  inflateEnd(&z);
-  return ok;
+  return fuzzing::ZlibInflate(stream, window_bits, kMaxOutput, out, trailing);
 }
 
 void CheckDecoding(const std::string& stream, bool gzip, size_t chunk) {
@@ -100,15 +88,39 @@ void CheckDecoding(const std::string& stream, bool gzip, size_t chunk) {
   CHECK(pieces == reference);
 }
 
+// Writes the right CRC into a gzip header that announces one (FHCRC): the
+// low 16 bits of the CRC-32 of the header bytes before it.
+void SetHeaderCrc(std::string* stream) {
+  const std::string& s = *stream;
+  if (s.size() < 10 || (s[3] & 0x02) == 0) return;
+  size_t at = 10;
+  if ((s[3] & 0x04) != 0) {  // FEXTRA
+    if (s.size() < at + 2) return;
+    at += 2 + (static_cast<uint8_t>(s[at]) | static_cast<size_t>(static_cast<uint8_t>(s[at + 1])) << 8);
+  }
+  for (const int flag : {0x08, 0x10}) {  // FNAME, FCOMMENT: ended by a NUL
+    if ((s[3] & flag) == 0) continue;
+    const size_t nul = at < s.size() ? s.find('\0', at) : std::string::npos;
+    if (nul == std::string::npos) return;
+    at = nul + 1;
+  }
+  if (s.size() < at + 2) return;
+  const uLong crc = crc32(0, Bytes(s), static_cast<uInt>(at));
+  (*stream)[at] = static_cast<char>(crc & 0xff);
+  (*stream)[at + 1] = static_cast<char>((crc >> 8) & 0xff);
+}
+
 void CheckGunzip(const std::string& stream) {
   IOBuffer body(1024, 16, 0);
   body.WriteString(stream);
   const bool ok = ZLibPool::Gunzip(&body, kMaxOutput);
   const std::string left = body.ReadAtMost(-1).ToString();
-  // Our gzip header reader drops the reserved flag bits without complaint;
-  // zlib refuses them, so it reads the stream with them cleared.
+  // Our gzip header reader drops the reserved flag bits and skips the
+  // header's CRC without complaint; zlib refuses both, so it reads the
+  // stream with the bits cleared and the CRC made right.
   std::string cleared = stream;
   if (cleared.size() > 3) cleared[3] = static_cast<char>(cleared[3] & 0x1f);
+  SetHeaderCrc(&cleared);
   std::string reference;
   if (Reference(cleared, 16 + 15, &reference) && reference.size() <= kMaxOutput) CHECK(ok);
   if (ok) {
