@@ -113,9 +113,12 @@ TEST_CASE("a slow initializer is reported at INFO once flags are parsed") {
     InitTavrel("", a.argc(), a.argv(), false);
   });
   REQUIRE_MESSAGE(Succeeded(r), r.Describe());
-  const size_t at = r.err.find("] Finished      module:init_test_slow in 1");
+  const std::string finished = "] Finished      module:init_test_slow in ";
+  const size_t at = r.err.find(finished);
   REQUIRE(at != std::string::npos);
   EXPECT_EQ(r.err[r.err.rfind('\n', at) + 1], 'I');
+  // The figure is at least the 150 ms slept; a loaded machine adds to it.
+  EXPECT_GE(atoi(r.err.c_str() + at + finished.size()), 150);
   EXPECT(r.err.find("init_test_slow_early in") == std::string::npos);
 }
 

@@ -90,8 +90,15 @@ std::vector<std::string> SectionOf(const std::string& dump, const std::string& n
 TEST_CASE("a thread that blocks SIGPWR is listed without a stack and counted") {
   Waiting deaf("deaf", true, nullptr);
   Waiting busy("busy", false, "serving request 7");
+  // Under load the busy thread too may miss its 10 ms; dump again until it
+  // answers, so the checks below see one dump where it did.
   StringWriter writer;
-  Thread_ExtractStacks(&writer);
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    writer.text.clear();
+    Thread_ExtractStacks(&writer);
+    const std::vector<std::string> lines = SectionOf(writer.text, busy.name);
+    if (lines.size() >= 2 && lines[1] == "status: serving request 7") break;
+  }
 
   const std::vector<std::string> deaf_lines = SectionOf(writer.text, deaf.name);
   REQUIRE_GE(deaf_lines.size(), 2u);
