@@ -122,3 +122,44 @@ function(quarrow_tests name)
   file(MAKE_DIRECTORY ${tmpdir})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "TEST_TMPDIR=${tmpdir}")
 endfunction()
+
+# quarrow_embed_files(<target> <accessor> FILES <name> <path> [<name> <path>]...)
+#
+# Compiles files into <target> as a table of FileToc entries
+# (file/base/file_toc.h) reached through <accessor>_create() and
+# <accessor>_size(); <accessor> may carry a namespace ("ns::stem"). Each
+# file enters the table under its <name>; a relative <path> is taken from
+# the calling directory. The accessors are declared in the generated
+# header "<calling directory>/<stem>.h" (e.g. "webutil/io/jstable_js.h").
+# The table is generated again whenever one of its files changes.
+function(quarrow_embed_files target accessor)
+  cmake_parse_arguments(Q "" "" "FILES" ${ARGN})
+  string(REGEX REPLACE "^.*::" "" stem "${accessor}")
+  file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(out_cc ${CMAKE_CURRENT_BINARY_DIR}/${stem}.cc)
+  set(out_h ${CMAKE_CURRENT_BINARY_DIR}/${stem}.h)
+  set(args)
+  set(inputs)
+  list(LENGTH Q_FILES n)
+  math(EXPR odd "${n} % 2")
+  if(n EQUAL 0 OR odd)
+    message(FATAL_ERROR "quarrow_embed_files(${accessor}): FILES takes <name> <path> pairs")
+  endif()
+  math(EXPR last "${n} - 1")
+  foreach(i RANGE 0 ${last} 2)
+    math(EXPR j "${i} + 1")
+    list(GET Q_FILES ${i} name)
+    list(GET Q_FILES ${j} path)
+    get_filename_component(path ${path} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND args ${name} ${path})
+    list(APPEND inputs ${path})
+  endforeach()
+  add_custom_command(
+    OUTPUT ${out_cc} ${out_h}
+    COMMAND embed_files ${out_cc} ${out_h} ${dir}/${stem}.h ${accessor} ${args}
+    DEPENDS embed_files ${inputs}
+    COMMENT "Embedding ${accessor}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${out_cc} ${out_h})
+  target_include_directories(${target} PUBLIC ${PROJECT_BINARY_DIR})
+endfunction()
