@@ -600,11 +600,13 @@ void HtmlTag::AppendTagToString(std::string* out) {
     out->push_back('=');
     char quote = PickQuote(raw);
     bool ends_unquoted = false;
-    if (quote == 0) {
+    if (quote == 0 && !raw.empty()) {
+      ends_unquoted = raw[0] == '"' || raw[0] == '\'';
       for (unsigned char c : raw) ends_unquoted |= Is(c, kSpace) || c == '>';
     }
     if (ends_unquoted) {
-      // Both quote kinds and a byte that would end an unquoted value.
+      // Both quote kinds, and a byte that would end an unquoted value or a
+      // leading quote that would open a quoted one.
       out->push_back('"');
       for (char c : raw) {
         if (c == '"') {
@@ -619,6 +621,12 @@ void HtmlTag::AppendTagToString(std::string* out) {
     if (quote != 0) out->push_back(quote);
     out->append(raw.data(), raw.size());
     if (quote != 0) out->push_back(quote);
+  }
+  // A "/" that a blank or quote precedes would read back as the end of an
+  // empty element: a blank keeps it part of the last attribute.
+  const size_t n = out->size();
+  if (!IsEmptyElement() && n >= 2 && (*out)[n - 1] == '/' && Is((*out)[n - 2], kBeforeEmpty)) {
+    out->push_back(' ');
   }
   out->append(IsEmptyElement() ? " />" : ">");
 }

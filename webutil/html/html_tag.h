@@ -155,9 +155,9 @@ class HtmlTag {
   int ClearAttrsWithPrefix(const char* prefix, int len);
 
   // The tag as text. Raw values are written back as they stood, quoted as
-  // needed; a value holding both quote kinds and blanks or ">" is written
-  // in double quotes with its double quotes as &quot;, so that it cannot
-  // add attributes or end the tag.
+  // needed; a value holding both quote kinds and blanks, ">" or a leading
+  // quote is written in double quotes with its double quotes as &quot;, so
+  // that it cannot add attributes or end the tag.
   void AppendTagToString(std::string* out);
 
  private:

@@ -196,6 +196,8 @@ TEST_CASE("writing a tag quotes values as they need") {
       {"<br/>", "<br />"},
       {"<a checked x=&amp;>", "<a checked x=&amp;>"},
       {"<!-- c -->", "<!-- c -->"},
+      {"<a />", "<a />"},
+      {"<a / >", "<a / >"},
   };
   for (const Case& c : kCases) {
     CAPTURE(c.in);
@@ -217,6 +219,10 @@ TEST_CASE("writing a tag quotes values as they need") {
   HtmlTag back;
   REQUIRE(back.ReadTag(out, false) == out.data() + out.size());
   EXPECT_EQ(Attr(&back, "title"), evil);
+  tag.SetAttrValue("title", 5, "\"'/", 3, HtmlTag::kOverwrite);
+  out.clear();
+  tag.AppendTagToString(&out);
+  EXPECT_EQ(out, "<a title=\"&quot;'/\">");
 }
 
 TEST_CASE("attributes of a tag named by program") {
