@@ -597,6 +597,8 @@ void HtmlTag::AppendTagToString(std::string* out) {
     out->append(name.data(), name.size());
     if (a.value_start_ < 0) continue;
     StringPiece raw(a.buf_ + a.value_start_, a.value_len_);
+    // A name made of "=" would swallow the "=" of its value.
+    if (!name.empty() && name[name.size() - 1] == '=') out->push_back(' ');
     out->push_back('=');
     char quote = PickQuote(raw);
     bool ends_unquoted = false;

@@ -198,6 +198,7 @@ TEST_CASE("writing a tag quotes values as they need") {
       {"<!-- c -->", "<!-- c -->"},
       {"<a />", "<a />"},
       {"<a / >", "<a / >"},
+      {"<at t`le=xb =\r =x c>", "<at t`le=xb = =x c>"},
   };
   for (const Case& c : kCases) {
     CAPTURE(c.in);
