@@ -35,6 +35,7 @@ packages=(
   libicu-dev libxml2-dev libpcre3-dev zlib1g-dev libc-ares-dev
   libunwind-dev libcap-dev libsodium-dev
   clang-14 libclang-rt-14-dev
+  chromium
 )
 
 missing=()
