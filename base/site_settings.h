@@ -1,6 +1,7 @@
 // Deployment settings of the site that runs the system: its domain names,
-// the tool-logging daemon, the privileged role accounts and the help pages
-// that crash reports point to. One place to change them for another site.
+// the tool-logging daemon, the privileged role accounts, the help pages
+// that crash reports point to and the outside pages that status pages link
+// to. One place to change them for another site.
 #ifndef BASE_SITE_SETTINGS_H_
 #define BASE_SITE_SETTINGS_H_
 
@@ -30,6 +31,23 @@ inline constexpr char kGeneralProtectionHelp[] =
     "the general-protection fault guide at http://help.quarrow.net/gpf";
 inline constexpr char kStackOverflowHelp[] =
     " (see the stack-overflow guide at http://help.quarrow.net/stack)";
+
+// Outside pages the status pages link to. The cluster master of a cell is
+// kClusterMasterPrefix + cell + kClusterMasterSuffix; a task's own page is
+// http://<task>.<job>.<user>.<cell> + kTaskDomain.
+inline constexpr char kClusterMasterPrefix[] = "http://";
+inline constexpr char kClusterMasterSuffix[] = ".vosk-master.quarrow.net/";
+inline constexpr char kTaskDomain[] = ".vosk.quarrow.net/";
+// Source search, queried with the URL-escaped build target.
+inline constexpr char kCodeSearch[] = "http://code.quarrow.net/search?q=";
+// Documentation of a build target: + target without its first "/" + "@" + change.
+inline constexpr char kBuildTargetDocs[] = "http://builddocs.quarrow.net/";
+// The release tool's page of a build label, and the build-client name
+// prefixes of its builds.
+inline constexpr char kReleaseLabelPage[] = "http://release.quarrow.net/label?l=";
+inline constexpr const char* kReleaseClientPrefixes[] = {"release-", "relbuild-"};
+// The trace viewer, queried with host (and for a task, cell, user, job, task).
+inline constexpr char kTraceViewer[] = "http://traces.quarrow.net/query";
 
 }  // namespace site
 }  // namespace base

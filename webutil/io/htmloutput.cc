@@ -22,13 +22,13 @@
 #include "base/once.h"
 #include "base/process_facts.h"
 #include "base/process_state.h"
+#include "base/site_settings.h"
 #include "base/procfs.h"
 #include "base/stringprintf.h"
 #include "iobuffer/iobuffer.h"
 #include "vosk/voskletlib/vosklet_info.h"
 #include "webutil/html/tagutils.h"
 #include "webutil/io/htmltable.h"
-#include "webutil/io/status_links.h"
 #include "webutil/url/url.h"
 
 DECLARE_int32(logbuflevel);
@@ -100,16 +100,16 @@ bool IsPlainLabel(const std::string& label) {
 std::string BuildLabelHtml(const Facts& facts) {
   if (facts.build_label.empty()) return "";
   bool release = false;
-  for (const char* prefix : webutil::status_links::kReleaseClientPrefixes) {
+  for (const char* prefix : base::site::kReleaseClientPrefixes) {
     release |= StartsWith(facts.build_client, prefix);
   }
   if (!release || !IsPlainLabel(facts.build_label)) return facts.build_label;
-  return std::string("<a href=\"") + webutil::status_links::kReleaseLabelPage +
+  return std::string("<a href=\"") + base::site::kReleaseLabelPage +
          URL::EscapeURL(facts.build_label) + "\">" + facts.build_label + "</a>";
 }
 
 std::string TraceUrl(const Facts& facts) {
-  std::string url = std::string(webutil::status_links::kTraceViewer) +
+  std::string url = std::string(base::site::kTraceViewer) +
                     "?host=" + URL::EscapeURL(facts.hostname);
   if (facts.has_task_info) {
     url += "&cell=" + URL::EscapeURL(facts.vosk_cell) + "&user=" +
@@ -120,7 +120,7 @@ std::string TraceUrl(const Facts& facts) {
 }
 
 void WriteTaskRow(const Facts& facts, IOBuffer* buf) {
-  using namespace webutil::status_links;
+  using namespace base::site;
   const std::string master =
       std::string(kClusterMasterPrefix) + URL::EscapeURL(facts.vosk_cell) + kClusterMasterSuffix;
   const std::string task_host = std::to_string(facts.task_number) + "." +
@@ -330,11 +330,11 @@ void HTMLOutput::Status::GlobalInfo(IOBuffer* buf) {
       "<a href=\"/heapz\">heap samples</a>, <a href=\"/growthz\">heap growth</a>, "
       "<a href=\"/rpcz\">request logs</a><br>\n");
   buf->Append("Search for <a href=\"",
-              Html(webutil::status_links::kCodeSearch + URL::EscapeURL(facts.build_target)),
+              Html(base::site::kCodeSearch + URL::EscapeURL(facts.build_target)),
               "\">code</a>");
   if (StartsWith(facts.build_target, "//")) {
     buf->Append(", <a href=\"",
-                Html(webutil::status_links::kBuildTargetDocs +
+                Html(base::site::kBuildTargetDocs +
                      URL::EscapeURL(facts.build_target.substr(1)) + "@" + facts.changelist),
                 "\">documentation</a>");
   }
