@@ -19,6 +19,7 @@ TEST_CASE("the end of a tag is found over quoted values and broken text") {
     const char* in;
     int end;  // bytes up to the end of the tag, -1 for none
     const char* name;
+    int len = -1;  // -1: strlen(in)
   };
   const Case kCases[] = {
       {"<a href='x>y' title=t>rest", 22, "a"},
@@ -32,13 +33,11 @@ TEST_CASE("the end of a tag is found over quoted values and broken text") {
       {"<!-- a > b -->z", 14, "!--"},
       {"<a =x y = \"q>\" z>", 17, "a"},
       {"<?xml version='1'?>", 19, "?xml"},
-      {"<a\0b>", 5, "a"},
+      {"<a\0b>", 5, "a", 5},
   };
   for (const Case& c : kCases) {
     CAPTURE(c.in);
-    int len = strlen(c.in);
-    if (strcmp(c.in, "<a") == 0) len = 2;
-    if (c.in[2] == '\0' && c.in[3] == 'b') len = 5;
+    const int len = c.len >= 0 ? c.len : static_cast<int>(strlen(c.in));
     const char* name = nullptr;
     int name_len = -1;
     const char* end = HtmlTag::ReadToEndOfTag(c.in, len, &name, &name_len);
