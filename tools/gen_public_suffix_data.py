@@ -10,6 +10,9 @@ Outputs:
                  PRIVATE rules of the 2015-05 snapshot;
   v9_names.dat   ICANN rules of v8_names.dat and the 2015-11 snapshot,
                  PRIVATE rules of the 2015-11 snapshot;
+less, in each, the ICANN rules that its own snapshot lists as PRIVATE
+(rules that moved to the private section since an earlier snapshot): one
+rule in both sections would make the compiled rule set inconsistent.
 each as bare rules between the section markers, sorted by UTF-8 bytes and
 kept in their Unicode form; and the three change files, which add rules to
 the list they accompany (Unicode rules are written in Unicode, decoded from
@@ -67,7 +70,7 @@ def read_rules(path):
 
 def union_file(icann, private):
     out = [b"// ===BEGIN ICANN DOMAINS==="]
-    out += sorted(icann)
+    out += sorted(icann - private)
     out += [b"// ===END ICANN DOMAINS===", b"// ===BEGIN PRIVATE DOMAINS==="]
     out += sorted(private)
     out += [b"// ===END PRIVATE DOMAINS==="]
