@@ -88,8 +88,9 @@ bool IPStringLiteralToIPAddress(const char* text, int len, IPAddress* out) {
   return true;
 }
 
-// Offset of the ":" that starts a port, or len.
-int PortSeparatorOrHostEnd(const char* s, int len) {
+}  // namespace
+
+int HostName::PortSeparatorOrHostEnd(const char* s, int len) {
   if (HostName::IsHostIPv6Address(s, len)) return len;
   bool in_brackets = false;
   for (int i = 0; i < len; ++i) {
@@ -103,6 +104,8 @@ int PortSeparatorOrHostEnd(const char* s, int len) {
   }
   return len;
 }
+
+namespace {
 
 bool IsLetterOrDigit(char c) { return ascii_isalnum(static_cast<unsigned char>(c)); }
 

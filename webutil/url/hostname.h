@@ -8,15 +8,46 @@
 //   HostName::IsSubDomainOf("a.example.com", 13, "example.com", 11);  // true
 //
 // Positions are byte offsets from the start of the host; -1 means none.
-// Every function may run on any thread: the converter is created once on
-// first use and is read-only afterwards; the in-place functions change only
-// the caller's buffer.
+// The domain functions split a host into its TLD part (a top-level domain
+// or a public suffix such as co.uk), its domain (the TLD part plus one
+// label) and its organisation name (that label), by a data version: the
+// flag known_2ld_table_version or DomainOptions. Versions 6 to 9 match
+// against public-suffix rule sets; version 5 (also serving versions below
+// it) uses the built-in second-level domain lists and fixed heuristics.
+//
+//   HostName::DomainName("shop.example.co.uk");        // "example.co.uk"
+//   HostName::TLDStart("shop.example.co.uk", 18);      // 12
+//   HostName::OrganizationName("shop.example.co.uk");  // "example"
+//
+// Every function may run on any thread: the converter, the domain tables
+// and the rule sets are created once on first use and are read-only
+// afterwards; the in-place functions change only the caller's buffer.
 #ifndef WEBUTIL_URL_HOSTNAME_H_
 #define WEBUTIL_URL_HOSTNAME_H_
 
 #include <string>
 
+#include "base/commandlineflags_declare.h"
+#include "base/integral_types.h"
 #include "strings/stringpiece.h"
+
+DECLARE_int32(known_2ld_table_version);
+
+namespace webutil_url {
+
+class PublicSuffixRules;
+
+// Options of the domain functions.
+struct DomainOptions {
+  // The version is the flag's current value.
+  DomainOptions();
+
+  int32 version;                  // data version
+  bool include_private = false;   // PRIVATE public-suffix rules take part
+  bool implicit_wildcard = true;  // an unlisted top-level label is a suffix
+};
+
+}  // namespace webutil_url
 
 class HostName {
  public:
@@ -83,6 +114,84 @@ class HostName {
   static bool IsSubDomainOf(const char* a, int a_len, const char* b, int b_len);
   // The same, without equality.
   static bool IsProperSubDomainOf(const char* a, int a_len, const char* b, int b_len);
+
+  // Offset of the ":" that starts a port (outside brackets; none in a bare
+  // IPv6 address), or len.
+  static int PortSeparatorOrHostEnd(const char* s, int len);
+
+  // ---- Top-level and second-level domains ---------------------------------
+  //
+  // Hosts are matched byte for byte: lower-case ASCII ("xn--" labels), as
+  // ToASCII produces them. Offsets and views point into the caller's text.
+
+  // The country code of hosts without one.
+  static const char kDefaultCountryCode[];
+
+  // The version served: 5 to 9. Versions below 5 log a warning (once per
+  // process) and are served as 5.
+  static int ClampVersion(int version);
+  // A new rule set of version 6 to 9, owned by the caller; null otherwise.
+  static webutil_url::PublicSuffixRules* InitPublicSuffix(int version);
+  // The public suffix of host under the options' version (empty and not
+  // into host for version 5).
+  static StringPiece GetPublicSuffixInternal(StringPiece host, webutil_url::DomainOptions options);
+  // host is itself a public suffix.
+  static bool IsPublicSuffixInternal(StringPiece host, webutil_url::DomainOptions options);
+
+  // Fills the table of top-level labels; run once, by the first IsTLD.
+  static void InitTLDs();
+  // label is a top-level domain of the current rule list (lower case).
+  static bool IsTLD(StringPiece label);
+  // The top-level label of host in ASCII, or empty.
+  static std::string ExtractTLD(StringPiece host);
+
+  // name is in the built-in lists of the given version or earlier.
+  static bool IsKnown2LDInternal(StringPiece name, int version);
+  static bool IsKnown2LD(const char* name, int length);
+  // label is one of the common second-level labels (co, com, org ...).
+  static bool IsCommon2LDComponent(const char* label, int length);
+  static bool IsProbably2LD(const char* name, int length);
+
+  // Length of a leading label without meaning ("www.", "www2.", "home."),
+  // or 0.
+  static int MeaninglessPrefixLength(const char* host, int length);
+  static int MeaninglessPrefixLength(StringPiece host) {
+    return MeaninglessPrefixLength(host.data(), static_cast<int>(host.size()));
+  }
+
+  // Offset of the "." before the TLD part, 0 for a whole host that is a
+  // public suffix after a leading dot, or the length when there is none.
+  static int TLDStart(const char* host, int length);
+  static int TLDStartInternal(const char* host, int length, int version);
+  static int TLDStartWithOptions(StringPiece host, webutil_url::DomainOptions options);
+
+  // The domain of host (an IPv4 address gives its first three numbers).
+  static StringPiece HostToDomainWithOptions(StringPiece host, webutil_url::DomainOptions options);
+  // Offset of the domain in host (cut at its port); its length through
+  // *length.
+  static int DomainNameStart(const char* host, int length, int* domain_length);
+  static int DomainNameStartInternal(const char* host, int length, int* domain_length,
+                                     int version);
+  static int DomainNameStart_NoTrailingPort(const char* host, int length, int* domain_length);
+  // The domain of host (white space stripped, cut at its port).
+  static const char* FastDomainName(const char* host, int length, int* domain_length);
+  static const char* FastDomainNameInternal(const char* host, int length, int* domain_length,
+                                            int version);
+  static StringPiece FastDomainNameWithOptions(StringPiece host,
+                                               webutil_url::DomainOptions options);
+  static std::string DomainName(StringPiece host);
+
+  // The host's last label when it is two ASCII letters, else the default
+  // code; *code_length (which must not be null) becomes 2.
+  static const char* FastCountryCode(const char* host, int length, int* code_length);
+
+  // The domain without its TLD part: the label somebody registered.
+  static int OrganizationNameStart(const char* host, int length, int* org_length);
+  static int OrganizationNameStart(StringPiece host, int* org_length) {
+    return OrganizationNameStart(host.data(), static_cast<int>(host.size()), org_length);
+  }
+  static std::string OrganizationName(StringPiece host);
+  static bool SameOrganization(StringPiece a, StringPiece b);
 };
 
 #endif  // WEBUTIL_URL_HOSTNAME_H_
