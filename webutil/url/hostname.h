@@ -105,6 +105,8 @@ class HostName {
   // Reverses the order of the labels of (*s)[start, end) in place, unless
   // the range is empty, bracketed or an IP address. end >= start.
   static void Reverse(std::string* s, int start, int end);
+  // The same over the whole string.
+  static void Reverse(std::string* s) { Reverse(s, 0, static_cast<int>(s->size())); }
 
   // host (cut at its first ":", trailing white space dropped) is domain (one
   // leading "." dropped) or a sub-domain of it.

@@ -145,6 +145,14 @@ void URL::InitComponents(const UrlOptions& options, size_t arena_size) {
   // Any old spans lived in the old arena.
   query_component_buf_.init();
   raw_query_component_buf_.init();
+  ResetHostCaches();
+}
+
+void URL::ResetHostCaches() {
+  domain_computed_ = false;
+  country_code_computed_ = false;
+  domain_ = nullptr;
+  country_code_ = nullptr;
 }
 
 void URL::Clear() {
@@ -157,6 +165,7 @@ void URL::CopyFrom(const URL& other) {
   protocol_info_ = other.protocol_info_;
   arena_->CopyString(other.login_, &login_);
   arena_->CopyString(other.host_, &host_);
+  ResetHostCaches();
   port_ = other.port_;
   default_port_ = other.default_port_;
   arena_->CopyString(other.path_, &path_);
@@ -516,6 +525,7 @@ void URL::HostifyIfNecessary() {
   const std::string path(path_.ptr(), path_.len());
   const char* const text = path.c_str();
   const char* const end = text + path.size();
+  ResetHostCaches();
   const char* rest = ExtractNetLoc(text, end);
   arena_->CopyString(StringPiece(rest, static_cast<size_t>(end - rest)), &path_);
 }

@@ -34,6 +34,11 @@
 #include "webutil/url/buffer.h"
 
 DECLARE_bool(url_use_new_host_char_map);
+DECLARE_bool(disable_infinitespace_check);
+
+namespace webutil_url {
+struct DomainOptions;
+}
 
 // The rules of one scheme: which components its URLs have.
 struct ProtocolFlags {
@@ -296,6 +301,61 @@ class URL {
   static uint64 NormalizedUrlFingerprint(const char* text, int len);
   uint64 HostFingerprint() const;
 
+  // ---- Heuristics and text helpers ---------------------------------------
+
+  // The path (or a long query) repeats segments (names) often enough to
+  // suggest an endless space of generated pages. Always false under the
+  // flag disable_infinitespace_check.
+  bool IsLikelyInfiniteSpace() const;
+  bool IsLikelyInfiniteParameterSpace() const;
+  // Path empty or "/", without params or query.
+  bool IsHomePage() const;
+  // Also "/index.html" and the like (index, default, home, homepage, main,
+  // welcome with any extension, in any case).
+  bool IsLikelyHomePage() const;
+
+  // The registrable domain of the host, owned by the URL; null for an
+  // empty host. Cached until the host changes.
+  const char* domain();
+  // Fingerprint of domain(), or 0 when it is null.
+  uint64 DomainFingerprint();
+  std::string DomainWithOptions(webutil_url::DomainOptions options) const;
+  // The host's last label when it is two letters, else the default code;
+  // cached until the host changes.
+  const char* country_code();
+  // The text after the last "." of the path when no "/" follows it.
+  std::string extension() const;
+  // Reverses the order of the host's labels in place.
+  void ReverseHost();
+
+  // Helpers on URL text, without parsing. Results point into the text.
+  // The third "/" of the text is its last byte (http://h/).
+  static bool IsHomePage(const char* url);
+  static bool IsLikelyHomePage(StringPiece url);
+  // The scheme as written, or empty when the text has none.
+  static StringPiece ProtocolStrict(StringPiece url);
+  // The host as written (not canonicalised); *len is 0 when there is none.
+  static const char* FastHostName(StringPiece url, int* len);
+  // The text up to and including the first "/" after "://", or empty.
+  static StringPiece HostLevelSite(StringPiece url);
+  static const char* FastDomainName(const char* host, int len, int* domain_len);
+  // The first label of the domain of the text's host, or null.
+  static const char* FastOrgName(const char* url, int* len);
+  // The last n labels of a legal host (an IPv4 address whole), or null.
+  static const char* NComponentSuffix(const char* host, int len, int n, int* suffix_len);
+  // The host of the text (after "://" when there is one) with its labels
+  // reversed; bracketed hosts stay.
+  static void ReverseHost(const char* url, std::string* out);
+  static void ReverseHost(std::string* url);
+  static std::string StripFragment(StringPiece url);
+  // The text starts with a scheme and "//".
+  static bool HasProtocol(StringPiece url);
+  // Removes what comes before the "//" of a text with a protocol.
+  static void StripProtocol(std::string* url);
+  // Neither a relative path nor http, https, ftp, mailto, sms, tel or wtai
+  // (ignoring case and surrounding white space); an empty text is insecure.
+  static bool HasInsecureProtocol(StringPiece url);
+
   // ---- Query components --------------------------------------------------
   //
   // The query as (name, value) pairs, in two views built on first use: the
@@ -465,6 +525,8 @@ class URL {
 
  private:
   void InitComponents(const UrlOptions& options, size_t arena_size);
+  // Drops what was cached about the host.
+  void ResetHostCaches();
   void DeleteComponents();
   void CopyFrom(const URL& other);
   void ParseInternal(StringPiece const_url, StringPiece default_protocol,
@@ -519,6 +581,13 @@ class URL {
   const char* query_class_table_;
   webutil_url::Buffer path_components_buffer_;  // the split copy of the path
   std::unique_ptr<std::vector<const char*>> path_components_;  // null until used
+  // Host caches: valid while the flags are set; dropped when the host
+  // changes.
+  bool domain_computed_ = false;
+  bool country_code_computed_ = false;
+  const char* domain_ = nullptr;        // into host_, into domain_buffer_, or null
+  std::string domain_buffer_;           // a domain that does not end the host
+  const char* country_code_ = nullptr;  // into host_ or the default code
 
   mutable Mutex query_components_lock_;
   // Arena spans holding the decoded strings of the views; guarded by

@@ -83,6 +83,7 @@ bool URL::HostIsIPv6Literal(StringPiece s) {
 }
 
 void URL::CanonicalizeHostInternal(const char* host, int len) {
+  ResetHostCaches();
   // Hosts of ordinary length decode on the stack, keeping a parse to its
   // one allocation.
   char stack[256];
@@ -188,6 +189,7 @@ void URL::set_host(StringPiece host) {
   }
   if (host.empty()) {
     arena_->Clear(&host_);
+    ResetHostCaches();
   } else {
     CanonicalizeHostInternal(host.data(), static_cast<int>(host.size()));
   }
@@ -243,6 +245,7 @@ bool URL::HostnameToPunycodeOrUnicodeInternal(bool to_ascii) {
     StringMungeEscapes(converted, &escaped, kHostCanonicalEscape, kHostCanonicalUnescape);
     LowerString(&escaped);
     arena_->CopyString(escaped, &host_);
+    ResetHostCaches();
   }
   return true;
 }
