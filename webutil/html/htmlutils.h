@@ -2,11 +2,20 @@
 // approximate removal of tags and clean-up of text, detection of
 // meaningless page titles, skipping over tags (with SCRIPT and STYLE
 // bodies) and attribute values, the legacy font-size scale, human-readable
-// numbers, a META line, and the escaping functions of tagutils.h under
-// this class's name.
+// numbers, a META line, the escaping functions of tagutils.h under this
+// class's name, and URL judgement: whether text is a plausible web URL by
+// its scheme and host, without parsing it fully, and quoted URLs in script
+// text. For URLs, paths pass freely; a host must be a DNS name with a known
+// top-level domain, a raw IPv4 or IPv6 address, or (under a flag) a WINS
+// name.
 //
-// All are approximate: broken HTML never fails them. Stateless apart from
-// the constant bad-title lists; any thread.
+//   HtmlUtils::IsValidUrl(s, s + len, false);    // "www.example.com": true
+//   const char* link; int link_len; const char* next;
+//   HtmlUtils::ParseLinkFromText(js, js_end, &link, &link_len, &next);
+//
+// All are approximate: broken HTML never fails them. Ranges are half-open
+// [start, end). Stateless apart from constant tables and flags (a flag
+// change applies to the next call); any thread.
 #ifndef WEBUTIL_HTML_HTMLUTILS_H_
 #define WEBUTIL_HTML_HTMLUTILS_H_
 
@@ -14,7 +23,12 @@
 
 #include <string>
 
+#include "base/commandlineflags_declare.h"
 #include "strings/stringpiece.h"
+
+DECLARE_bool(validate_tld);
+DECLARE_bool(allow_wins_names_in_url);
+DECLARE_bool(allow_popular_single_part_cctlds);
 
 class HtmlUtils {
  public:
@@ -60,6 +74,51 @@ class HtmlUtils {
   // Appends <META name="name" content="content">, unescaped, and a line feed.
   static void AppendHtmlMeta(std::string* out, const std::string& name,
                              const std::string& content);
+
+  // A scheme (http, https, ftp or an app scheme) is optional; ASCII hosts.
+  // strict rejects scheme-less names of one label and a country code other
+  // than a popular one (example.xy, but not simple.be).
+  static bool IsValidUrl(const char* start, const char* end, bool strict);
+  // The same with a scheme required.
+  static bool IsValidAbsoluteUrl(const char* start, const char* end, bool strict);
+  // The same with host bytes of 0x80 and above allowed.
+  static bool IsValid8BitUrl(const char* start, const char* end, bool strict);
+  static bool IsValid8BitAbsoluteUrl(const char* start, const char* end, bool strict);
+  static bool IsValidUrlImpl(const char* start, const char* end, bool strict, bool allow_8bit,
+                             bool require_protocol);
+
+  static bool IsValidDNSName(const char* name, int len, bool strict, bool allow_8bit);
+  // Letters, digits and "-", not all digits.
+  static bool IsValidWINSName(const char* name, int len);
+  // Letters, digits, "-", "." and "_" (and 0x80 and above with allow_8bit).
+  static bool IsLegalHostname(const char* name, int len, bool allow_8bit);
+  // tld is a top-level domain (without its dot), in any case.
+  static bool IsValidTLD(StringPiece tld, bool allow_8bit);
+  // [start, end) is, with its dot, one of the accepted internationalised
+  // country codes.
+  static bool IsValidInternationalizedCCTLD(const char* start, const char* end);
+
+  // The country-code table byte of the first two letters of cc (either
+  // case): a space when they are no country code, the second letter in
+  // lower case when they are one, in upper case when it is also a popular
+  // single-part code; 0 when either is not a letter.
+  static char LookupCCTLD(const char* cc);
+  static bool IsValidCCTLD(const char* cc);
+  static bool IsPopularSinglePartCCTLD(const char* cc);
+
+  // Finds the first quoted text in [start, end) that is a plausible URL
+  // and not the argument of an analytics call. On success *link and
+  // *link_len give the quoted text and *next points after the closing
+  // quote; otherwise they are null, 0 and end.
+  static bool ParseLinkFromText(const char* start, const char* end, const char** link,
+                                int* link_len, const char** next);
+  // Non-empty, and a relative path ("/", "../", "./") or a valid absolute
+  // URL.
+  static bool IsGoodUrl(const char* start, const char* end, bool strict);
+
+ private:
+  // One row per first letter A-Z, one byte per second letter.
+  static const char valid_cctlds_[26][27];
 };
 
 #endif  // WEBUTIL_HTML_HTMLUTILS_H_
