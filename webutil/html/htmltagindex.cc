@@ -176,40 +176,53 @@ constexpr int Length(const char* s) {
 constexpr bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // A built-in name packed little-endian: its first eight bytes in head, the
-// rest in tail, and a bit per byte that is not a letter.
+// rest in tail, with masks of the bytes that are not letters (0xFF each),
+// which must match exactly rather than case-folded.
 struct Packed {
   uint64 head;
+  uint64 head_exact;
   uint32 tail;
-  uint16 non_letters;
-  uint8 len;
-  uint8 tag;
+  uint32 tail_exact;
+  int tag;
+  int len;
 };
 
-constexpr bool operator<(const Packed& a, const Packed& b) {
-  if (a.len != b.len) return a.len < b.len;
-  if (a.head != b.head) return a.head < b.head;
-  return a.tail < b.tail;
+// The index of a first byte: a letter's position in the alphabet, 26 for
+// any other byte.
+constexpr int FirstIndex(char c) {
+  return IsLetter(c) ? (c | 0x20) - 'a' : 26;
 }
 
 constexpr Packed Pack(const char* s, int tag) {
-  Packed p{0, 0, 0, static_cast<uint8>(Length(s)), static_cast<uint8>(tag)};
+  Packed p{0, 0, 0, 0, tag, Length(s)};
   for (int i = 0; i < p.len; ++i) {
     const uint64 byte = static_cast<unsigned char>(s[i]);
+    const uint64 exact = IsLetter(s[i]) ? 0 : 0xFF;
     if (i < 8) {
       p.head |= byte << (8 * i);
+      p.head_exact |= exact << (8 * i);
     } else {
       p.tail |= static_cast<uint32>(byte << (8 * (i - 8)));
+      p.tail_exact |= static_cast<uint32>(exact << (8 * (i - 8)));
     }
-    if (!IsLetter(s[i])) p.non_letters |= static_cast<uint16>(1u << i);
   }
   return p;
 }
 
-// The packed names sorted by length, then words, and where each length's
-// run begins.
+constexpr bool Before(const Packed& a, const Packed& b) {
+  if (a.len != b.len) return a.len < b.len;
+  const int fa = FirstIndex(static_cast<char>(a.head & 0xFF));
+  const int fb = FirstIndex(static_cast<char>(b.head & 0xFF));
+  if (fa != fb) return fa < fb;
+  return a.head < b.head;
+}
+
+// The packed names grouped by length and first byte, and where each group
+// begins: a name's candidates are the few of its group, found by direct
+// indexing, then compared word by word.
 struct Table {
   std::array<Packed, kNumBuiltins> entries;
-  std::array<int, kMaxBuiltinLength + 2> begin;
+  std::array<std::array<uint8, 28>, kMaxBuiltinLength + 1> begin;
 };
 
 constexpr Table BuildTable() {
@@ -217,22 +230,53 @@ constexpr Table BuildTable() {
   for (int i = 0; i < kNumBuiltins; ++i) {
     t.entries[i] = Pack(kBuiltinNames[i].name, kBuiltinNames[i].tag);
   }
-  std::sort(t.entries.begin(), t.entries.end());
+  std::sort(t.entries.begin(), t.entries.end(), Before);
   int i = 0;
-  for (int len = 0; len <= kMaxBuiltinLength + 1; ++len) {
-    while (i < kNumBuiltins && t.entries[i].len < len) ++i;
-    t.begin[len] = i;
+  for (int len = 0; len <= kMaxBuiltinLength; ++len) {
+    for (int first = 0; first <= 27; ++first) {
+      while (i < kNumBuiltins &&
+             (t.entries[i].len < len ||
+              (t.entries[i].len == len &&
+               FirstIndex(static_cast<char>(t.entries[i].head & 0xFF)) < first))) {
+        ++i;
+      }
+      t.begin[len][first] = static_cast<uint8>(i);
+    }
   }
   return t;
 }
 
 constexpr Table kTable = BuildTable();
 
-// Up to eight bytes of s packed little-endian.
+template <typename T>
+T LoadFixed(const char* s) {
+  T v;
+  memcpy(&v, s, sizeof(v));
+  return v;
+}
+
+// The first n bytes of s (1 to 8) packed little-endian, read in at most
+// three fixed-size loads.
 uint64 Load(const char* s, int n) {
-  uint64 word = 0;
-  memcpy(&word, s, static_cast<size_t>(n));
-  return word;
+  switch (n) {
+    case 1:
+      return static_cast<unsigned char>(s[0]);
+    case 2:
+      return LoadFixed<uint16>(s);
+    case 3:
+      return LoadFixed<uint16>(s) | uint64{static_cast<unsigned char>(s[2])} << 16;
+    case 4:
+      return LoadFixed<uint32>(s);
+    case 5:
+      return LoadFixed<uint32>(s) | uint64{static_cast<unsigned char>(s[4])} << 32;
+    case 6:
+      return LoadFixed<uint32>(s) | uint64{LoadFixed<uint16>(s + 4)} << 32;
+    case 7:
+      return LoadFixed<uint32>(s) | uint64{LoadFixed<uint16>(s + 4)} << 32 |
+             uint64{static_cast<unsigned char>(s[6])} << 48;
+    default:
+      return LoadFixed<uint64>(s);
+  }
 }
 
 // The low n bytes of a mask.
@@ -258,30 +302,32 @@ int HtmlTagIndex::FindHtmlTag(const char* name, int len) const {
   if (len == 0) return kHtmlTagZeroLength;
   if (len > 0 && len <= kMaxBuiltinLength) {
     // Names of up to four bytes are one 32-bit word, of five to eight one
-    // 64-bit word, longer ones eight bytes and a tail; letters fold case
-    // through the masks, other bytes are checked exactly below.
+    // 64-bit word, longer ones eight bytes and a tail. Letters fold case
+    // through the masks; other bytes must match exactly.
+    uint64 raw_head;
     uint64 head;
+    uint32 raw_tail = 0;
     uint32 tail = 0;
     if (len <= 4) {
-      head = static_cast<uint32>(Load(name, len)) | case_mask_32_[len - 1];
+      raw_head = Load(name, len);
+      head = raw_head | case_mask_32_[len - 1];
     } else if (len <= 8) {
-      head = Load(name, len) | case_mask_64_[len - 5];
+      raw_head = Load(name, len);
+      head = raw_head | case_mask_64_[len - 5];
     } else {
-      head = Load(name, 8) | case_mask_64_[3];
-      tail = static_cast<uint32>(Load(name + 8, len - 8)) | case_mask_32_[len - 9];
+      raw_head = Load(name, 8);
+      head = raw_head | case_mask_64_[3];
+      raw_tail = static_cast<uint32>(Load(name + 8, len - 8));
+      tail = raw_tail | case_mask_32_[len - 9];
     }
-    const Packed* first = kTable.entries.data() + kTable.begin[len];
-    const Packed* last = kTable.entries.data() + kTable.begin[len + 1];
-    const Packed key{head, tail, 0, static_cast<uint8>(len), 0};
-    const Packed* it = std::lower_bound(first, last, key);
-    if (it != last && it->head == head && it->tail == tail) {
-      bool exact = true;
-      for (uint16 bits = it->non_letters; bits != 0 && exact; bits &= bits - 1) {
-        const int i = __builtin_ctz(bits);
-        const uint64 want = i < 8 ? it->head >> (8 * i) : it->tail >> (8 * (i - 8));
-        exact = static_cast<unsigned char>(name[i]) == static_cast<unsigned char>(want);
+    const int first = FirstIndex(name[0]);
+    const Packed* it = kTable.entries.data() + kTable.begin[len][first];
+    const Packed* const last = kTable.entries.data() + kTable.begin[len][first + 1];
+    for (; it < last; ++it) {
+      if (it->head == head && it->tail == tail && ((raw_head ^ head) & it->head_exact) == 0 &&
+          ((raw_tail ^ tail) & it->tail_exact) == 0) {
+        return it->tag;
       }
-      if (exact) return it->tag;
     }
   }
   if (len >= 8 && name[0] == '!') {
