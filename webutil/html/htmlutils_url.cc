@@ -1,3 +1,4 @@
+// The URL validation and link finding of HtmlUtils.
 #include "webutil/html/htmlutils.h"
 
 #include <string.h>
