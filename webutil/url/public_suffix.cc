@@ -1,7 +1,5 @@
 #include "webutil/url/public_suffix.h"
 
-#include <string.h>
-
 #include <string>
 #include <vector>
 
@@ -46,11 +44,8 @@ vorl::LazyStaticPtr<Idna> g_idna;
 // The lower-case ASCII form of a rule ("!" kept, one trailing dot dropped);
 // empty when the rule cannot be converted.
 std::string NormalizeRule(StringPiece rule) {
-  std::string result;
-  if (rule.starts_with("!")) {
-    result = "!";
-    rule.remove_prefix(1);
-  }
+  const bool exception = rule.starts_with("!");
+  if (exception) rule.remove_prefix(1);
   const icu::IDNA* idna = g_idna->idna();
   if (idna == nullptr) {
     LOG_EVERY_N_SEC(ERROR, 60) << "IDNA instance not created";
@@ -68,10 +63,9 @@ std::string NormalizeRule(StringPiece rule) {
                  << ", input: " << rule;
     return std::string();
   }
-  result += ascii;
-  if (!result.empty() && result.back() == '.') result.pop_back();
-  if (result == "!") result.clear();
-  return result;
+  if (!ascii.empty() && ascii.back() == '.') ascii.pop_back();
+  if (ascii.empty()) return std::string();
+  return exception ? "!" + ascii : ascii;
 }
 
 // A byte that ends the rule token of a line.
