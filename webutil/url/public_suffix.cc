@@ -209,6 +209,7 @@ PublicSuffixRulesBuilder::~PublicSuffixRulesBuilder() { delete rules_; }
 
 PublicSuffixRulesBuilder& PublicSuffixRulesBuilder::AddRule(StringPiece rule,
                                                             PublicSuffixRules::DomainType type) {
+  CHECK(rules_ != nullptr) << "builder used after Build()";
   const std::string normalized = NormalizeRule(rule);
   if (normalized.empty()) {
     LOG(WARNING) << "(kelvo) bad rule " << rule;
@@ -227,6 +228,7 @@ PublicSuffixRulesBuilder& PublicSuffixRulesBuilder::AddRule(StringPiece rule,
 
 PublicSuffixRulesBuilder& PublicSuffixRulesBuilder::RemoveRule(
     StringPiece rule, PublicSuffixRules::DomainType type) {
+  CHECK(rules_ != nullptr) << "builder used after Build()";
   const std::string normalized = NormalizeRule(rule);
   if (normalized.empty()) {
     LOG(WARNING) << "(kelvo) bad rule " << rule;
@@ -290,7 +292,7 @@ void PublicSuffixRulesBuilder::ProcessFiles(const FileToc* toc, StringPiece dir,
 }
 
 PublicSuffixRules* PublicSuffixRulesBuilder::Build() {
-  CHECK(rules_ != nullptr) << "Build() called twice";
+  CHECK(rules_ != nullptr) << "builder used after Build()";
   typedef PublicSuffixRules::Rules Rules;
   vorl::ClassStreamTrie<Rules>* trie = &rules_->trie_;
   trie->LookupOrInsertValueAtLeaf(Rules(true, true, false, false), {});

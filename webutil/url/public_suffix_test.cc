@@ -4,6 +4,7 @@
 #include <string>
 
 #include "file/base/file_toc.h"
+#include "testing/allocation_counter.h"
 #include "testing/death.h"
 #include "testing/log_lines.h"
 #include "testing/test.h"
@@ -59,6 +60,29 @@ TEST_CASE("the current rules give public suffixes and top private domains") {
              sizeof(cases) / sizeof(cases[0]));
   EXPECT(webutil_url::GetPublicSuffix("shop.example.co.uk") == "co.uk");
   EXPECT(webutil_url::GetTopPrivateDomain("shop.example.co.uk") == "example.co.uk");
+}
+
+TEST_CASE("lookups copy nothing") {
+  const PublicSuffixRules& rules = PublicSuffixRules::GetLatest();
+  const int64_t before = testing::AllocationCount();
+  size_t total = 0;
+  for (const char* host : {"shop.example.co.uk", "a.b.c.d.e.f.g.h.i.j.k.example.com",
+                           "a.x.kawasaki.jp", "foo.notatld", "a.b.blogspot.com."}) {
+    total += rules.GetPublicSuffix(host, PublicSuffixOptions()).size();
+    total += rules.GetTopPrivateDomain(host, PublicSuffixOptions(false, false)).size();
+  }
+  EXPECT(testing::AllocationCount() == before);
+  EXPECT(total > 0);
+}
+
+TEST_CASE("a builder is done after Build") {
+  EXPECT_DEATH(
+      {
+        PublicSuffixRulesBuilder builder;
+        delete builder.Build();
+        builder.AddRule("com", PublicSuffixRules::ICANN);
+      },
+      "builder used after Build()");
 }
 
 TEST_CASE("without the implicit wildcard unlisted top-level labels match nothing") {
