@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,6 +52,9 @@ const char kElfPLTRelSectionName[] = ".rel.plt";
 const char kElfPLTRelaSectionName[] = ".rela.plt";
 const char kElfDynSymSectionName[] = ".dynsym";
 const size_t kZlibHeaderSize = 12;
+// Deflate's best ratio: a 258-byte match coded in two bits, 1032 bytes of
+// output per input byte.
+const uint64_t kMaxDeflateRatio = 1032;
 
 bool EndsWith(const std::string& s, const char* suffix) {
   const size_t n = strlen(suffix);
@@ -99,7 +103,10 @@ int IdentClass(int fd, std::string* error) {
 template <typename ElfArch>
 class ElfSectionReader {
  public:
-  ElfSectionReader(const char* name, const std::string& path, int fd,
+  // file_size bounds what may be mapped: a section that reaches past the
+  // end of the file, or that cannot be mapped, has no contents (reading
+  // such a mapping past the end would raise SIGBUS).
+  ElfSectionReader(const char* name, const std::string& path, int fd, uint64_t file_size,
                    const typename ElfArch::Shdr& header)
       : contents_aligned_(nullptr),
         contents_(nullptr),
@@ -107,12 +114,23 @@ class ElfSectionReader {
         section_size_(header.sh_size),
         header_(header) {
     if (header.sh_type == SHT_NOBITS || header.sh_size == 0) return;
+    if (header.sh_offset > file_size || header.sh_size > file_size - header.sh_offset) {
+      LOG(ERROR) << "Section at offset " << header.sh_offset << " of size " << header.sh_size
+                 << " reaches past the end of " << path << " (" << file_size << " bytes)";
+      section_size_ = 0;
+      return;
+    }
     const uint64_t page = static_cast<uint64_t>(getpagesize());
     const uint64_t slack = header.sh_offset % page;
-    size_aligned_ = static_cast<size_t>(slack + header.sh_size);
-    void* mapping = mmap(nullptr, size_aligned_, PROT_READ, MAP_SHARED, fd,
+    const size_t size_aligned = static_cast<size_t>(slack + header.sh_size);
+    void* mapping = mmap(nullptr, size_aligned, PROT_READ, MAP_SHARED, fd,
                          static_cast<off_t>(header.sh_offset - slack));
-    PCHECK(mapping != MAP_FAILED) << "Could not mmap " << path;
+    if (mapping == MAP_FAILED) {
+      PLOG(ERROR) << "Could not mmap " << path;
+      section_size_ = 0;
+      return;
+    }
+    size_aligned_ = size_aligned;
     contents_aligned_ = static_cast<char*>(mapping);
     contents_ = contents_aligned_ + slack;
     if (name != nullptr && StartsWith(name, ".zdebug_")) DecompressZlibContents(path);
@@ -138,6 +156,11 @@ class ElfSectionReader {
     uint64_t size = 0;
     if (ok) {
       for (int i = 4; i < 12; i++) size = (size << 8) | bytes[i];
+      // An announced size deflate cannot reach from these bytes is refused
+      // before anything is allocated.
+      ok = size / kMaxDeflateRatio <= section_size_ - kZlibHeaderSize;
+    }
+    if (ok) {
       inflated_.resize(static_cast<size_t>(size));
       ZLib zlib;
       zlib.SetNoHeaderMode(false);
@@ -152,7 +175,7 @@ class ElfSectionReader {
     contents_aligned_ = nullptr;
     if (!ok) {
       LOG(ERROR) << "Could not decompress section in " << path;
-      inflated_.clear();
+      std::vector<char>().swap(inflated_);
       contents_ = nullptr;
       section_size_ = 0;
       return;
@@ -240,7 +263,8 @@ class ElfReaderImpl {
       const char* name = index == StringTableIndex()
                              ? ".shstrtab"
                              : GetSectionName(section_headers_[index].sh_name);
-      sections_[index] = new ElfSectionReader<ElfArch>(name, path_, fd_, section_headers_[index]);
+      sections_[index] =
+          new ElfSectionReader<ElfArch>(name, path_, fd_, file_size_, section_headers_[index]);
     }
     return sections_[index];
   }
@@ -496,6 +520,12 @@ class ElfReaderImpl {
   }
 
   bool ParseHeaders() {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) {
+      PLOG(ERROR) << "Could not stat " << path_;
+      return false;
+    }
+    file_size_ = static_cast<uint64_t>(st.st_size);
     if (!ReadAt(fd_, &header_, sizeof(header_), 0)) {
       LOG(ERROR) << "Could not read ELF header: " << path_;
       return false;
@@ -597,6 +627,7 @@ class ElfReaderImpl {
 
   const std::string path_;
   const int fd_;  // borrowed
+  uint64_t file_size_ = 0;  // no section reaches past it
   typename ElfArch::Ehdr header_;
   Shdr first_section_header_;
   std::vector<Shdr> section_headers_;

@@ -10,7 +10,10 @@
 // 32- and 64-bit little-endian files are read; anything else (a missing
 // file, another byte order, a non-ELF file) answers every query with the
 // empty result. Section contents are mapped read-only on first use and stay
-// valid for the reader's life. A reader is used by one thread at a time.
+// valid for the reader's life. A section that reaches past the end of the
+// file, cannot be mapped, or does not inflate (or announces more than its
+// bytes can inflate to) has no contents and size 0; the others still read.
+// A reader is used by one thread at a time.
 #ifndef UTIL_SYMBOLIZE_ELF_READER_H_
 #define UTIL_SYMBOLIZE_ELF_READER_H_
 

@@ -3,12 +3,17 @@
 #include <elf.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "testing/death.h"
 #include "testing/temp_dir.h"
 #include "util/symbolize/symbol_map.h"
 #include "testing/test.h"
@@ -173,6 +178,48 @@ void WriteSymbolImage(const std::string& path, int elf_class, int machine, bool 
        relocations, 4, 0},                                                    // 7
   };
   WriteElf<Ehdr, Shdr>(path, elf_class, machine, ET_DYN, sections);
+}
+
+// Rewrites the header of section index of the 64-bit file at path; change
+// gets the header and the file's size.
+void PatchSectionHeader(const std::string& path, int index,
+                        const std::function<void(Elf64_Shdr*, uint64_t)>& change) {
+  std::string bytes = testing::ReadFileOrDie(path);
+  Elf64_Ehdr ehdr;
+  memcpy(&ehdr, bytes.data(), sizeof(ehdr));
+  const size_t at = ehdr.e_shoff + static_cast<size_t>(index) * sizeof(Elf64_Shdr);
+  REQUIRE(at + sizeof(Elf64_Shdr) <= bytes.size());
+  Elf64_Shdr h;
+  memcpy(&h, bytes.data() + at, sizeof(h));
+  change(&h, bytes.size());
+  memcpy(&bytes[at], &h, sizeof(h));
+  testing::WriteFileOrDie(path, bytes);
+}
+
+// A ".zdebug_" section: "ZLIB", the announced size (big-endian), the
+// compressed bytes.
+std::string ZdebugSection(uint64_t announced, const std::string& compressed) {
+  std::string section = "ZLIB";
+  for (int shift = 56; shift >= 0; shift -= 8) {
+    section += static_cast<char>((announced >> shift) & 0xff);
+  }
+  return section + compressed;
+}
+
+std::string Deflate(const std::string& data) {
+  std::string compressed(compressBound(data.size()), '\0');
+  uLongf compressed_size = compressed.size();
+  REQUIRE(compress2(reinterpret_cast<Bytef*>(&compressed[0]), &compressed_size,
+                    reinterpret_cast<const Bytef*>(data.data()), data.size(),
+                    Z_BEST_COMPRESSION) == Z_OK);
+  compressed.resize(compressed_size);
+  return compressed;
+}
+
+// The process's address space in use, from /proc/self/statm.
+uint64_t AddressSpaceInUse() {
+  const std::string statm = testing::ReadFileOrDie("/proc/self/statm");
+  return std::strtoull(statm.c_str(), nullptr, 10) * static_cast<uint64_t>(getpagesize());
 }
 
 }  // namespace
@@ -405,4 +452,130 @@ TEST_CASE("PowerPC 64 function descriptors resolve through .opd") {
   EXPECT_EQ(map->num_symbols(), 2);  // the misaligned descriptor is left out
   EXPECT_EQ(std::string(map->GetSymbolAtPosition(delta + 0x10100)), "ppc_one");
   EXPECT_EQ(std::string(map->GetSymbolAtPosition(delta + 0x10200)), "ppc_two");
+}
+
+TEST_CASE("a section reaching past the end of the file has no contents; the others read") {
+  testing::TempDir dir;
+  struct Case {
+    const char* what;
+    void (*change)(Elf64_Shdr* symtab, uint64_t file_size);
+    bool readable;
+  };
+  const Case cases[] = {
+      {"claims 1 MiB", [](Elf64_Shdr* h, uint64_t) { h->sh_size = 1 << 20; }, false},
+      {"ends one byte past the end",
+       [](Elf64_Shdr* h, uint64_t file_size) { h->sh_size = file_size - h->sh_offset + 1; },
+       false},
+      {"ends exactly at the end",
+       [](Elf64_Shdr* h, uint64_t file_size) { h->sh_size = file_size - h->sh_offset; }, true},
+      {"starts past the end", [](Elf64_Shdr* h, uint64_t file_size) { h->sh_offset = file_size + 4096; },
+       false},
+      {"size 2^62", [](Elf64_Shdr* h, uint64_t) { h->sh_size = uint64_t{1} << 62; }, false},
+      {"offset plus size wraps",
+       [](Elf64_Shdr* h, uint64_t) {
+         h->sh_offset = ~uint64_t{0} - 15;
+         h->sh_size = 48;
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.what;
+    CAPTURE(what);
+    const std::string path = dir.File("lib");
+    WriteSymbolImage<Elf64_Ehdr, Elf64_Shdr, Elf64_Sym, Elf64_Rel>(path, ELFCLASS64, EM_X86_64,
+                                                                   true);
+    PatchSectionHeader(path, 2, c.change);  // .symtab
+    util::ElfReader reader(path);
+    Collect all;
+    reader.VisitSymbols(&all);
+    EXPECT_EQ(all.Find("alpha") != nullptr, c.readable);
+    EXPECT(all.Find("memcpy") != nullptr);  // the dynamic table still reads
+    EXPECT(all.Find("memcpy@plt") != nullptr);
+    size_t size = 99;
+    const char* contents = reader.GetSectionByName(".symtab", &size);
+    EXPECT_EQ(contents != nullptr, c.readable);
+    if (!c.readable) EXPECT_EQ(size, 0u);
+
+    std::unique_ptr<util::SymbolMap> map(util::SymbolMap::GetEmpty());
+    reader.AddSymbols(map.get(), 0x100000, 0, 0x10000);
+    map->Finalize();
+    bool has_alpha = false;
+    std::unique_ptr<util::SymbolMapIterator> it(map->GetIterator());
+    for (; !it->done(); it->Next()) has_alpha |= std::string(it->symbol().name) == "alpha";
+    EXPECT_EQ(has_alpha, c.readable);
+  }
+}
+
+TEST_CASE("a section that cannot be mapped has no contents and logs an ERROR") {
+  testing::TempDir dir;
+  const std::string path = dir.File("lib");
+  WriteSymbolImage<Elf64_Ehdr, Elf64_Shdr, Elf64_Sym, Elf64_Rel>(path, ELFCLASS64, EM_X86_64,
+                                                                 true);
+  // A 1 GiB .symtab inside a sparse file that really is that long.
+  const uint64_t kBig = uint64_t{1} << 30;
+  uint64_t end = 0;
+  PatchSectionHeader(path, 2, [&](Elf64_Shdr* h, uint64_t file_size) {
+    h->sh_offset = (file_size + 4095) & ~uint64_t{4095};
+    h->sh_size = kBig;
+    end = h->sh_offset + kBig;
+  });
+  REQUIRE(truncate(path.c_str(), static_cast<off_t>(end)) == 0);
+  const testing::ChildResult r = testing::RunInChild([&] {
+    // Room for small mappings, not for the section.
+    const rlim_t limit = AddressSpaceInUse() + (rlim_t{256} << 20);
+    const rlimit low = {limit, limit};
+    if (setrlimit(RLIMIT_AS, &low) != 0) _exit(2);
+    util::ElfReader reader(path);
+    Collect all;
+    reader.VisitSymbols(&all);
+    size_t size = 99;
+    const bool empty = reader.GetSectionByName(".symtab", &size) == nullptr && size == 0;
+    _exit(empty && all.Find("alpha") == nullptr && all.Find("memcpy") != nullptr ? 0 : 1);
+  });
+  EXPECT_MESSAGE((r.exited && r.exit_code == 0), r.Describe());
+  EXPECT_NE(r.err.find("Could not mmap " + path), std::string::npos);
+}
+
+TEST_CASE("a compressed section is inflated only to a size its bytes can reach") {
+  testing::TempDir dir;
+  const std::string info = "debug information, long enough to be worth compressing.....";
+  const std::string zeros(1 << 20, '\0');  // near deflate's best ratio
+  const std::string packed = Deflate(info);
+  struct Case {
+    const char* what;
+    std::string section;
+    const std::string* inflated;  // null: no contents
+  };
+  const Case cases[] = {
+      {"the announced size", ZdebugSection(info.size(), packed), &info},
+      {"a mebibyte of zeros", ZdebugSection(zeros.size(), Deflate(zeros)), &zeros},
+      {"2^62 announced", ZdebugSection(uint64_t{1} << 62, packed), nullptr},
+      {"3 GiB announced", ZdebugSection(uint64_t{3} << 30, packed), nullptr},
+      // A shorter stream is taken at the length it inflates to.
+      {"all deflate could give", ZdebugSection(1032 * packed.size() + 1031, packed), &info},
+      {"more than deflate can give", ZdebugSection(1032 * packed.size() + 1032, packed), nullptr},
+      {"less than the stream holds", ZdebugSection(info.size() - 1, packed), nullptr},
+      {"announced size cut short", "ZLIB\0\0\0", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.what;
+    CAPTURE(what);
+    const std::string path = dir.File("obj");
+    WriteElf<Elf64_Ehdr, Elf64_Shdr>(path, ELFCLASS64, EM_X86_64, ET_REL,
+                                     {{".text", SHT_PROGBITS, 0x1000, "code", 0, 0},
+                                      {".zdebug_info", SHT_PROGBITS, 0, c.section, 0, 0}});
+    util::ElfReader reader(path);
+    size_t size = 99;
+    const char* inflated = reader.GetSectionByName(".debug_info", &size);
+    if (c.inflated != nullptr) {
+      REQUIRE(inflated != nullptr);
+      EXPECT(std::string(inflated, size) == *c.inflated);
+    } else {
+      EXPECT(inflated == nullptr);
+      EXPECT_EQ(size, 0u);
+    }
+    const char* text = reader.GetSectionByName(".text", &size);
+    REQUIRE(text != nullptr);
+    EXPECT_EQ(std::string(text, size), "code");
+  }
 }
