@@ -93,6 +93,12 @@ EpochGCPerThread* EpochGCSomeReader(EpochGC::Rep* rep, int e) {
   return nullptr;
 }
 
+// Deletions recorded and not yet run, over all three epochs; rep->mu held.
+int PendingDeletions(const EpochGC::Rep& rep) {
+  const EpochGC::Rep::Epoch* e = rep.epochs;
+  return e[0].num_pending + e[1].num_pending + e[2].num_pending;
+}
+
 }  // namespace
 
 EpochGC::EpochGC() : epoch_(0) {
@@ -114,6 +120,16 @@ EpochGC::EpochGC() : epoch_(0) {
 
 EpochGC::~EpochGC() {
   WaitForReadersToLeave();
+  // Deletion functions may record deletions of their own, which the GCs
+  // so far have not reached; none may stay in the Rep the next collector
+  // takes over.
+  for (;;) {
+    {
+      MutexLock lock(&rep_->mu);
+      if (PendingDeletions(*rep_) == 0) break;
+    }
+    GC();
+  }
   MutexLock lock(&epoch_gc_rep_mu);
   rep_->next = epoch_gc_rep_freelist;
   epoch_gc_rep_freelist = rep_;
@@ -136,7 +152,9 @@ long EpochGC::EnterFast() {
     std::atomic<int>& count = per_thread->count[e];
     count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (epoch_.load(std::memory_order_relaxed) == e) break;
+    // Acquire: reading the epoch a GC made current, the section also sees
+    // every unlink recorded for deletion before that GC.
+    if (epoch_.load(std::memory_order_acquire) == e) break;
     const int left = count.load(std::memory_order_relaxed) - 1;
     count.store(left, std::memory_order_relaxed);
     if (left == 0) WakeGC(rep_, per_thread);
@@ -211,7 +229,12 @@ void EpochGC::GC() {
   while (rep->epochs[next].num_readers != 0) rep->cv.Wait(&rep->mu);
   ready.Swap(rep->epochs[next].garbage);
   rep->epochs[next].num_pending = 0;
-  epoch_.store(next, std::memory_order_relaxed);
+  epoch_.store(next, std::memory_order_release);
+  // Pairs with the fence in EnterFast: a reader whose re-check still read
+  // the epoch before this store has its count seen by every later scan.
+  // The mutexes between this store and those scans order it only as
+  // release and acquire, which does not order a store before a load.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
   rep->mu.Unlock();
   rep->delete_mu.Lock();
   rep->gc_mu.Unlock();
@@ -226,9 +249,7 @@ void EpochGC::GCIfNecessary(int max_age_ms, int max_pending) {
   bool run;
   {
     MutexLock lock(&rep_->mu);
-    const Rep::Epoch* e = rep_->epochs;
-    const int pending = e[0].num_pending + e[1].num_pending + e[2].num_pending;
-    run = pending > max_pending ||
+    run = PendingDeletions(*rep_) > max_pending ||
           (max_age_ms != 2147483647 && NowMs() >= rep_->last_gc_ms + max_age_ms);
   }
   if (run) GC();

@@ -30,7 +30,8 @@ class EpochGC {
   EpochGC();
   EpochGC(const EpochGC&) = delete;
   EpochGC& operator=(const EpochGC&) = delete;
-  // Runs every pending deletion (three GCs) first.
+  // Runs every pending deletion first: three GCs, then more while the
+  // deletion functions record deletions of their own.
   ~EpochGC();
 
   // A lock-free read section: EnterFast returns the token to pass to
@@ -59,7 +60,9 @@ class EpochGC {
 
  private:
   Rep* rep_;
-  std::atomic<int> epoch_;  // 0, 1 or 2; written only by GC() under the Rep's mu
+  // 0, 1 or 2; written only by GC() under the Rep's mu, with a release
+  // store and then a sequentially consistent fence.
+  std::atomic<int> epoch_;
   int per_thread_key_;      // the Rep's
 };
 

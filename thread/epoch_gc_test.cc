@@ -55,6 +55,39 @@ TEST_CASE("deletions run in the order they were recorded, across blocks of sixty
   for (int i = 0; i < 61; ++i) EXPECT_EQ(g_freed[i], i);
 }
 
+// A node whose deletion records the deletion of the next one, as freeing
+// one link of a retired chain does.
+struct Link {
+  EpochGC* gc;
+  Link* next;
+  int* freed;
+  static void Free(const void* p) {
+    const Link* link = static_cast<const Link*>(p);
+    if (link->next != nullptr) link->gc->Delete(&Free, link->next);
+    ++*link->freed;
+    delete link;
+  }
+};
+
+TEST_CASE("destruction runs the deletions that deletion functions record") {
+  for (int length : {1, 2, 3, 7}) {
+    CAPTURE(length);
+    int freed = 0;
+    {
+      EpochGC gc;
+      Link* head = nullptr;
+      for (int i = 0; i < length; ++i) head = new Link{&gc, head, &freed};
+      gc.Delete(&Link::Free, head);
+    }
+    EXPECT_EQ(freed, length);
+    // Nothing of the chain waits in the shared state the next collector
+    // takes over.
+    EpochGC next;
+    next.WaitForReadersToLeave();
+    EXPECT_EQ(freed, length);
+  }
+}
+
 TEST_CASE("GCIfNecessary runs by pending count or by age") {
   EpochGC gc;
   int v = 1;
