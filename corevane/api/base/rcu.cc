@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "base/current_time.h"
@@ -85,6 +86,10 @@ class CleanupThread {
         work.push_back(d);
         d = next;
       }
+      // Pairs with the fence in Enqueue: a callback queued while the flag
+      // still read 1 is seen in its pile below, or its queuer sees the
+      // flag cleared and queues the domain again.
+      std::atomic_thread_fence(std::memory_order_seq_cst);
       retry.clear();
       for (Domain* d : work) {
         bucket.Wait();
@@ -201,6 +206,11 @@ void Domain::QueueCallback(void (*fn)(void*), void* arg) {
 }
 
 void Domain::Enqueue() {
+  // The pile's stores before the flag's load: with the cleanup thread's
+  // fence between its clearing of the flag and its look at the piles, one
+  // of the two sides sees the other. Without it both could miss, leaving
+  // the callback in its pile until the next call, unrun and unawaited.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
   if (::base::subtle::NoBarrier_Load(&enqueued_) == 1) return;
   if (::base::subtle::Acquire_AtomicExchange(&enqueued_, 1) == 1) return;
   ::base::subtle::Barrier_AtomicIncrement(&pending_, 1);

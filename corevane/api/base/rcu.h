@@ -172,8 +172,10 @@ class Domain : public LListEntry<Domain> {
   int64_t cleanup_index_;  // guarded by lock_
   int64_t current_index_;  // guarded by lock_
   Pile<CallData> piles_[2];
-  AtomicWord enqueued_;  // 1 while in the cleanup queue
-  Atomic32 pending_;     // queue entries not yet completed
+  // 1 while in the cleanup queue. Enqueue reads it after a sequentially
+  // consistent fence; the cleanup thread clears it before one.
+  AtomicWord enqueued_;
+  Atomic32 pending_;  // queue entries not yet completed; full-barrier updates
   SpinLock lock_;
   bool linker_initialized_;
 };
