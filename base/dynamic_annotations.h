@@ -3,16 +3,24 @@
 // released, benign races, regions whose reads or writes are to be ignored,
 // memory state, thread names. No race detector is linked into this system,
 // so they do nothing; they exist so that code states its intent and a
-// detector can be attached by providing them. Also here: whether the
-// process runs under the Valgrind memory checker, and how much slower it
-// then runs.
+// detector can be attached by providing them. The exception is the
+// ThreadSanitizer build of the tests, to which ANNOTATE_HAPPENS_BEFORE and
+// ANNOTATE_HAPPENS_AFTER describe hand-offs it cannot see. Also here:
+// whether the process runs under the Valgrind memory checker, and how much
+// slower it then runs.
 //
 //   int v = ANNOTATE_UNPROTECTED_READ(shared_counter);
+//   ANNOTATE_HAPPENS_BEFORE(&phase);   // a reader leaves through a fence
+//   ANNOTATE_HAPPENS_AFTER(&phase);    // the cleaner has seen it leave
 //
 // Safe anywhere, including signal handlers and allocation hooks: nothing
 // here allocates or locks.
 #ifndef BASE_DYNAMIC_ANNOTATIONS_H_
 #define BASE_DYNAMIC_ANNOTATIONS_H_
+
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
 
 extern "C" {
 
@@ -72,6 +80,25 @@ inline T ANNOTATE_UNPROTECTED_READ(const volatile T& x) {
   T result = x;
   AnnotateIgnoreReadsEnd("./third_party/dynamic_annotations/dynamic_annotations", 412);
   return result;
+}
+
+// What the calling thread did before ANNOTATE_HAPPENS_BEFORE(key) happens
+// before what a thread does after a later ANNOTATE_HAPPENS_AFTER(key) on
+// the same key: for synchronisation through fences or per-CPU sequences,
+// which ThreadSanitizer does not model. Nothing in other builds.
+inline void ANNOTATE_HAPPENS_BEFORE(const volatile void* key) {
+#if defined(__SANITIZE_THREAD__)
+  __tsan_release(const_cast<void*>(key));
+#else
+  (void)key;
+#endif
+}
+inline void ANNOTATE_HAPPENS_AFTER(const volatile void* key) {
+#if defined(__SANITIZE_THREAD__)
+  __tsan_acquire(const_cast<void*>(key));
+#else
+  (void)key;
+#endif
 }
 
 #endif  // BASE_DYNAMIC_ANNOTATIONS_H_
