@@ -253,6 +253,7 @@ bool Domain::TryCleanup() {
     readers += __atomic_load_n(GetPointer(old, cpu), __ATOMIC_ACQUIRE);
   }
   if (readers != 0) return false;
+  ANNOTATE_HAPPENS_AFTER(GracePeriodKey(old));
   piles_[cleanup_index_].Iterate(&RunCallData);
   cleanup_index_ = 1 - cleanup_index_;
   return true;

@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "base/atomicops.h"
+#include "base/dynamic_annotations.h"
 #include "base/macros.h"
 #include "base/percpu.h"
 #include "base/spinlock.h"
@@ -133,7 +134,10 @@ class Domain : public LListEntry<Domain> {
   Domain& operator=(const Domain&) = delete;
 
   Token ReaderLock();
-  void ReaderUnlock(Token token) { token.DoUnlock(); }
+  void ReaderUnlock(Token token) {
+    ANNOTATE_HAPPENS_BEFORE(GracePeriodKey(token.handle()));
+    token.DoUnlock();
+  }
 
   // Queues fn(arg) to run after every current reader has left. Fatal
   // unless EnableCleanup() was called.
@@ -157,6 +161,13 @@ class Domain : public LListEntry<Domain> {
  private:
   friend class CleanupThread;
 
+  // The key under which a race detector learns that a phase's readers,
+  // leaving, hand over to the cleaner that then finds the phase empty: a
+  // sum over CPUs behind fences, which it cannot see. Not the counters
+  // themselves, whose atomic stores would reset what it has learned.
+  const void* GracePeriodKey(::base::subtle::percpu::Handle handle) const {
+    return handle == handles_[1] ? &handles_[1] : &handles_[0];
+  }
   Token ReaderLockSlow();
   void MaybeInitStaticHandles();  // lock_ held
   bool TryRunCallbacksLocked(uint64_t* advances);
