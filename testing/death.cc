@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "testing/skip.h"
+
 namespace testing {
 namespace {
 
@@ -56,13 +58,15 @@ bool Drain(int fd, std::string* out) {
 }  // namespace
 
 bool ChildResult::died() const {
-  if (timed_out) return false;
+  if (timed_out || skipped) return false;
   return exited ? exit_code != 0 : signal != 0;
 }
 
 std::string ChildResult::Describe() const {
   std::string s;
-  if (timed_out) {
+  if (skipped) {
+    s = "child not run";
+  } else if (timed_out) {
     s = "child timed out";
   } else if (exited) {
     s = "child exited with " + std::to_string(exit_code);
@@ -75,6 +79,21 @@ std::string ChildResult::Describe() const {
 }
 
 ChildResult RunInChild(const std::function<void()>& body, int timeout_seconds) {
+#if defined(__SANITIZE_THREAD__)
+  (void)body;
+  (void)timeout_seconds;
+  SkipRestOfTestCase("ThreadSanitizer does not support fork after threads");
+  ChildResult result;
+  result.skipped = true;
+  return result;
+#else
+  return internal::ForkAndWait(body, timeout_seconds);
+#endif
+}
+
+namespace internal {
+
+ChildResult ForkAndWait(const std::function<void()>& body, int timeout_seconds) {
   ChildResult result;
   int out_pipe[2], err_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
@@ -145,6 +164,8 @@ ChildResult RunInChild(const std::function<void()>& body, int timeout_seconds) {
   }
   return result;
 }
+
+}  // namespace internal
 
 bool DiedWith(const ChildResult& result, const std::string& text) {
   return result.died() && result.err.find(text) != std::string::npos;

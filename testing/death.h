@@ -12,6 +12,11 @@
 // child so that aborting tests stay fast. Thread-safe with respect to the
 // caller's other threads only in the sense fork() is: the child has just
 // the calling thread.
+//
+// ThreadSanitizer does not support fork in a process that has started
+// threads (as its own runtime always has): there RunInChild, and with it
+// EXPECT_DEATH and EXPECT_EXIT, run no child and skip the rest of the
+// calling test case (testing/skip.h).
 #ifndef TESTING_DEATH_H_
 #define TESTING_DEATH_H_
 
@@ -28,6 +33,7 @@ struct ChildResult {
   int exit_code = 0;       // when exited
   int signal = 0;          // the terminating signal, when not exited
   bool timed_out = false;  // killed after the time limit
+  bool skipped = false;    // not run: see ThreadSanitizer above
   std::string out;         // everything written to stdout
   std::string err;         // everything written to stderr
 
@@ -42,6 +48,12 @@ struct ChildResult {
 // then killed with SIGKILL and timed_out is set).
 ChildResult RunInChild(const std::function<void()>& body,
                        int timeout_seconds = 120);
+
+namespace internal {
+// RunInChild without the ThreadSanitizer skip, for a body that replaces
+// the child at once with exec: the new process is one it supports.
+ChildResult ForkAndWait(const std::function<void()>& body, int timeout_seconds);
+}  // namespace internal
 
 // True when the child died (see ChildResult::died) and its stderr contains
 // text.

@@ -16,7 +16,7 @@ bool InFreshProcess() { return getenv(kFreshProcessVariable) != nullptr; }
 
 ChildResult RunTestCaseInFreshProcess(const std::string& test_case,
                                       int timeout_seconds) {
-  return RunInChild(
+  return internal::ForkAndWait(
       [&] {
         setenv(kFreshProcessVariable, "1", 1);
         const std::string filter = "--test-case=" + test_case;

@@ -4,7 +4,8 @@
 #   tools/test.sh                 normal build in build/
 #   tools/test.sh --sanitize      ASan+UBSan build in build-sanitize/
 #   tools/test.sh --tsan          ThreadSanitizer build in build-tsan/ (not
-#                                 the JVM test: a JVM cannot load it)
+#                                 the JVM test: a JVM cannot load it; the
+#                                 fork-based tests skip themselves)
 #   tools/test.sh [mode] --only a,b   builds and runs only the test
 #                                 binaries a_test and b_test
 #   tools/test.sh [mode] -R regex     other arguments go to ctest
