@@ -546,8 +546,8 @@ class ElfReaderImpl {
       }
       count = first_section_header_.sh_size;
     }
-    // A count the file cannot hold is refused before anything is read.
-    if (count > (1u << 24)) {
+    // A count the file cannot hold is refused before anything is allocated.
+    if (count > file_size_ / sizeof(Shdr)) {
       LOG(ERROR) << "Could not read section headers: " << path_;
       return false;
     }
@@ -560,6 +560,11 @@ class ElfReaderImpl {
     uint64_t phnum = header_.e_phnum;
     if (header_.e_shnum == 0 && header_.e_phnum == 0xffff) {
       phnum = first_section_header_.sh_info != 0 ? first_section_header_.sh_info : 0xffff;
+    }
+    if (phnum > file_size_ / sizeof(typename ElfArch::Phdr)) {
+      LOG(ERROR) << "Program header count " << phnum << " exceeds the size of " << path_
+                 << " Continue anyway";
+      phnum = 0;
     }
     program_headers_.resize(static_cast<size_t>(phnum));
     if (phnum > 0 && !ReadAt(fd_, program_headers_.data(),

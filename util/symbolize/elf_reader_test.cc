@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -503,6 +505,52 @@ TEST_CASE("a section reaching past the end of the file has no contents; the othe
     std::unique_ptr<util::SymbolMapIterator> it(map->GetIterator());
     for (; !it->done(); it->Next()) has_alpha |= std::string(it->symbol().name) == "alpha";
     EXPECT_EQ(has_alpha, c.readable);
+  }
+}
+
+TEST_CASE("header counts the file cannot hold are refused before anything is allocated") {
+  testing::TempDir dir;
+  // Counts from section 0 of an extended-numbering file: its size holds
+  // the section count, its sh_info the program header count once e_phnum
+  // says so.
+  struct Case {
+    const char* what;
+    uint64_t section_count;  // 0: the true count
+    uint32_t program_count;  // 0: none
+    int sections_read;
+  };
+  const Case cases[] = {
+      {"2^24 sections", uint64_t{1} << 24, 0, 0},
+      {"2^40 sections", uint64_t{1} << 40, 0, 0},
+      {"one section more than the file holds", 0, 0, -1},
+      {"2^32 - 1 program headers", 0, 0xffffffff, 4},
+      {"2^20 program headers", 0, 1u << 20, 4},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.what;
+    CAPTURE(what);
+    const std::string path = dir.File("obj");
+    WriteElf<Elf64_Ehdr, Elf64_Shdr>(path, ELFCLASS64, EM_X86_64, ET_REL,
+                                     {{".text", SHT_PROGBITS, 0x1000, "code", 0, 0},
+                                      {".data", SHT_PROGBITS, 0x2000, "data", 0, 0}},
+                                     /*extended=*/true);
+    PatchSectionHeader(path, 0, [&](Elf64_Shdr* h, uint64_t file_size) {
+      if (c.sections_read == -1) h->sh_size = file_size / sizeof(Elf64_Shdr) + 1;
+      if (c.section_count != 0) h->sh_size = c.section_count;
+      h->sh_info = c.program_count;
+    });
+    if (c.program_count != 0) {
+      std::string bytes = testing::ReadFileOrDie(path);
+      const uint16_t escape = 0xffff;
+      memcpy(&bytes[offsetof(Elf64_Ehdr, e_phnum)], &escape, sizeof(escape));
+      testing::WriteFileOrDie(path, bytes);
+    }
+    util::ElfReader reader(path);
+    EXPECT_EQ(reader.GetNumSections(), std::max(c.sections_read, 0));
+    size_t size = 0;
+    const char* text = reader.GetSectionByName(".text", &size);
+    EXPECT_EQ(text != nullptr, c.sections_read > 0);
+    if (text != nullptr) EXPECT_EQ(std::string(text, size), "code");
   }
 }
 
