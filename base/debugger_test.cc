@@ -107,6 +107,7 @@ TEST_CASE("without a terminal the invoker stops itself until the debugger contin
     printf("continued");
   }, 30);
   EXPECT_MESSAGE((r.exited && r.exit_code == 0 && r.out == "continued"), r.Describe());
+  if (r.skipped) return;  // no debugger wrote the record
   const std::string args = testing::ReadFileOrDie(record);
   EXPECT(args.find(" InitTavrel\n") != std::string::npos);
 }

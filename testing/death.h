@@ -16,7 +16,9 @@
 // ThreadSanitizer does not support fork in a process that has started
 // threads (as its own runtime always has): there RunInChild, and with it
 // EXPECT_DEATH and EXPECT_EXIT, run no child and skip the rest of the
-// calling test case (testing/skip.h).
+// calling test case (testing/skip.h). The case runs on, so code after a
+// child that reads what the child left behind returns first when the
+// result is `skipped`.
 #ifndef TESTING_DEATH_H_
 #define TESTING_DEATH_H_
 

@@ -40,6 +40,7 @@ TEST_CASE("the status file holds the text, moved into place from STATUS.new") {
     printf("%d", base::TaskStatus::CreateStatusFile("5 of 20 (25.0%)\n", true));
   });
   EXPECT_EQ(r.out, "1");
+  if (r.skipped) return;  // no child wrote the file
   EXPECT_EQ(testing::ReadFileOrDie(dir.File("STATUS")), "5 of 20 (25.0%)\n");
   EXPECT_FALSE(Exists(dir.File("STATUS.new")));
 }
@@ -51,6 +52,7 @@ TEST_CASE("with a stack-trace hook the status file ends with a link to the stack
     DebugStackTraceHook::Register(&LinkHook);
     base::TaskStatus::CreateStatusFile("F1216 died", true);
   });
+  if (r.skipped) return;  // no child wrote the file
   EXPECT_EQ(testing::ReadFileOrDie(dir.File("STATUS")),
             "F1216 died <a href=\"http://symbolize/stack\"><b>stack trace</b></a>");
   testing::ChildResult no_link = testing::RunInChild([&] {
