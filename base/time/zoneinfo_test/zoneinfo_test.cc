@@ -454,6 +454,40 @@ TEST_CASE("Footer problems are reported and the file's own data used") {
   }
 }
 
+TEST_CASE("The rule extends a file whose last transition lies up to 2^62 seconds") {
+  constexpr int64 kLimit = int64{1} << 62;
+  const int64 year = FromUnixSeconds(kLimit).In(UTCTimeZone()).year;
+  const int64 year_start = Utc(year, 1, 1, 0, 0, 0);
+  REQUIRE(year_start < kLimit);
+  struct Case {
+    const char* name;
+    int64 last;
+    bool extended;
+  } cases[] = {{"Test/AtLimit", kLimit, true}, {"Test/PastLimit", kLimit + 1, false}};
+  for (const Case& c : cases) {
+    CAPTURE(c.last);
+    TzFile f = Eastern();
+    f.times = {year_start, c.last};
+    f.type_indices = {1, 0};
+    g_zones->Write(c.name, Encode(f));
+    const TimeZoneInfo* info = TimeZoneImpl::Get(Load(c.name))->info();
+    EXPECT_EQ(info->Description(), "#trans=" + std::to_string(c.extended ? 802 : 2) +
+                                       " #types=2 spec='EST5EDT,M3.2.0,M11.1.0'");
+    const Time next = info->NextTransition(FromUnixSeconds(c.last));
+    if (c.extended) {
+      // The rule's next spring: the second Sunday of March, 2:00 EST.
+      const Time::Breakdown b = next.In(UTCTimeZone());
+      EXPECT_EQ(b.year, year + 1);
+      EXPECT_EQ(b.month, 3);
+      EXPECT_EQ(b.weekday, 7);
+      EXPECT((b.day > 7 && b.day <= 14));
+      EXPECT_EQ(b.hour, 7);
+    } else {
+      EXPECT(next == InfiniteFuture());
+    }
+  }
+}
+
 TEST_CASE("A footer rule whose dates run backwards is not used") {
   TzFile f = Eastern();
   f.rule = "EST5EDT,J300,J100";  // leaves EST in late October, EDT in April
