@@ -123,6 +123,7 @@ TEST_CASE("decompression of hand-made streams") {
       {"promise longer than the elements", Bytes({0x03, 0x00, 'a'}), false, ""},
       {"elements longer than the promise", Bytes({0x01, 0x04, 'a', 'b'}), false, ""},
       {"literal cut short", Bytes({0x05, 0x10, 'a', 'b'}), false, ""},
+      {"literal with none of its bytes", Bytes({0x0a, 0x24}), false, ""},
       {"empty promise, literal with no bytes", Bytes({0x00, 0x00}), false, ""},
       {"tag's extra bytes missing", Bytes({0x05, 0x00, 'a', 0x0e, 0x01}), false, ""},
       {"six-byte length prefix", Bytes({0x80, 0x80, 0x80, 0x80, 0x80, 0x00}), false, ""},
