@@ -135,9 +135,9 @@ int WriteTestCore(const std::string& path, size_t limit, const CoredumperNote* n
 
 const size_t kPage = static_cast<size_t>(getpagesize());
 
-#if defined(__SANITIZE_ADDRESS__)
-// The address checker's shadow memory makes a whole-process core far too
-// large to write in a test.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The address and thread checkers' shadow memory makes a whole-process core
+// far too large to write in a test.
 const bool kCoresTooLarge = true;
 #else
 const bool kCoresTooLarge = false;
