@@ -603,7 +603,7 @@ TEST_CASE("a compressed section is inflated only to a size its bytes can reach")
       {"all deflate could give", ZdebugSection(1032 * packed.size() + 1031, packed), &info},
       {"more than deflate can give", ZdebugSection(1032 * packed.size() + 1032, packed), nullptr},
       {"less than the stream holds", ZdebugSection(info.size() - 1, packed), nullptr},
-      {"announced size cut short", "ZLIB\0\0\0", nullptr},
+      {"announced size cut short", std::string("ZLIB\0\0\0", 7), nullptr},
   };
   for (const Case& c : cases) {
     const std::string what = c.what;
