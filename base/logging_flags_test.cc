@@ -134,6 +134,7 @@ TEST_CASE("the first FATAL line becomes the task status") {
     LOG(FATAL) << "out of widgets";
   });
   EXPECT(r.died());
+  if (r.skipped) return;  // no child wrote the file
   const std::string status = testing::ReadFileOrDie(dir.File("STATUS"));
   EXPECT_EQ(status.rfind("F", 0), 0u);
   EXPECT_NE(status.find("] out of widgets\n"), std::string::npos);
