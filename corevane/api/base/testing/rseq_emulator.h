@@ -67,7 +67,7 @@ class RseqEmulator {
   class Timer {
    public:
     Timer(long interval_ns, int migrate_cpus) {
-      MigrateCpus() = migrate_cpus;
+      MigrateCpus().store(migrate_cpus, std::memory_order_relaxed);
       struct sigaction action;
       memset(&action, 0, sizeof(action));
       action.sa_sigaction = &OnTimer;
@@ -87,14 +87,15 @@ class RseqEmulator {
     Timer& operator=(const Timer&) = delete;
 
    private:
-    static int& MigrateCpus() {
-      static int cpus = 0;
+    // Set by every thread's timer, read by the handlers of all of them.
+    static std::atomic<int>& MigrateCpus() {
+      static std::atomic<int> cpus{0};
       return cpus;
     }
     static void OnTimer(int, siginfo_t*, void* context) {
       if (!Interrupt(context)) return;
       restarts().fetch_add(1, std::memory_order_relaxed);
-      const int cpus = MigrateCpus();
+      const int cpus = MigrateCpus().load(std::memory_order_relaxed);
       if (cpus > 0) {
         percpu_rseq_internal_cpuid = (percpu_rseq_internal_cpuid + 1) % cpus;
       }
