@@ -10,6 +10,7 @@
 #include "base/macros.h"
 #include "base/procfs_test_util.h"
 #include "testing/death.h"
+#include "testing/skip.h"
 #include "testing/test.h"
 
 namespace stack_dump_test {
@@ -113,6 +114,12 @@ ATTRIBUTE_NOINLINE int RecurseAndSignal(int n) {
 }
 
 TEST_CASE("a signal handler's dump gives the PC, frame sizes and the frames it dropped") {
+#if defined(__SANITIZE_THREAD__)
+  // There the handler runs later, from the race detector's own frames, not
+  // on the frame the signal interrupted.
+  testing::SkipRestOfTestCase("ThreadSanitizer defers signal handlers");
+  return;
+#endif
   struct sigaction action = {};
   action.sa_sigaction = &DumpingHandler;
   action.sa_flags = SA_SIGINFO;
