@@ -89,6 +89,11 @@ class CodedInputStream {
   // The current buffer without consuming it, fetching a block when it is
   // empty; false when none can be had.
   bool GetDirectBufferPointer(const void** data, int* size);
+  // The current buffer, possibly empty, without fetching a block.
+  void GetDirectBufferPointerInline(const void** data, int* size) {
+    *data = buffer_;
+    *size = BufferSize();
+  }
   // False for a negative count and when the data or a limit ends first
   // (everything up to there is consumed).
   bool Skip(int count);
