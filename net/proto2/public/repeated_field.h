@@ -431,7 +431,7 @@ class GenericTypeHandler {
  public:
   typedef GenericType Type;
   static GenericType* NewFromPrototype(const GenericType* prototype, Arena* arena) {
-    return prototype->New(arena);
+    return static_cast<GenericType*>(prototype->New(arena));
   }
   static void Clear(GenericType* value) { value->Clear(); }
   static void Merge(const GenericType& from, GenericType* to) { to->CheckTypeAndMergeFrom(from); }
