@@ -98,9 +98,17 @@ UnknownFieldSet* UnknownFieldSet::AddGroup(int number) {
 }
 
 void UnknownFieldSet::AddField(const UnknownField& field) {
-  // Copied before the array may grow under it.
-  const UnknownField copy = field;
-  Append(copy)->DeepCopy(copy);
+  // A record of this set must not move while it is copied: make the room
+  // first. The copy reads the record itself, whose state word another
+  // thread may be changing.
+  const UnknownField* source = &field;
+  if (fields_ != nullptr && source >= fields_->data() &&
+      source < fields_->data() + fields_->size()) {
+    const size_t index = static_cast<size_t>(source - fields_->data());
+    fields_->reserve(fields_->size() + 1);
+    source = &(*fields_)[index];
+  }
+  Append(*source)->DeepCopy(*source);
 }
 
 void UnknownFieldSet::DeleteSubrange(int start, int num) {
@@ -138,6 +146,7 @@ void UnknownFieldSet::MergeFrom(const UnknownFieldSet& other) {
   const int count = other.field_count();
   if (count == 0) return;
   if (fields_ == nullptr) fields_ = new std::vector<UnknownField>;
+  fields_->reserve(fields_->size() + static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) AddField(other.field(i));
 }
 
