@@ -436,9 +436,11 @@ bool WireFormatLite::ReadPackedPrimitiveNoInline(io::CodedInputStream* input,
       bytes_limit = std::min(bytes_limit, static_cast<int64>(input->BytesUntilLimit()));
     }
     if (bytes_limit >= static_cast<int64>(new_bytes)) {
-      values->Resize(old_entries + static_cast<int>(new_entries), CType());
-      // The host is little-endian: the wire bytes are the values.
-      if (!input->ReadRaw(values->mutable_data() + old_entries, static_cast<int>(new_bytes))) {
+      // The host is little-endian: the wire bytes are the values, copied
+      // into the reserved slots without filling them first.
+      values->Reserve(old_entries + static_cast<int>(new_entries));
+      CType* target = values->AddNAlreadyReserved(static_cast<int>(new_entries));
+      if (!input->ReadRaw(target, static_cast<int>(new_bytes))) {
         values->Truncate(old_entries);
         return false;
       }

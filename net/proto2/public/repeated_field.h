@@ -119,6 +119,14 @@ class RepeatedField {
     CHECK_LT(current_size_, total_size_);
     rep_->elements()[current_size_++] = value;
   }
+  // Appends n slots the caller fills, within the reserved room; returns
+  // the first. Bulk readers use it to copy values straight into place.
+  Element* AddNAlreadyReserved(int n) {
+    CHECK_LE(n, total_size_ - current_size_);
+    Element* result = rep_->elements() + current_size_;
+    current_size_ += n;
+    return result;
+  }
   void RemoveLast() {
     CHECK_GT(current_size_, 0);
     --current_size_;
