@@ -428,6 +428,7 @@ bool WireFormatLite::ReadPackedPrimitiveNoInline(io::CodedInputStream* input,
     const uint32 new_entries = length / kWidth;
     const uint32 new_bytes = new_entries * kWidth;
     if (new_bytes != length) return false;
+    if (new_entries == 0) return true;
     // The bytes must be provably there before the array is grown for them.
     int64 bytes_limit = input->BytesUntilTotalBytesLimit();
     if (bytes_limit == -1) {

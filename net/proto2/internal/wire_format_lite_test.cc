@@ -279,6 +279,10 @@ TEST_CASE("Packed fixed-width reads refuse partial values and bulk-read only wit
   CodedInputStream sixteen = Over(std::string("\x10") + std::string(16, '\0'));
   EXPECT((W::ReadPackedPrimitiveNoInline<double, W::TYPE_DOUBLE>(&sixteen, &doubles)));
   EXPECT_EQ(doubles.size(), 2);
+  RepeatedField<double> never_grown;
+  CodedInputStream nothing = Over(std::string("\x00", 1));
+  EXPECT((W::ReadPackedPrimitiveNoInline<double, W::TYPE_DOUBLE>(&nothing, &never_grown)));
+  EXPECT_EQ(never_grown.data(), nullptr);
   CodedInputStream none = Over(std::string("\x00", 1));
   EXPECT((W::ReadPackedPrimitiveNoInline<double, W::TYPE_DOUBLE>(&none, &doubles)));
   EXPECT_EQ(doubles.size(), 2);

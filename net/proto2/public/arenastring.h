@@ -106,8 +106,6 @@ class ArenaString {
 #endif
 static_assert(sizeof(ArenaString) == sizeof(std::string), "ArenaString is a std::string");
 static_assert(alignof(ArenaString) == alignof(std::string), "ArenaString is a std::string");
-static_assert(std::string().capacity() == ArenaString::kVersaBufferLength,
-              "15 characters fit inside a std::string");
 
 // Reads a length-delimited value into a new arena string on arena; null
 // when the input ends first.

@@ -123,7 +123,7 @@ class RepeatedField {
   // the first. Bulk readers use it to copy values straight into place.
   Element* AddNAlreadyReserved(int n) {
     CHECK_LE(n, total_size_ - current_size_);
-    Element* result = rep_->elements() + current_size_;
+    Element* result = end();
     current_size_ += n;
     return result;
   }

@@ -33,76 +33,7 @@ class CodedOutputStream;
 class ZeroCopyInputStream;
 }  // namespace io
 
-class UnknownField;
-
-class UnknownFieldSet {
- public:
-  UnknownFieldSet() : fields_(nullptr) {}
-  ~UnknownFieldSet() { Clear(); }
-  UnknownFieldSet(const UnknownFieldSet&) = delete;
-  UnknownFieldSet& operator=(const UnknownFieldSet&) = delete;
-
-  // The shared empty set, made once and never destroyed.
-  static const UnknownFieldSet& default_instance();
-
-  void Clear() {
-    if (fields_ != nullptr) ClearFallback();
-  }
-  void ClearAndFreeMemory() { Clear(); }
-  bool empty() const { return fields_ == nullptr; }
-  int field_count() const { return fields_ == nullptr ? 0 : static_cast<int>(fields_->size()); }
-  // index in [0, field_count()).
-  const UnknownField& field(int index) const {
-    CHECK(fields_ != __null);
-    return fields_->at(static_cast<size_t>(index));
-  }
-  UnknownField* mutable_field(int index) { return &fields_->at(static_cast<size_t>(index)); }
-  void Swap(UnknownFieldSet* other) { std::swap(fields_, other->fields_); }
-
-  void AddVarint(int number, uint64 value);
-  void AddFixed32(int number, uint32 value);
-  void AddFixed64(int number, uint64 value);
-  // A new empty string (or Cord) value for the caller to fill.
-  std::string* AddLengthDelimited(int number);
-  void AddLengthDelimited(int number, const std::string& value);
-  Cord* AddLengthDelimitedCord(int number);
-  UnknownFieldSet* AddGroup(int number);
-  // Appends a deep copy of field (which may belong to this set).
-  void AddField(const UnknownField& field);
-
-  void DeleteSubrange(int start, int num);
-  void DeleteByNumber(int number);
-
-  // Appends deep copies of other's fields; a set merged into itself
-  // doubles.
-  void MergeFrom(const UnknownFieldSet& other);
-  // Moves other's fields to the end of this set, leaving other empty.
-  void MergeFromAndDestroy(UnknownFieldSet* other);
-
-  int SpaceUsedExcludingSelf() const;
-  int SpaceUsed() const { return static_cast<int>(sizeof(*this)) + SpaceUsedExcludingSelf(); }
-
-  // Decode wire-format fields into the set. The Merge form leaves the set
-  // unchanged on failure; the Parse forms clear it first.
-  bool MergeFromCodedStream(io::CodedInputStream* input);
-  bool ParseFromCodedStream(io::CodedInputStream* input);
-  bool ParseFromZeroCopyStream(io::ZeroCopyInputStream* input);
-  bool ParseFromArray(const void* data, int size);
-  bool ParseFromString(const std::string& data) {
-    return ParseFromArray(data.data(), static_cast<int>(data.size()));
-  }
-
- private:
-  friend class UnknownField;
-
-  void ClearFallback();
-  // Deep copies of other's fields into this fresh, empty set.
-  void InternalMergeFrom(const UnknownFieldSet& other);
-  // Appends a record, making the array if needed.
-  UnknownField* Append(const UnknownField& field);
-
-  std::vector<UnknownField>* fields_;  // null exactly when empty
-};
+class UnknownFieldSet;
 
 // One unknown field: its number, kind and value. Copied bitwise inside
 // the set, which handles ownership of the value explicitly.
@@ -206,6 +137,85 @@ class UnknownField {
     UnknownFieldSet* group_;
   };
 };
+
+class UnknownFieldSet {
+ public:
+  UnknownFieldSet() : fields_(nullptr) {}
+  ~UnknownFieldSet() { Clear(); }
+  UnknownFieldSet(const UnknownFieldSet&) = delete;
+  UnknownFieldSet& operator=(const UnknownFieldSet&) = delete;
+
+  // The shared empty set, made once and never destroyed.
+  static const UnknownFieldSet& default_instance();
+
+  void Clear() {
+    if (fields_ != nullptr) ClearFallback();
+  }
+  void ClearAndFreeMemory() { Clear(); }
+  bool empty() const { return fields_ == nullptr; }
+  int field_count() const { return fields_ == nullptr ? 0 : static_cast<int>(fields_->size()); }
+  // index in [0, field_count()).
+  const UnknownField& field(int index) const;
+  UnknownField* mutable_field(int index);
+  void Swap(UnknownFieldSet* other) { std::swap(fields_, other->fields_); }
+
+  void AddVarint(int number, uint64 value);
+  void AddFixed32(int number, uint32 value);
+  void AddFixed64(int number, uint64 value);
+  // A new empty string (or Cord) value for the caller to fill.
+  std::string* AddLengthDelimited(int number);
+  void AddLengthDelimited(int number, const std::string& value);
+  Cord* AddLengthDelimitedCord(int number);
+  UnknownFieldSet* AddGroup(int number);
+  // Appends a deep copy of field (which may belong to this set).
+  void AddField(const UnknownField& field);
+
+  void DeleteSubrange(int start, int num);
+  void DeleteByNumber(int number);
+
+  // Appends deep copies of other's fields; a set merged into itself
+  // doubles.
+  void MergeFrom(const UnknownFieldSet& other);
+  // Moves other's fields to the end of this set, leaving other empty.
+  void MergeFromAndDestroy(UnknownFieldSet* other);
+
+  int SpaceUsedExcludingSelf() const;
+  int SpaceUsed() const { return static_cast<int>(sizeof(*this)) + SpaceUsedExcludingSelf(); }
+
+  // Decode wire-format fields into the set. The Merge form leaves the set
+  // unchanged on failure; the Parse forms clear it first.
+  bool MergeFromCodedStream(io::CodedInputStream* input);
+  bool ParseFromCodedStream(io::CodedInputStream* input);
+  bool ParseFromZeroCopyStream(io::ZeroCopyInputStream* input);
+  bool ParseFromArray(const void* data, int size);
+  bool ParseFromString(const std::string& data) {
+    return ParseFromArray(data.data(), static_cast<int>(data.size()));
+  }
+
+ private:
+  friend class UnknownField;
+
+  void ClearFallback();
+  // Deep copies of other's fields into this fresh, empty set.
+  void InternalMergeFrom(const UnknownFieldSet& other);
+  // Appends a record, making the array if needed.
+  UnknownField* Append(const UnknownField& field);
+
+  std::vector<UnknownField>* fields_;  // null exactly when empty
+};
+
+inline const UnknownField& UnknownFieldSet::field(int index) const {
+  CHECK(fields_ != __null);
+  CHECK_GE(index, 0);
+  CHECK_LT(index, field_count());
+  return (*fields_)[static_cast<size_t>(index)];
+}
+
+inline UnknownField* UnknownFieldSet::mutable_field(int index) {
+  CHECK_GE(index, 0);
+  CHECK_LT(index, field_count());
+  return &(*fields_)[static_cast<size_t>(index)];
+}
 
 }  // namespace proto2
 
