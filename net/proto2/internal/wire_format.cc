@@ -4,6 +4,7 @@
 
 #include "base/integral_types.h"
 #include "net/proto2/internal/wire_format_lite.h"
+#include "net/proto2/internal/wire_format_lite_inl.h"
 #include "net/proto2/io/public/coded_stream.h"
 #include "net/proto2/public/repeated_field.h"
 #include "net/proto2/public/unknown_field_set.h"
@@ -73,22 +74,10 @@ bool WireFormat::ReadPackedEnumPreserveUnknowns(io::CodedInputStream* input,
                                                 uint32 field_number, bool (*is_valid)(int),
                                                 UnknownFieldSet* unknown_fields,
                                                 RepeatedField<int>* values) {
-  uint32 length;
-  if (!input->ReadVarint32(&length)) return false;
-  const io::CodedInputStream::Limit limit = input->PushLimit(static_cast<int>(length));
-  while (input->BytesUntilLimit() > 0) {
-    uint32 temp;
-    if (!input->ReadVarint32(&temp)) return false;
-    const int value = static_cast<int>(temp);
-    if (is_valid == nullptr || is_valid(value)) {
-      values->Add(value);
-    } else {
-      unknown_fields->AddVarint(static_cast<int>(field_number),
-                                static_cast<uint64>(static_cast<int64>(value)));
-    }
-  }
-  input->PopLimit(limit);
-  return true;
+  return ReadPackedEnum(input, is_valid, values, [&](int value) {
+    unknown_fields->AddVarint(static_cast<int>(field_number),
+                              static_cast<uint64>(static_cast<int64>(value)));
+  });
 }
 
 void WireFormat::SerializeUnknownFields(const UnknownFieldSet& unknown_fields,

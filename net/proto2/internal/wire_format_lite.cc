@@ -74,35 +74,41 @@ int WireFormatLite::StringSize(const Cord& value) {
 
 // ---- Strings
 
+namespace {
+
+// The tag and the length of a string field. Lengths are signed 32-bit on
+// the wire's readers: a longer value is a caller error.
+template <typename Value>
+void WriteLengthPrefix(int field_number, const Value& value, io::CodedOutputStream* output) {
+  WireFormatLite::WriteTag(field_number, WireFormatLite::WIRETYPE_LENGTH_PREFIXED, output);
+  constexpr size_t kint32max = static_cast<size_t>(::kint32max);
+  CHECK_LE(static_cast<size_t>(value.size()), kint32max);
+  output->WriteVarint32(static_cast<uint32>(value.size()));
+}
+
+}  // namespace
+
 void WireFormatLite::WriteString(int field_number, const std::string& value,
                                  io::CodedOutputStream* output) {
-  WriteTag(field_number, WIRETYPE_LENGTH_PREFIXED, output);
-  CHECK_LE(value.size(), static_cast<size_t>(kint32max));
-  output->WriteVarint32(static_cast<uint32>(value.size()));
+  WriteLengthPrefix(field_number, value, output);
   output->WriteString(value);
 }
 
 void WireFormatLite::WriteString(int field_number, const Cord& value,
                                  io::CodedOutputStream* output) {
-  WriteTag(field_number, WIRETYPE_LENGTH_PREFIXED, output);
-  CHECK_LE(value.size(), static_cast<size_t>(kint32max));
-  output->WriteVarint32(static_cast<uint32>(value.size()));
+  WriteLengthPrefix(field_number, value, output);
   output->WriteCord(value);
 }
 
 void WireFormatLite::WriteString(int field_number, StringPiece value,
                                  io::CodedOutputStream* output) {
-  WriteTag(field_number, WIRETYPE_LENGTH_PREFIXED, output);
-  CHECK_LE(value.size(), static_cast<size_t>(kint32max));
-  output->WriteVarint32(static_cast<uint32>(value.size()));
+  WriteLengthPrefix(field_number, value, output);
   output->WriteRaw(value.data(), static_cast<int>(value.size()));
 }
 
 void WireFormatLite::WriteStringMaybeAliased(int field_number, const std::string& value,
                                              io::CodedOutputStream* output) {
-  WriteTag(field_number, WIRETYPE_LENGTH_PREFIXED, output);
-  CHECK_LE(value.size(), static_cast<size_t>(kint32max));
-  output->WriteVarint32(static_cast<uint32>(value.size()));
+  WriteLengthPrefix(field_number, value, output);
   output->WriteRawMaybeAliased(value.data(), static_cast<int>(value.size()));
 }
 
@@ -294,37 +300,17 @@ bool WireFormatLite::SkipMessage(io::CodedInputStream* input, io::CodedOutputStr
 
 bool WireFormatLite::ReadPackedEnumNoInline(io::CodedInputStream* input, bool (*is_valid)(int),
                                             RepeatedField<int>* values) {
-  uint32 length;
-  if (!input->ReadVarint32(&length)) return false;
-  const io::CodedInputStream::Limit limit = input->PushLimit(static_cast<int>(length));
-  while (input->BytesUntilLimit() > 0) {
-    int value;
-    if (!ReadPrimitive<int, TYPE_ENUM>(input, &value)) return false;
-    if (is_valid == nullptr || is_valid(value)) values->Add(value);
-  }
-  input->PopLimit(limit);
-  return true;
+  return ReadPackedEnum(input, is_valid, values, [](int) {});
 }
 
 bool WireFormatLite::ReadPackedEnumPreserveUnknowns(io::CodedInputStream* input,
                                                     int field_number, bool (*is_valid)(int),
                                                     io::CodedOutputStream* unknown_fields_stream,
                                                     RepeatedField<int>* values) {
-  uint32 length;
-  if (!input->ReadVarint32(&length)) return false;
-  const io::CodedInputStream::Limit limit = input->PushLimit(static_cast<int>(length));
-  while (input->BytesUntilLimit() > 0) {
-    int value;
-    if (!ReadPrimitive<int, TYPE_ENUM>(input, &value)) return false;
-    if (is_valid == nullptr || is_valid(value)) {
-      values->Add(value);
-    } else {
-      unknown_fields_stream->WriteVarint32(MakeTag(field_number, WIRETYPE_VARINT));
-      unknown_fields_stream->WriteVarint32(static_cast<uint32>(value));
-    }
-  }
-  input->PopLimit(limit);
-  return true;
+  return ReadPackedEnum(input, is_valid, values, [&](int value) {
+    unknown_fields_stream->WriteVarint32(MakeTag(field_number, WIRETYPE_VARINT));
+    unknown_fields_stream->WriteVarint32(static_cast<uint32>(value));
+  });
 }
 
 // ---- UTF-8

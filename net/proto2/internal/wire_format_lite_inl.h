@@ -170,6 +170,30 @@ inline int WireFormatLite::GroupSizeNoVirtual(const MessageType& value) {
   return value.MessageType::ByteSize();
 }
 
+// Reads one packed run of enum values (the tag has been read): the values
+// is_valid accepts (all, when it is null) are appended to values, the
+// others handed to rejected. On failure the limit stays pushed.
+template <typename Rejected>
+bool ReadPackedEnum(io::CodedInputStream* input, bool (*is_valid)(int),
+                    RepeatedField<int>* values, Rejected rejected) {
+  uint32 length;
+  if (!input->ReadVarint32(&length)) return false;
+  const io::CodedInputStream::Limit limit = input->PushLimit(static_cast<int>(length));
+  while (input->BytesUntilLimit() > 0) {
+    int value;
+    if (!WireFormatLite::ReadPrimitive<int, WireFormatLite::TYPE_ENUM>(input, &value)) {
+      return false;
+    }
+    if (is_valid == nullptr || is_valid(value)) {
+      values->Add(value);
+    } else {
+      rejected(value);
+    }
+  }
+  input->PopLimit(limit);
+  return true;
+}
+
 }  // namespace internal
 }  // namespace proto2
 
