@@ -108,7 +108,7 @@ void UnknownFieldSet::AddField(const UnknownField& field) {
     fields_->reserve(fields_->size() + 1);
     source = &(*fields_)[index];
   }
-  Append(*source)->DeepCopy(*source);
+  Append(source->ShallowCopy())->DeepCopy(*source);
 }
 
 void UnknownFieldSet::DeleteSubrange(int start, int num) {
@@ -156,7 +156,7 @@ void UnknownFieldSet::InternalMergeFrom(const UnknownFieldSet& other) {
   fields_ = new std::vector<UnknownField>;
   fields_->reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
-    fields_->push_back(other.field(i));
+    fields_->push_back(other.field(i).ShallowCopy());
     fields_->back().DeepCopy(other.field(i));
   }
 }
@@ -262,6 +262,16 @@ void UnknownField::Reset() {
     default:
       break;
   }
+}
+
+UnknownField UnknownField::ShallowCopy() const {
+  UnknownField copy;
+  copy.number_ = number_;
+  copy.datatype_ = base::subtle::NoBarrier_Load(word());
+  // A length-delimited value may be changing hands under its lock: DeepCopy
+  // reads it under the lock instead.
+  copy.varint_ = copy.type() == TYPE_LENGTH_DELIMITED ? 0 : varint_;
+  return copy;
 }
 
 void UnknownField::DeepCopy(const UnknownField& other) {

@@ -115,7 +115,10 @@ class UnknownField {
   void Delete();
   // Forgets the value, now owned by another record.
   void Reset();
-  // On a bitwise copy of other: makes the value a copy of other's.
+  // The number, the kind and a value that is not length-delimited; safe
+  // while other threads lock or convert this record.
+  UnknownField ShallowCopy() const;
+  // On a ShallowCopy of other: makes the value a copy of other's.
   void DeepCopy(const UnknownField& other);
   void EnsureConvertedToStringSlow() const;
   bool LockLengthDelimitedAsCordSlow() const;
