@@ -401,7 +401,8 @@ class CodedOutputStream {
   // ---- Encoded sizes
 
   static int VarintSize32(uint32 value) {
-    return value < (1u << 7) ? 1 : VarintSize32Fallback(value);
+    // Inline for size passes over many fields: no call for multi-byte values.
+    return value < (1u << 7) ? 1 : VarintSize64(value);
   }
   static int VarintSize32Fallback(uint32 value);
   static int VarintSize64(uint64 value) {
