@@ -297,8 +297,14 @@ namespace internal {
 // the elements, [current_size_, allocated_size) cleared objects kept for
 // reuse. The TypeHandler of the member templates makes, clears, merges and
 // deletes objects of its Type.
+//
+// The layout (arena_, current_size_, total_size_, rep_; 24 bytes, no
+// virtual member) is shared with reflection and the typed containers.
+// A typed field's TypeHandler names its element Type and makes
+// (NewFromPrototype), clears, merges and deletes objects of it; the kind
+// of element is fixed at compile time through the handler.
 class RepeatedPtrFieldBase {
- protected:
+ public:
   RepeatedPtrFieldBase() : arena_(nullptr), current_size_(0), total_size_(0), rep_(nullptr) {}
   explicit RepeatedPtrFieldBase(Arena* arena)
       : arena_(arena), current_size_(0), total_size_(0), rep_(nullptr) {}
@@ -336,7 +342,6 @@ class RepeatedPtrFieldBase {
     std::swap(total_size_, other->total_size_);
   }
 
- protected:
   template <typename TypeHandler>
   static typename TypeHandler::Type* cast(void* element) {
     return reinterpret_cast<typename TypeHandler::Type*>(element);
@@ -344,6 +349,16 @@ class RepeatedPtrFieldBase {
   template <typename TypeHandler>
   static const typename TypeHandler::Type* cast(const void* element) {
     return reinterpret_cast<const typename TypeHandler::Type*>(element);
+  }
+
+  // The element array, typed; null while there is none.
+  template <typename TypeHandler>
+  const typename TypeHandler::Type* const* data() const {
+    return reinterpret_cast<const typename TypeHandler::Type* const*>(raw_data());
+  }
+  template <typename TypeHandler>
+  typename TypeHandler::Type** mutable_data() {
+    return reinterpret_cast<typename TypeHandler::Type**>(raw_mutable_data());
   }
 
   template <typename TypeHandler>
@@ -425,7 +440,12 @@ class RepeatedPtrFieldBase {
     int allocated_size;
     void* elements[1];
   };
+
+ public:
+  // The bytes of a block in front of its element pointers.
   static constexpr size_t kRepHeaderSize = offsetof(Rep, elements);
+
+ private:
 
   Arena* arena_;
   int current_size_;
@@ -447,6 +467,9 @@ class GenericTypeHandler {
     if (arena == nullptr) delete value;
   }
 };
+
+static_assert(sizeof(RepeatedPtrFieldBase) == 24, "arena, two counts and the block");
+static_assert(RepeatedPtrFieldBase::kRepHeaderSize == 8, "allocated_size, padded");
 
 }  // namespace internal
 

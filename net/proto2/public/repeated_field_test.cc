@@ -141,6 +141,40 @@ TEST_CASE("RepeatedPtrField grows its pointer array and keeps elements in place"
   EXPECT_EQ(cleared.AllocatedSize(), 5);
 }
 
+TEST_CASE("The pointer core allocates nothing until it grows and swaps three words") {
+  typedef RepeatedPtrField<Nested>::TypeHandler Handler;
+  Arena arena;
+  const uint64 before = arena.SpaceUsed();
+  internal::RepeatedPtrFieldBase on_arena(&arena);
+  EXPECT_EQ(arena.SpaceUsed(), before);
+  EXPECT_EQ(on_arena.GetArenaNoVirtual(), &arena);
+  EXPECT(on_arena.empty());
+  EXPECT_EQ(on_arena.raw_data(), nullptr);
+  EXPECT_EQ(on_arena.raw_mutable_data(), nullptr);
+  EXPECT_EQ(on_arena.data<Handler>(), nullptr);
+  EXPECT_EQ(on_arena.mutable_data<Handler>(), nullptr);
+  EXPECT_DEATH(on_arena.Get<Handler>(0), "Check failed: index < current_size_ (0 vs. 0) ");
+  EXPECT_DEATH(on_arena.Get<Handler>(-1), "Check failed: index >= 0 (-1 vs. 0) ");
+
+  Nested prototype;
+  internal::RepeatedPtrFieldBase a, b;
+  Nested* first = a.Add<Handler>(&prototype);
+  void* const* array = a.raw_data();
+  for (int i = 0; i < 4; ++i) a.Add<Handler>(&prototype);
+  EXPECT_NE(a.raw_data(), array);
+  EXPECT_EQ(&a.Get<Handler>(0), first);
+  a.RemoveLast<Handler>();
+  a.InternalSwap(&b);
+  EXPECT_EQ(a.raw_data(), nullptr);
+  EXPECT_EQ(a.size(), 0);
+  EXPECT_EQ(a.Capacity(), 0);
+  EXPECT_EQ(b.size(), 4);
+  EXPECT_EQ(b.AllocatedSize(), 5);
+  EXPECT_EQ(b.data<Handler>()[0], first);
+  b.Destroy<Handler>();
+  EXPECT_EQ(b.raw_data(), nullptr);
+}
+
 TEST_CASE("CloseGap removes a range and moves the cleared objects down") {
   Nested prototype;
   RepeatedPtrField<Nested> field;
