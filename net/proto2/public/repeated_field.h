@@ -28,12 +28,14 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <string>
 #include <type_traits>
 #include <utility>
 
 #include "base/logging.h"
 #include "base/macros.h"
 #include "net/proto2/public/arena.h"
+#include "net/proto2/public/generated_message_util.h"
 #include "strings/cord.h"
 
 namespace proto2 {
@@ -423,16 +425,29 @@ class RepeatedPtrFieldBase {
     return result;
   }
 
-  // Deletes every held object (heap field) and frees a heap array.
+  // Hands every held object to the handler's Delete (which frees only
+  // heap objects) and frees a heap array.
   template <typename TypeHandler>
   void Destroy() {
-    if (rep_ != nullptr && arena_ == nullptr) {
+    if (rep_ != nullptr) {
       for (int i = 0; i < rep_->allocated_size; ++i) {
-        TypeHandler::Delete(cast<TypeHandler>(rep_->elements[i]), nullptr);
+        TypeHandler::Delete(cast<TypeHandler>(rep_->elements[i]), arena_);
       }
-      ::operator delete[](static_cast<void*>(rep_));
+      if (arena_ == nullptr) ::operator delete[](static_cast<void*>(rep_));
     }
     rep_ = nullptr;
+  }
+
+  // Every slot of the capacity, the block header and every held object,
+  // live or cleared; 0 for a field that never grew.
+  template <typename TypeHandler>
+  int SpaceUsedExcludingSelf() const {
+    size_t figure = static_cast<size_t>(total_size_) * sizeof(void*);
+    if (rep_ == nullptr) return static_cast<int>(figure);
+    for (int i = 0; i < rep_->allocated_size; ++i) {
+      figure += static_cast<size_t>(TypeHandler::SpaceUsed(*cast<TypeHandler>(rep_->elements[i])));
+    }
+    return static_cast<int>(figure + kRepHeaderSize);
   }
 
  private:
@@ -466,6 +481,33 @@ class GenericTypeHandler {
   static void Delete(GenericType* value, Arena* arena) {
     if (arena == nullptr) delete value;
   }
+  static int SpaceUsed(const GenericType& value) { return value.SpaceUsed(); }
+};
+
+// Element operations of a repeated string field. On an arena a string's
+// destructor is registered, so that a long string's heap buffer is freed
+// when the arena is reset.
+class StringTypeHandlerBase {
+ public:
+  typedef std::string Type;
+  static std::string* New(Arena* arena) { return Arena::CreateArenaObject<std::string>(arena); }
+  static std::string* NewFromPrototype(const std::string* /*prototype*/, Arena* arena) {
+    return New(arena);
+  }
+  static void Delete(std::string* value, Arena* arena) {
+    if (arena == nullptr) delete value;
+  }
+  // Keeps the capacity for reuse.
+  static void Clear(std::string* value) { value->clear(); }
+  static void Merge(const std::string& from, std::string* to) { *to = from; }
+};
+
+class StringTypeHandler : public StringTypeHandlerBase {
+ public:
+  // The object and, when its characters are on the heap, their capacity.
+  static int SpaceUsed(const std::string& value) {
+    return static_cast<int>(sizeof(value)) + StringSpaceUsedExcludingSelf(value);
+  }
 };
 
 static_assert(sizeof(RepeatedPtrFieldBase) == 24, "arena, two counts and the block");
@@ -477,7 +519,10 @@ static_assert(RepeatedPtrFieldBase::kRepHeaderSize == 8, "allocated_size, padded
 template <typename Element>
 class RepeatedPtrField : private internal::RepeatedPtrFieldBase {
  public:
-  typedef internal::GenericTypeHandler<Element> TypeHandler;
+  class TypeHandler
+      : public std::conditional_t<std::is_same<Element, std::string>::value,
+                                  internal::StringTypeHandler,
+                                  internal::GenericTypeHandler<Element>> {};
 
   RepeatedPtrField() {}
   explicit RepeatedPtrField(Arena* arena) : RepeatedPtrFieldBase(arena) {}
@@ -504,6 +549,9 @@ class RepeatedPtrField : private internal::RepeatedPtrFieldBase {
   Element* ReleaseLast() { return RepeatedPtrFieldBase::ReleaseLast<TypeHandler>(); }
   void Clear() { RepeatedPtrFieldBase::Clear<TypeHandler>(); }
   Element* const* data() const { return reinterpret_cast<Element* const*>(raw_data()); }
+  int SpaceUsedExcludingSelf() const {
+    return RepeatedPtrFieldBase::SpaceUsedExcludingSelf<TypeHandler>();
+  }
 };
 
 }  // namespace proto2

@@ -175,6 +175,26 @@ TEST_CASE("The pointer core allocates nothing until it grows and swaps three wor
   EXPECT_EQ(b.raw_data(), nullptr);
 }
 
+TEST_CASE("Repeated strings reuse cleared strings and measure their heap bytes") {
+  RepeatedPtrField<std::string> field;
+  EXPECT_EQ(field.SpaceUsedExcludingSelf(), 0);
+  field.Add(nullptr)->assign(100, 'x');
+  field.Add(nullptr)->assign("short");
+  const std::string* first = &field.Get(0);
+  const int expected = 4 * 8 + 8 + 2 * static_cast<int>(sizeof(std::string)) +
+                       static_cast<int>(field.Get(0).capacity());
+  EXPECT_EQ(field.SpaceUsedExcludingSelf(), expected);
+  field.Clear();
+  EXPECT_EQ(field.SpaceUsedExcludingSelf(), expected);  // cleared strings keep their capacity
+  EXPECT_EQ(field.Add(nullptr), first);
+  EXPECT(first->empty());
+
+  Arena arena;
+  RepeatedPtrField<std::string> on_arena(&arena);
+  on_arena.Add(nullptr)->assign(1000, 'a');  // its buffer is freed at the arena's reset
+  EXPECT_EQ(on_arena.Get(0).size(), 1000u);
+}
+
 TEST_CASE("CloseGap removes a range and moves the cleared objects down") {
   Nested prototype;
   RepeatedPtrField<Nested> field;
