@@ -390,6 +390,15 @@ class RepeatedPtrFieldBase {
     return result;
   }
 
+  // Hands the live element at index to the handler's Delete; the caller
+  // then closes the gap.
+  template <typename TypeHandler>
+  void Delete(int index) {
+    CHECK_GE(index, 0);
+    CHECK_LT(index, current_size_);
+    TypeHandler::Delete(cast<TypeHandler>(rep_->elements[index]), arena_);
+  }
+
   template <typename TypeHandler>
   void RemoveLast() {
     CHECK_GT(current_size_, 0);
@@ -469,12 +478,24 @@ class RepeatedPtrFieldBase {
 };
 
 // Element operations of a repeated pointer field over message types.
+// A concrete type is made directly: in arena memory through its arena
+// constructor when it declares ArenaConstructible_ (no cleanup when it
+// declares DestructorSkippable_), else through its default constructor
+// with its destructor registered. An abstract type is made by its
+// prototype's New.
 template <typename GenericType>
 class GenericTypeHandler {
  public:
   typedef GenericType Type;
+  static GenericType* New(Arena* arena) {
+    return Arena::CreateMaybeMessage<GenericType>(arena, nullptr);
+  }
   static GenericType* NewFromPrototype(const GenericType* prototype, Arena* arena) {
-    return static_cast<GenericType*>(prototype->New(arena));
+    if constexpr (std::is_abstract<GenericType>::value) {
+      return static_cast<GenericType*>(prototype->New(arena));
+    } else {
+      return New(arena);
+    }
   }
   static void Clear(GenericType* value) { value->Clear(); }
   static void Merge(const GenericType& from, GenericType* to) { to->CheckTypeAndMergeFrom(from); }
@@ -541,7 +562,9 @@ class RepeatedPtrField : private internal::RepeatedPtrFieldBase {
 
   const Element& Get(int index) const { return RepeatedPtrFieldBase::Get<TypeHandler>(index); }
   Element* Mutable(int index) { return RepeatedPtrFieldBase::Mutable<TypeHandler>(index); }
-  // Reuses a cleared object or makes one from prototype.
+  // Reuses a cleared object or makes a new one.
+  Element* Add() { return RepeatedPtrFieldBase::Add<TypeHandler>(nullptr); }
+  // The same; an abstract element type is made by prototype's New.
   Element* Add(const Element* prototype) {
     return RepeatedPtrFieldBase::Add<TypeHandler>(prototype);
   }

@@ -195,6 +195,64 @@ TEST_CASE("Repeated strings reuse cleared strings and measure their heap bytes")
   EXPECT_EQ(on_arena.Get(0).size(), 1000u);
 }
 
+// An element type with arena construction that needs no destructor run.
+struct ArenaKind {
+  typedef void ArenaConstructible_;
+  typedef void DestructorSkippable_;
+  ArenaKind() = default;
+  explicit ArenaKind(Arena* a) : arena(a) {}
+  void Clear() { value = 0; }
+  Arena* arena = nullptr;
+  int value = 0;
+};
+
+// Counts destructor runs.
+int g_destroyed = 0;
+struct Counted {
+  ~Counted() { ++g_destroyed; }
+  void Clear() {}
+};
+
+TEST_CASE("Element kinds are fixed at compile time") {
+  Arena arena;
+  RepeatedPtrField<ArenaKind> arena_kind(&arena);
+  const uint64 before = arena.SpaceUsed();
+  ArenaKind* made = arena_kind.Add();
+  // The block of four slots and the object, and no cleanup node.
+  EXPECT_EQ(arena.SpaceUsed() - before, 8 + 4 * 8 + sizeof(ArenaKind));
+  EXPECT_EQ(made->arena, &arena);
+
+  g_destroyed = 0;
+  {
+    Arena counting;
+    RepeatedPtrField<Counted> field(&counting);
+    field.Add();
+    field.Add();
+    counting.Reset();
+    EXPECT_EQ(g_destroyed, 2);
+  }
+  g_destroyed = 0;
+  {
+    RepeatedPtrField<Counted> heap;
+    heap.Add();
+    heap.Add();
+    heap.RemoveLast();
+  }
+  EXPECT_EQ(g_destroyed, 2);  // the cleared one too
+
+  // Four slots, two live and two cleared: two adds reuse, the third grows.
+  RepeatedPtrField<Nested> field;
+  for (int i = 0; i < 4; ++i) field.Add();
+  field.RemoveLast();
+  field.RemoveLast();
+  Nested* third = field.data()[2];
+  EXPECT_EQ(field.Add(), third);
+  field.Add();
+  EXPECT_EQ(field.Capacity(), 4);
+  field.Add();
+  EXPECT_EQ(field.Capacity(), 8);
+}
+
 TEST_CASE("CloseGap removes a range and moves the cleared objects down") {
   Nested prototype;
   RepeatedPtrField<Nested> field;
