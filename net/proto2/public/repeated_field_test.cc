@@ -225,9 +225,12 @@ TEST_CASE("Element kinds are fixed at compile time") {
   g_destroyed = 0;
   {
     Arena counting;
-    RepeatedPtrField<Counted> field(&counting);
-    field.Add();
-    field.Add();
+    {
+      RepeatedPtrField<Counted> field(&counting);
+      field.Add();
+      field.Add();
+    }
+    EXPECT_EQ(g_destroyed, 0);
     counting.Reset();
     EXPECT_EQ(g_destroyed, 2);
   }
