@@ -44,29 +44,24 @@ UnknownField* UnknownFieldSet::Append(const UnknownField& field) {
   return &fields_->back();
 }
 
-void UnknownFieldSet::AddVarint(int number, uint64 value) {
+UnknownField* UnknownFieldSet::AddRecord(int number, UnknownField::Type type) {
   UnknownField field;
   field.number_ = static_cast<uint32>(number);
-  field.SetType(UnknownField::TYPE_VARINT);
-  field.varint_ = value;
-  Append(field);
+  field.SetType(type);
+  field.varint_ = 0;
+  return Append(field);
+}
+
+void UnknownFieldSet::AddVarint(int number, uint64 value) {
+  AddRecord(number, UnknownField::TYPE_VARINT)->varint_ = value;
 }
 
 void UnknownFieldSet::AddFixed32(int number, uint32 value) {
-  UnknownField field;
-  field.number_ = static_cast<uint32>(number);
-  field.SetType(UnknownField::TYPE_FIXED32);
-  field.fixed64_ = 0;
-  field.fixed32_ = value;
-  Append(field);
+  AddRecord(number, UnknownField::TYPE_FIXED32)->fixed32_ = value;
 }
 
 void UnknownFieldSet::AddFixed64(int number, uint64 value) {
-  UnknownField field;
-  field.number_ = static_cast<uint32>(number);
-  field.SetType(UnknownField::TYPE_FIXED64);
-  field.fixed64_ = value;
-  Append(field);
+  AddRecord(number, UnknownField::TYPE_FIXED64)->fixed64_ = value;
 }
 
 std::string* UnknownFieldSet::AddLengthDelimited(int number) {
@@ -90,11 +85,9 @@ Cord* UnknownFieldSet::AddLengthDelimitedCord(int number) {
 }
 
 UnknownFieldSet* UnknownFieldSet::AddGroup(int number) {
-  UnknownField field;
-  field.number_ = static_cast<uint32>(number);
-  field.SetType(UnknownField::TYPE_GROUP);
-  field.group_ = new UnknownFieldSet;
-  return Append(field)->group_;
+  UnknownFieldSet* group = new UnknownFieldSet;
+  AddRecord(number, UnknownField::TYPE_GROUP)->group_ = group;
+  return group;
 }
 
 void UnknownFieldSet::AddField(const UnknownField& field) {

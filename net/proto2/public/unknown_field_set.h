@@ -203,6 +203,8 @@ class UnknownFieldSet {
   void InternalMergeFrom(const UnknownFieldSet& other);
   // Appends a record, making the array if needed.
   UnknownField* Append(const UnknownField& field);
+  // Appends a record of a kind that is not length-delimited, value 0.
+  UnknownField* AddRecord(int number, UnknownField::Type type);
 
   std::vector<UnknownField>* fields_;  // null exactly when empty
 };
