@@ -201,6 +201,18 @@ TEST_CASE("Tag checks are fatal") {
   ArenaString::DeleteHeap(p.AsArenaString());
 }
 
+TEST_CASE("a length past the current limit is refused before the arena reserves it") {
+  Arena arena;
+  // A declared length of 2^28 - 1 followed by three bytes.
+  const std::string bytes = std::string("\xff\xff\xff\x7f") + "abc";
+  CodedInputStream input(reinterpret_cast<const uint8*>(bytes.data()),
+                         static_cast<int>(bytes.size()));
+  input.PushLimit(static_cast<int>(bytes.size()));
+  const uint64 before = arena.SpaceAllocated();
+  EXPECT_EQ(ReadArenaString(&input, &arena), nullptr);
+  EXPECT_LT(arena.SpaceAllocated() - before, uint64{1} << 20);
+}
+
 TEST_CASE("Reading into arena strings, across buffers and at a short end") {
   Arena arena;
   const std::string value(50, 'v');
