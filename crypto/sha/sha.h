@@ -9,8 +9,9 @@
 //   uint8_t digest[SHA256_DIGEST_LENGTH];
 //   SHA256_Final(digest, &ctx);
 //
-// Contexts belong to their caller. SHA512 with a null output writes one
-// static buffer shared by all threads.
+// Contexts belong to their caller. The one-shot functions (SHA1 ... SHA512)
+// given a null output write a static buffer of their own, shared by all
+// threads and overwritten by the next such call.
 #ifndef CRYPTO_SHA_SHA_H_
 #define CRYPTO_SHA_SHA_H_
 
@@ -55,24 +56,30 @@ int SHA1_Init(SHA_CTX* sha);
 int SHA1_Update(SHA_CTX* sha, const void* data, size_t len);
 int SHA1_Final(uint8_t* md, SHA_CTX* sha);
 void SHA1_Transform(SHA_CTX* sha, const uint8_t* block);
+uint8_t* SHA1(const uint8_t* data, size_t len, uint8_t* out);
 
 int SHA224_Init(SHA256_CTX* sha);
 int SHA224_Update(SHA256_CTX* sha, const void* data, size_t len);
 int SHA224_Final(uint8_t* md, SHA256_CTX* sha);
 int SHA256_Init(SHA256_CTX* sha);
 int SHA256_Update(SHA256_CTX* sha, const void* data, size_t len);
+// 1, writing md_len bytes rounded down to whole words; 0 for an md_len
+// above 32.
 int SHA256_Final(uint8_t* md, SHA256_CTX* sha);
 void SHA256_Transform(SHA256_CTX* sha, const uint8_t* block);
+uint8_t* SHA224(const uint8_t* data, size_t len, uint8_t* out);
+uint8_t* SHA256(const uint8_t* data, size_t len, uint8_t* out);
 
 int SHA384_Init(SHA512_CTX* sha);
 int SHA384_Update(SHA512_CTX* sha, const void* data, size_t len);
 int SHA384_Final(uint8_t* md, SHA512_CTX* sha);
 int SHA512_Init(SHA512_CTX* sha);
 int SHA512_Update(SHA512_CTX* sha, const void* data, size_t len);
-// 1; 0 for a null md or a digest length other than 48 and 64.
+// 1; 0 for a null md (the state is consumed all the same) or a digest
+// length other than 48 and 64.
 int SHA512_Final(uint8_t* md, SHA512_CTX* sha);
 void SHA512_Transform(SHA512_CTX* sha, const uint8_t* block);
-// One-shot SHA-512 into out, or into a static buffer when out is null.
+uint8_t* SHA384(const uint8_t* data, size_t len, uint8_t* out);
 uint8_t* SHA512(const uint8_t* data, size_t len, uint8_t* out);
 
 }  // extern "C"

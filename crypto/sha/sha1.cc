@@ -1,6 +1,7 @@
 #include <string.h>
 
 #include "crypto/digest/md32_common.h"
+#include "crypto/mem.h"
 #include "crypto/sha/sha.h"
 #include "crypto/sha/sha_kernels.h"
 
@@ -9,6 +10,8 @@ namespace {
 crypto_internal::Md32Fields Fields(SHA_CTX* sha) {
   return {sha->h, &sha->bit_count_low, &sha->bit_count_high, sha->data, &sha->data_len};
 }
+
+uint8_t g_sha1_static_out[SHA_DIGEST_LENGTH];
 
 }  // namespace
 
@@ -43,6 +46,16 @@ int SHA1_Final(uint8_t* md, SHA_CTX* sha) {
 
 void SHA1_Transform(SHA_CTX* sha, const uint8_t* block) {
   sha1_block_data_order(sha->h, block, 1);
+}
+
+uint8_t* SHA1(const uint8_t* data, size_t len, uint8_t* out) {
+  if (out == nullptr) out = g_sha1_static_out;
+  SHA_CTX ctx;
+  SHA1_Init(&ctx);
+  SHA1_Update(&ctx, data, len);
+  SHA1_Final(out, &ctx);
+  TESSEL_cleanse(&ctx, sizeof(ctx));
+  return out;
 }
 
 }  // extern "C"

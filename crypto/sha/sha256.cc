@@ -1,6 +1,7 @@
 #include <string.h>
 
 #include "crypto/digest/md32_common.h"
+#include "crypto/mem.h"
 #include "crypto/sha/sha.h"
 #include "crypto/sha/sha_kernels.h"
 
@@ -8,6 +9,18 @@ namespace {
 
 crypto_internal::Md32Fields Fields(SHA256_CTX* sha) {
   return {sha->h, &sha->bit_count_low, &sha->bit_count_high, sha->data, &sha->data_len};
+}
+
+uint8_t g_sha224_static_out[SHA224_DIGEST_LENGTH];
+uint8_t g_sha256_static_out[SHA256_DIGEST_LENGTH];
+
+uint8_t* OneShot(int (*init)(SHA256_CTX*), const uint8_t* data, size_t len, uint8_t* out) {
+  SHA256_CTX ctx;
+  init(&ctx);
+  SHA256_Update(&ctx, data, len);
+  SHA256_Final(out, &ctx);
+  TESSEL_cleanse(&ctx, sizeof(ctx));
+  return out;
 }
 
 }  // namespace
@@ -47,6 +60,7 @@ int SHA256_Final(uint8_t* md, SHA256_CTX* sha) {
                               {"crypto/sha/../digest/md32_common",
                                "int SHA256_Final(uint8_t *, SHA256_CTX *)"});
   // The length of a SHA-224 context is 28: seven words.
+  if (sha->md_len > SHA256_DIGEST_LENGTH) return 0;
   for (unsigned i = 0; i < sha->md_len / 4; i++) {
     const uint32_t v = __builtin_bswap32(sha->h[i]);
     memcpy(md + 4 * i, &v, 4);
@@ -58,6 +72,14 @@ int SHA224_Final(uint8_t* md, SHA256_CTX* sha) { return SHA256_Final(md, sha); }
 
 void SHA256_Transform(SHA256_CTX* sha, const uint8_t* block) {
   sha256_block_data_order(sha->h, block, 1);
+}
+
+uint8_t* SHA224(const uint8_t* data, size_t len, uint8_t* out) {
+  return OneShot(SHA224_Init, data, len, out != nullptr ? out : g_sha224_static_out);
+}
+
+uint8_t* SHA256(const uint8_t* data, size_t len, uint8_t* out) {
+  return OneShot(SHA256_Init, data, len, out != nullptr ? out : g_sha256_static_out);
 }
 
 }  // extern "C"

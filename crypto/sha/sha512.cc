@@ -6,7 +6,17 @@
 
 namespace {
 
+uint8_t g_sha384_static_out[SHA384_DIGEST_LENGTH];
 uint8_t g_sha512_static_out[SHA512_DIGEST_LENGTH];
+
+uint8_t* OneShot(int (*init)(SHA512_CTX*), const uint8_t* data, size_t len, uint8_t* out) {
+  SHA512_CTX ctx;
+  init(&ctx);
+  SHA512_Update(&ctx, data, len);
+  SHA512_Final(out, &ctx);
+  TESSEL_cleanse(&ctx, sizeof(ctx));
+  return out;
+}
 
 }  // namespace
 
@@ -70,8 +80,6 @@ int SHA384_Update(SHA512_CTX* sha, const void* data, size_t len) {
 }
 
 int SHA512_Final(uint8_t* md, SHA512_CTX* sha) {
-  if (md == nullptr) return 0;
-  if (sha->md_len != SHA384_DIGEST_LENGTH && sha->md_len != SHA512_DIGEST_LENGTH) return 0;
   uint8_t* p = sha->data;
   size_t n = sha->data_len;
   p[n] = 0x80;
@@ -88,6 +96,8 @@ int SHA512_Final(uint8_t* md, SHA512_CTX* sha) {
   memcpy(p + SHA512_CBLOCK - 8, &low, 8);
   sha512_block_data_order(sha->h, p, 1);
   sha->data_len = 0;
+  if (md == nullptr) return 0;
+  if (sha->md_len != SHA384_DIGEST_LENGTH && sha->md_len != SHA512_DIGEST_LENGTH) return 0;
   for (unsigned i = 0; i < sha->md_len / 8; i++) {
     const uint64_t v = __builtin_bswap64(sha->h[i]);
     memcpy(md + 8 * i, &v, 8);
@@ -101,14 +111,12 @@ void SHA512_Transform(SHA512_CTX* sha, const uint8_t* block) {
   sha512_block_data_order(sha->h, block, 1);
 }
 
+uint8_t* SHA384(const uint8_t* data, size_t len, uint8_t* out) {
+  return OneShot(SHA384_Init, data, len, out != nullptr ? out : g_sha384_static_out);
+}
+
 uint8_t* SHA512(const uint8_t* data, size_t len, uint8_t* out) {
-  if (out == nullptr) out = g_sha512_static_out;
-  SHA512_CTX ctx;
-  SHA512_Init(&ctx);
-  SHA512_Update(&ctx, data, len);
-  SHA512_Final(out, &ctx);
-  TESSEL_cleanse(&ctx, sizeof(ctx));
-  return out;
+  return OneShot(SHA512_Init, data, len, out != nullptr ? out : g_sha512_static_out);
 }
 
 }  // extern "C"

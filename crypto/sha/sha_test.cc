@@ -282,4 +282,145 @@ TEST_CASE("SHA Transform compresses one block into the state only") {
   EXPECT_EQ(memcmp(&s5, &r5, sizeof(s5)), 0);
 }
 
+TEST_CASE("SHA digests of a million 'a', fed whole and byte by byte") {
+  const std::string msg(1000000, 'a');
+  struct Case {
+    const char* name;
+    uint8_t* (*one_shot)(const uint8_t*, size_t, uint8_t*);
+    std::string (*by_byte)(const std::string&);
+    const char* digest;
+  };
+  const Case cases[] = {
+      {"SHA-1", SHA1,
+       [](const std::string& m) {
+         SHA_CTX c;
+         SHA1_Init(&c);
+         for (char ch : m) SHA1_Update(&c, &ch, 1);
+         uint8_t md[20];
+         SHA1_Final(md, &c);
+         return Hex(md, 20);
+       },
+       "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
+      {"SHA-224", SHA224,
+       [](const std::string& m) {
+         SHA256_CTX c;
+         SHA224_Init(&c);
+         for (char ch : m) SHA224_Update(&c, &ch, 1);
+         uint8_t md[28];
+         SHA224_Final(md, &c);
+         return Hex(md, 28);
+       },
+       "20794655980c91d8bbb4c1ea97618a4bf03f42581948b2ee4ee7ad67"},
+      {"SHA-256", SHA256,
+       [](const std::string& m) {
+         SHA256_CTX c;
+         SHA256_Init(&c);
+         for (char ch : m) SHA256_Update(&c, &ch, 1);
+         uint8_t md[32];
+         SHA256_Final(md, &c);
+         return Hex(md, 32);
+       },
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+      {"SHA-384", SHA384,
+       [](const std::string& m) {
+         SHA512_CTX c;
+         SHA384_Init(&c);
+         for (char ch : m) SHA384_Update(&c, &ch, 1);
+         uint8_t md[48];
+         SHA384_Final(md, &c);
+         return Hex(md, 48);
+       },
+       "9d0e1809716474cb086e834e310a4a1ced149e9c00f248527972cec5704c2a5b07b8b3dc38ecc4ebae97ddd87f3d"
+       "8985"},
+      {"SHA-512", SHA512,
+       [](const std::string& m) {
+         SHA512_CTX c;
+         SHA512_Init(&c);
+         for (char ch : m) SHA512_Update(&c, &ch, 1);
+         uint8_t md[64];
+         SHA512_Final(md, &c);
+         return Hex(md, 64);
+       },
+       "e718483d0ce769644e2e42c7bc15b4638e1f98b13b2044285632a803afa973ebde0ff244877ea60a4cb0432ce577"
+       "c31beb009c5c2c49aa2e4eadb217ad8cc09b"},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.name);
+    const size_t len = strlen(c.digest) / 2;
+    uint8_t out[64];
+    EXPECT_EQ(Hex(c.one_shot(Bytes(msg), msg.size(), out), len), c.digest);
+    EXPECT_EQ(c.by_byte(msg), c.digest);
+  }
+}
+
+TEST_CASE("SHA one-shots without an output share one static buffer per function") {
+  const std::string abc = "abc", two = kTwoBlock256;
+  uint8_t* (*const functions[])(const uint8_t*, size_t, uint8_t*) = {SHA1, SHA224, SHA256, SHA384,
+                                                                      SHA512};
+  const size_t lengths[] = {20, 28, 32, 48, 64};
+  for (size_t i = 0; i < 5; i++) {
+    CAPTURE(i);
+    uint8_t own[64];
+    const std::string want_two = Hex(functions[i](Bytes(two), two.size(), own), lengths[i]);
+    uint8_t* first = functions[i](Bytes(abc), abc.size(), nullptr);
+    uint8_t* second = functions[i](Bytes(two), two.size(), nullptr);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(Hex(first, lengths[i]), want_two);
+  }
+}
+
+TEST_CASE("SHA-224 and SHA-384 finish with their own lengths; foreign lengths fail") {
+  uint8_t out[65];
+  memset(out, 0xee, sizeof(out));
+  SHA256_CTX c256;
+  SHA224_Init(&c256);
+  EXPECT_EQ(SHA224_Final(out, &c256), 1);
+  EXPECT_EQ(Hex(out, 29), "d14a028c2a3a2bc9476102bb288234c415a2b01f828ea62ac5b3e42fee");
+  memset(out, 0xee, sizeof(out));
+  SHA512_CTX c512;
+  SHA384_Init(&c512);
+  EXPECT_EQ(SHA384_Final(out, &c512), 1);
+  EXPECT_EQ(Hex(out, 49),
+            "38b060a751ac96384cd9327eb1b1e36a21fdb71114be07434c0cc7bf63f6e1da274edebfe76f65fbd51ad2"
+            "f14898b95bee");
+  SHA256_Init(&c256);
+  c256.md_len = 33;
+  EXPECT_EQ(SHA256_Final(out, &c256), 0);
+  // Lengths up to 32 that are not whole words write whole words only.
+  memset(out, 0xee, sizeof(out));
+  SHA256_Init(&c256);
+  c256.md_len = 10;
+  EXPECT_EQ(SHA256_Final(out, &c256), 1);
+  EXPECT_EQ(out[8], 0xee);
+  EXPECT_NE(Hex(out, 8), "eeeeeeeeeeeeeeee");
+}
+
+TEST_CASE("SHA length counters carry from the low word into the high word") {
+  SHA_CTX c1;
+  SHA1_Init(&c1);
+  // 2^32 - 8 bits counted so far; one more byte crosses 2^32.
+  c1.bit_count_low = 0xfffffff8u;
+  const uint8_t byte = 'x';
+  SHA1_Update(&c1, &byte, 1);
+  EXPECT_EQ(c1.bit_count_low, 0u);
+  EXPECT_EQ(c1.bit_count_high, 1u);
+  // An update of 512 MiB (2^32 bits) after earlier data adds to the high
+  // word. Untouched anonymous pages read as zeros and cost no memory.
+  SHA1_Init(&c1);
+  SHA1_Update(&c1, &byte, 1);
+  const size_t big = size_t{1} << 29;
+  void* zeros = mmap(nullptr, big, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  REQUIRE(zeros != MAP_FAILED);
+  SHA1_Update(&c1, zeros, big);
+  munmap(zeros, big);
+  EXPECT_EQ(c1.bit_count_high, 1u);
+  EXPECT_EQ(c1.bit_count_low, 8u);
+  SHA512_CTX c5;
+  SHA512_Init(&c5);
+  c5.bit_count_low = ~uint64_t{0} - 7;
+  SHA512_Update(&c5, &byte, 1);
+  EXPECT_EQ(c5.bit_count_low, 0u);
+  EXPECT_EQ(c5.bit_count_high, 1u);
+}
+
 }  // namespace
