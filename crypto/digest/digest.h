@@ -9,6 +9,8 @@
 //       !EVP_DigestFinal_ex(&ctx, out, &out_len)) { ... error queued }
 //   EVP_MD_CTX_cleanup(&ctx);
 //
+// Methods are found by getter (EVP_sha256), by id or by name; the id or
+// name of a signature algorithm (RSA-SHA256) finds the digest it uses.
 // Method records are static and shared; a context belongs to its caller.
 #ifndef CRYPTO_DIGEST_DIGEST_H_
 #define CRYPTO_DIGEST_DIGEST_H_
@@ -29,6 +31,17 @@ extern "C" {
 #define NID_sha256 672
 #define NID_sha384 673
 #define NID_sha512 674
+#define NID_md5_sha1 114
+// Signature algorithms that name their digest.
+#define NID_md5WithRSAEncryption 8
+#define NID_sha1WithRSAEncryption 65
+#define NID_dsaWithSHA 66
+#define NID_dsaWithSHA1 113
+#define NID_ecdsa_with_SHA1 416
+#define NID_sha256WithRSAEncryption 668
+#define NID_sha384WithRSAEncryption 669
+#define NID_sha512WithRSAEncryption 670
+#define NID_sha224WithRSAEncryption 671
 
 // The digest library's reason: a context used before initialisation.
 #define DIGEST_R_INPUT_NOT_INITIALIZED 100
@@ -68,26 +81,54 @@ const EVP_MD* EVP_sha224(void);
 const EVP_MD* EVP_sha256(void);
 const EVP_MD* EVP_sha384(void);
 const EVP_MD* EVP_sha512(void);
+// MD5 and SHA-1 side by side: the 16-byte MD5 value, then the SHA-1 value.
+const EVP_MD* EVP_md5_sha1(void);
+
+// The method of the first built-in digest or signature algorithm with
+// that id, or null.
+const EVP_MD* EVP_get_digestbynid(int nid);
+// The same by short or long name, matched exactly (case included).
+const EVP_MD* EVP_get_digestbyname(const char* name);
+// Does nothing: the set of methods is fixed. 1.
+int EVP_add_digest(const EVP_MD* md);
 
 size_t EVP_MD_size(const EVP_MD* md);
 size_t EVP_MD_block_size(const EVP_MD* md);
 int EVP_MD_type(const EVP_MD* md);
+uint32_t EVP_MD_flags(const EVP_MD* md);
 // The context's digest; null for a null context.
 const EVP_MD* EVP_MD_CTX_md(const EVP_MD_CTX* ctx);
+// The running method's sizes and id; the context must have a method.
+size_t EVP_MD_CTX_size(const EVP_MD_CTX* ctx);
+size_t EVP_MD_CTX_block_size(const EVP_MD_CTX* ctx);
+int EVP_MD_CTX_type(const EVP_MD_CTX* ctx);
 
 // Zeroes a context.
 void EVP_MD_CTX_init(EVP_MD_CTX* ctx);
+// A new zeroed context on the heap, or null (no error queued).
+EVP_MD_CTX* EVP_MD_CTX_create(void);
+// Cleans up and frees a context from EVP_MD_CTX_create; null is ignored.
+void EVP_MD_CTX_destroy(EVP_MD_CTX* ctx);
 // Wipes and frees the hash state, releases the public-key context and
 // zeroes the context; 1.
 int EVP_MD_CTX_cleanup(EVP_MD_CTX* ctx);
 // Makes out an independent copy of in: 1, or 0 with an error queued.
+// A destination of the same method keeps its state buffer.
 int EVP_MD_CTX_copy_ex(EVP_MD_CTX* out, const EVP_MD_CTX* in);
+// As EVP_MD_CTX_copy_ex into a destination that holds nothing yet.
+int EVP_MD_CTX_copy(EVP_MD_CTX* out, const EVP_MD_CTX* in);
 
 // Starts a hash of type (the engine is unused): 1, or 0 with an error.
+// A context already running type reuses its state buffer.
 int EVP_DigestInit_ex(EVP_MD_CTX* ctx, const EVP_MD* type, ENGINE* engine);
+// As EVP_DigestInit_ex on a context that holds nothing yet.
+int EVP_DigestInit(EVP_MD_CTX* ctx, const EVP_MD* type);
 int EVP_DigestUpdate(EVP_MD_CTX* ctx, const void* data, size_t len);
-// Writes the digest and its length (when out_size is non-null).
+// Writes the digest and its length (when out_size is non-null). The state
+// is wiped but kept, so the context can be initialised again for free.
 int EVP_DigestFinal_ex(EVP_MD_CTX* ctx, uint8_t* out, unsigned* out_size);
+// EVP_DigestFinal_ex, then EVP_MD_CTX_cleanup.
+int EVP_DigestFinal(EVP_MD_CTX* ctx, uint8_t* out, unsigned* out_size);
 // One-shot hash with a context of its own.
 int EVP_Digest(const void* data, size_t len, uint8_t* out, unsigned* out_size,
                const EVP_MD* type, ENGINE* engine);
