@@ -34,6 +34,9 @@ typedef void CRYPTO_EX_free(void* parent, void* ptr, CRYPTO_EX_DATA* ad, int ind
 typedef int CRYPTO_EX_dup(CRYPTO_EX_DATA* to, const CRYPTO_EX_DATA* from, void** from_d,
                           int index, long argl, void* argp);
 
+// The ignored argument of the per-type index functions (RSA_get_ex_new_index).
+typedef int CRYPTO_EX_unused;
+
 typedef struct crypto_ex_data_func_st {
   long argl;
   void* argp;

@@ -181,7 +181,7 @@ BN_BLINDING* rsa_setup_blinding(RSA* rsa, BN_CTX* in_ctx) {
       mont = BN_MONT_CTX_set_locked(&rsa->mont_n, &rsa->lock, rsa->n, ctx);
       if (mont == nullptr) goto err;
     }
-    ret = BN_BLINDING_create_param(nullptr, e, &n, ctx, rsa->meth->bn_mod_exp, mont);
+    ret = BN_BLINDING_create_param(nullptr, e, &n, ctx, rsa->method->bn_mod_exp, mont);
     if (ret == nullptr) TESSEL_PUT_ERROR(RSA, ERR_R_BN_LIB);
   }
 err:
