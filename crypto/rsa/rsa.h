@@ -30,26 +30,52 @@
 extern "C" {
 
 // Reasons of library 4 ("RSA routines").
+#define RSA_R_BAD_E_VALUE 100
 #define RSA_R_BAD_FIXED_HEADER_DECRYPT 101
 #define RSA_R_BAD_PAD_BYTE_COUNT 102
+#define RSA_R_BAD_RSA_PARAMETERS 103
 #define RSA_R_BAD_SIGNATURE 104
 #define RSA_R_BLOCK_TYPE_IS_NOT_01 105
 #define RSA_R_BN_NOT_INITIALIZED 106
+#define RSA_R_CRT_PARAMS_ALREADY_GIVEN 107
+#define RSA_R_CRT_VALUES_INCORRECT 108
+#define RSA_R_DATA_LEN_NOT_EQUAL_TO_MOD_LEN 109
 #define RSA_R_DATA_TOO_LARGE 110
 #define RSA_R_DATA_TOO_LARGE_FOR_KEY_SIZE 111
+#define RSA_R_DATA_TOO_LARGE_FOR_MODULUS 112
 #define RSA_R_DATA_TOO_SMALL 113
 #define RSA_R_DATA_TOO_SMALL_FOR_KEY_SIZE 114
+#define RSA_R_DIGEST_TOO_BIG_FOR_RSA_KEY 115
+#define RSA_R_D_E_NOT_CONGRUENT_TO_1 116
 #define RSA_R_EMPTY_PUBLIC_KEY 117
 #define RSA_R_FIRST_OCTET_INVALID 118
+#define RSA_R_INCONSISTENT_SET_OF_CRT_VALUES 119
+#define RSA_R_INTERNAL_ERROR 120
+#define RSA_R_INVALID_MESSAGE_LENGTH 121
 #define RSA_R_KEY_SIZE_TOO_SMALL 122
 #define RSA_R_LAST_OCTET_INVALID 123
+#define RSA_R_MODULUS_TOO_LARGE 124
 #define RSA_R_NO_PUBLIC_EXPONENT 125
 #define RSA_R_NULL_BEFORE_BLOCK_MISSING 126
+#define RSA_R_N_NOT_EQUAL_P_Q 127
 #define RSA_R_OAEP_DECODING_ERROR 128
+#define RSA_R_ONLY_ONE_OF_P_Q_GIVEN 129
+#define RSA_R_OUTPUT_BUFFER_TOO_SMALL 130
+#define RSA_R_PADDING_CHECK_FAILED 131
 #define RSA_R_PKCS_DECODING_ERROR 132
 #define RSA_R_SLEN_CHECK_FAILED 133
 #define RSA_R_SLEN_RECOVERY_FAILED 134
+#define RSA_R_TOO_LONG 135
 #define RSA_R_TOO_MANY_ITERATIONS 136
+#define RSA_R_UNKNOWN_ALGORITHM_TYPE 137
+#define RSA_R_UNKNOWN_PADDING_TYPE 138
+#define RSA_R_VALUE_MISSING 139
+#define RSA_R_WRONG_SIGNATURE_LENGTH 140
+#define RSA_R_MUST_HAVE_AT_LEAST_TWO_PRIMES 141
+#define RSA_R_CANNOT_RECOVER_MULTI_PRIME_KEY 142
+#define RSA_R_BAD_ENCODING 143
+#define RSA_R_ENCODE_ERROR 144
+#define RSA_R_BAD_VERSION 145
 
 // Flags of a method and of a key.
 #define RSA_FLAG_OPAQUE 1           // (method) keys live outside the library
@@ -158,6 +184,48 @@ void RSA_free(RSA* rsa);
 // Adds a reference: 1.
 int RSA_up_ref(RSA* rsa);
 void RSA_additional_prime_free(RSA_additional_prime* ap);
+
+// Operations on RSA_size blocks with a padding mode: out receives at
+// most max_out bytes and *out_len is set. 1 or 0 (error queued). Each is
+// the method's own when it has one.
+int RSA_encrypt(RSA* rsa, size_t* out_len, uint8_t* out, size_t max_out, const uint8_t* in,
+                size_t in_len, int padding);
+int RSA_decrypt(RSA* rsa, size_t* out_len, uint8_t* out, size_t max_out, const uint8_t* in,
+                size_t in_len, int padding);
+int RSA_sign_raw(RSA* rsa, size_t* out_len, uint8_t* out, size_t max_out, const uint8_t* in,
+                 size_t in_len, int padding);
+int RSA_verify_raw(RSA* rsa, size_t* out_len, uint8_t* out, size_t max_out, const uint8_t* in,
+                   size_t in_len, int padding);
+// The same with an output of RSA_size bytes: the output length or -1.
+int RSA_public_encrypt(size_t flen, const uint8_t* from, uint8_t* to, RSA* rsa, int padding);
+int RSA_private_decrypt(size_t flen, const uint8_t* from, uint8_t* to, RSA* rsa, int padding);
+int RSA_private_encrypt(size_t flen, const uint8_t* from, uint8_t* to, RSA* rsa, int padding);
+int RSA_public_decrypt(size_t flen, const uint8_t* from, uint8_t* to, RSA* rsa, int padding);
+// out = in^d mod n on len-byte big-endian numbers.
+int RSA_private_transform(RSA* rsa, uint8_t* out, const uint8_t* in, size_t len);
+
+// The signed block of PKCS#1 v1.5 for a digest of hash_nid: the DigestInfo
+// prefix and the digest in a new buffer (*is_alloced 1, the caller frees
+// it), or for MD5+SHA-1 (nid 114) the 36 digest bytes themselves.
+int RSA_add_pkcs1_prefix(uint8_t** out_msg, size_t* out_msg_len, int* is_alloced, int hash_nid,
+                         const uint8_t* msg, size_t msg_len);
+// PKCS#1 v1.5 signatures over a digest: 1 or 0 (error queued).
+int RSA_sign(int hash_nid, const uint8_t* in, unsigned in_len, uint8_t* out, unsigned* out_len,
+             RSA* rsa);
+int RSA_verify(int hash_nid, const uint8_t* msg, size_t msg_len, const uint8_t* sig,
+               size_t sig_len, RSA* rsa);
+
+// A new key of bits bits with public exponent e: two primes, or
+// num_primes. e must be odd. 1 or 0; a failure may leave partial values.
+int RSA_generate_key_ex(RSA* rsa, int bits, BIGNUM* e, BN_GENCB* cb);
+int RSA_generate_multi_prime_key(RSA* rsa, int bits, int num_primes, BIGNUM* e, BN_GENCB* cb);
+// Whether the key's numbers agree (1), or an error and 0. Public and
+// opaque keys pass.
+int RSA_check_key(const RSA* rsa);
+// Fills p, q and the CRT values of a key that has n, e and d only.
+int RSA_recover_crt_params(RSA* rsa);
+// Does nothing: blinding follows RSA_FLAG_NO_BLINDING alone. 1.
+int RSA_blinding_on(RSA* rsa, BN_CTX* ctx);
 
 // The modulus size in bytes (or the method's answer).
 unsigned RSA_size(const RSA* rsa);
