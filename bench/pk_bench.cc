@@ -1,11 +1,14 @@
 // Public-key arithmetic beside the JDK: constant-time modular
 // exponentiation with 1024- and 2048-bit moduli and exponents (the 5-bit
 // window kernels and bn_power5) and with 512-bit ones (RSAZ_512_mod_exp),
-// each beside BigInteger.modPow on the same operands, which a small Java
-// program times in the same run after warming up its compiler. Both sides
-// include the Montgomery setup of the modulus, as modPow does per call.
-// The results are compared before anything is timed. In smoke mode
-// (tools/bench.sh --smoke) each side runs its cases once.
+// each beside BigInteger.modPow on the same operands; and RSA-2048
+// PKCS#1 v1.5 signing (CRT with blinding) and verification of a short
+// message with SHA-256, beside the JDK's SHA256withRSA with the same key.
+// A small Java program times the baselines in the same run after warming
+// up its compiler. The exponentiations include the Montgomery setup of the
+// modulus on both sides, as modPow does per call. The results are compared
+// before anything is timed. In smoke mode (tools/bench.sh --smoke) each
+// side runs its cases once.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -18,6 +21,8 @@
 #include "crypto/bn/bn.h"
 #include "crypto/bn/ctx.h"
 #include "crypto/bn/exponentiation.h"
+#include "crypto/rsa/rsa.h"
+#include "crypto/sha/sha.h"
 #include "testing/command.h"
 #include "testing/temp_dir.h"
 
@@ -53,6 +58,53 @@ std::string Hex(const BIGNUM* bn) {
   return first == std::string::npos ? "0" : s.substr(first);
 }
 
+using Baseline = std::map<std::string, std::pair<double, std::string>>;
+
+void PrintLine(const char* name, const bench::Result& ours, const char* baseline_name,
+               double theirs) {
+  printf("%-44s ours %10.0f ns/op (spread %4.1f%%) | %s %10.0f ns/op | ratio %.2f\n", name,
+         ours.median_ns, ours.spread * 100, baseline_name, theirs, ours.median_ns / theirs);
+  fflush(stdout);
+}
+
+// SHA-256 of the message, then the PKCS#1 v1.5 signature or its check.
+void RsaCases(RSA* rsa, const std::string& message, Baseline& baseline) {
+  const auto* msg = reinterpret_cast<const uint8_t*>(message.data());
+  uint8_t digest[SHA256_DIGEST_LENGTH];
+  std::string sig(RSA_size(rsa), 0);
+  auto* sig_bytes = reinterpret_cast<uint8_t*>(sig.data());
+  unsigned sig_len = 0;
+  RSA_sign(NID_sha256, SHA256(msg, message.size(), digest), sizeof(digest), sig_bytes, &sig_len,
+           rsa);
+  std::string sig_hex;
+  for (unsigned char ch : sig) {
+    char two[3];
+    snprintf(two, sizeof(two), "%02x", ch);
+    sig_hex += two;
+  }
+  bench::ExpectSame(baseline.count("rsa_sign") == 1 && baseline["rsa_sign"].second == sig_hex,
+                    "RSA-2048 signature");
+  bench::ExpectSame(baseline.count("rsa_verify") == 1 && baseline["rsa_verify"].second == "true",
+                    "RSA-2048 verification");
+  const bench::Result sign = bench::Measure([&](int64_t n) {
+    for (int64_t i = 0; i < n; i++) {
+      RSA_sign(NID_sha256, SHA256(msg, message.size(), digest), sizeof(digest), sig_bytes,
+               &sig_len, rsa);
+      bench::DoNotOptimize(sig_bytes);
+    }
+  });
+  PrintLine("RSA-2048 sign, SHA-256 (CRT, blinding)", sign, "SHA256withRSA",
+            baseline["rsa_sign"].first);
+  const bench::Result verify = bench::Measure([&](int64_t n) {
+    for (int64_t i = 0; i < n; i++) {
+      int ok = RSA_verify(NID_sha256, SHA256(msg, message.size(), digest), sizeof(digest),
+                          sig_bytes, sig_len, rsa);
+      bench::DoNotOptimize(ok);
+    }
+  });
+  PrintLine("RSA-2048 verify, SHA-256", verify, "SHA256withRSA", baseline["rsa_verify"].first);
+}
+
 }  // namespace
 
 int main() {
@@ -75,6 +127,26 @@ int main() {
     fprintf(f, "%s %s %s %s\n", c.key, Hex(c.m).c_str(),
             Hex(c.a).c_str(), Hex(c.p).c_str());
   }
+  RSA* rsa = RSA_new();
+  BIGNUM* e = BN_new();
+  if (rsa == nullptr || e == nullptr || !BN_set_word(e, 65537) ||
+      !RSA_generate_key_ex(rsa, 2048, e, nullptr)) {
+    fprintf(stderr, "no RSA key\n");
+    return 1;
+  }
+  const std::string message = "a short message to sign, 32 b..";
+  std::string message_hex;
+  for (unsigned char ch : message) {
+    char two[3];
+    snprintf(two, sizeof(two), "%02x", ch);
+    message_hex += two;
+  }
+  fprintf(f, "rsa");
+  for (const BIGNUM* bn : {rsa->n, rsa->e, rsa->d, rsa->p, rsa->q, rsa->dmp1, rsa->dmq1,
+                           rsa->iqmp}) {
+    fprintf(f, " %s", Hex(bn).c_str());
+  }
+  fprintf(f, " %s\n", message_hex.c_str());
   fclose(f);
 
   const std::string java_out =
@@ -86,7 +158,7 @@ int main() {
     fprintf(stderr, "the Java baseline did not run\n");
     return 1;
   }
-  std::map<std::string, std::pair<double, std::string>> baseline;
+  Baseline baseline;
   std::istringstream lines(java_out);
   std::string name, result;
   double ns;
@@ -105,12 +177,11 @@ int main() {
             bench::DoNotOptimize(r->words);
           }
         });
-    const double theirs = baseline[key].first;
-    printf("%-44s ours %10.0f ns/op (spread %4.1f%%) | BigInteger.modPow %10.0f ns/op | "
-           "ratio %.2f\n",
-           c.name, ours.median_ns, ours.spread * 100, theirs, ours.median_ns / theirs);
-    fflush(stdout);
+    PrintLine(c.name, ours, "BigInteger.modPow", baseline[key].first);
   }
+  RsaCases(rsa, message, baseline);
+  RSA_free(rsa);
+  BN_free(e);
   for (Case& c : cases) {
     BN_free(c.m);
     BN_free(c.a);
