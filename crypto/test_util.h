@@ -6,8 +6,10 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "crypto/cpu.h"
+#include "crypto/err/err.h"
 #include "strings/hex.h"
 
 namespace crypto_test {
@@ -20,6 +22,16 @@ inline std::string Hex(const void* data, size_t len) {
 
 inline const uint8_t* Bytes(const std::string& s) {
   return reinterpret_cast<const uint8_t*>(s.data());
+}
+
+// Drains the calling thread's error queue: "library:reason" per error,
+// oldest first.
+inline std::vector<std::string> ErrorCodes() {
+  std::vector<std::string> out;
+  for (uint32_t e; (e = ERR_get_error()) != 0;) {
+    out.push_back(std::to_string(ERR_GET_LIB(e)) + ":" + std::to_string(ERR_GET_REASON(e)));
+  }
+  return out;
 }
 
 // Sets capability words for the life of the object and puts the detected

@@ -8,6 +8,7 @@
 // the seeds append them after the payload.
 #include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <initializer_list>
@@ -17,6 +18,7 @@
 
 #include "base/logging.h"
 #include "base/time/zoneinfo_test/tzif_writer.h"
+#include "crypto/rsa/rsa_asn1.h"
 #include "testing/sample_data.h"
 #include "util/coding/huffman.h"
 #include "util/compression/flate/internal/deflate.h"
@@ -133,6 +135,32 @@ void HuffmanCodes() {
 
 }  // namespace
 
+// Public and private keys of two and three primes, and a public key whose
+// modulus has its top bit set (which only the lenient reader takes).
+void RsaKeys() {
+  BIGNUM* e = BN_new();
+  CHECK(BN_set_word(e, 65537));
+  for (int primes : {2, 3}) {
+    RSA* rsa = RSA_new();
+    CHECK(RSA_generate_multi_prime_key(rsa, 512, primes, e, nullptr));
+    uint8_t* der;
+    size_t len;
+    CHECK(RSA_public_key_to_bytes(&der, &len, rsa));
+    Write("rsa_key", "public" + std::to_string(primes),
+          std::string(reinterpret_cast<char*>(der), len));
+    free(der);
+    CHECK(RSA_private_key_to_bytes(&der, &len, rsa));
+    Write("rsa_key", "private" + std::to_string(primes),
+          std::string(reinterpret_cast<char*>(der), len));
+    free(der);
+    RSA_free(rsa);
+  }
+  BN_free(e);
+  const std::string modulus = "\xc1" + std::string(62, '\x5a') + "\x01";
+  Write("rsa_key", "top_bit_modulus",
+        std::string("\x30\x47\x02\x40", 4) + modulus + std::string("\x02\x03\x01\x00\x01", 5));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: %s CORPUS_DIRECTORY\n", argv[0]);
@@ -142,5 +170,6 @@ int main(int argc, char** argv) {
   Compressors();
   ZoneFiles();
   HuffmanCodes();
+  RsaKeys();
   return 0;
 }

@@ -11,11 +11,30 @@
 
 namespace {
 
+// memcpy that accepts a null pointer with a zero length (an empty message).
+void CopyBytes(uint8_t* to, const uint8_t* from, size_t len) {
+  if (len != 0) memcpy(to, from, len);
+}
+
 // The start of the PSS message M': eight zero bytes.
 const uint8_t kPssZeroes[8] = {0};
 
 // The minimum PKCS#1 v1.5 overhead: 00, type, eight padding bytes, 00.
 constexpr unsigned kPkcs1Overhead = 11;
+
+// Whether flen bytes fit a PKCS#1 v1.5 block of tlen bytes (error queued
+// when not).
+bool Pkcs1Fits(unsigned tlen, unsigned flen) {
+  if (tlen < kPkcs1Overhead) {
+    TESSEL_PUT_ERROR(RSA, RSA_R_KEY_SIZE_TOO_SMALL);
+    return false;
+  }
+  if (flen > tlen - kPkcs1Overhead) {
+    TESSEL_PUT_ERROR(RSA, RSA_R_DATA_TOO_LARGE_FOR_KEY_SIZE);
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -23,19 +42,12 @@ extern "C" {
 
 int RSA_padding_add_PKCS1_type_1(uint8_t* to, unsigned tlen, const uint8_t* from,
                                  unsigned flen) {
-  if (tlen < kPkcs1Overhead) {
-    TESSEL_PUT_ERROR(RSA, RSA_R_KEY_SIZE_TOO_SMALL);
-    return 0;
-  }
-  if (flen > tlen - kPkcs1Overhead) {
-    TESSEL_PUT_ERROR(RSA, RSA_R_DATA_TOO_LARGE_FOR_KEY_SIZE);
-    return 0;
-  }
+  if (!Pkcs1Fits(tlen, flen)) return 0;
   to[0] = 0;
   to[1] = 1;
   memset(to + 2, 0xff, tlen - 3 - flen);
   to[tlen - flen - 1] = 0;
-  memcpy(to + tlen - flen, from, flen);
+  CopyBytes(to + tlen - flen, from, flen);
   return 1;
 }
 
@@ -70,20 +82,13 @@ int RSA_padding_check_PKCS1_type_1(uint8_t* to, unsigned tlen, const uint8_t* fr
     TESSEL_PUT_ERROR(RSA, RSA_R_DATA_TOO_LARGE);
     return -1;
   }
-  memcpy(to, from + i, len);
+  CopyBytes(to, from + i, len);
   return static_cast<int>(len);
 }
 
 int RSA_padding_add_PKCS1_type_2(uint8_t* to, unsigned tlen, const uint8_t* from,
                                  unsigned flen) {
-  if (tlen < kPkcs1Overhead) {
-    TESSEL_PUT_ERROR(RSA, RSA_R_KEY_SIZE_TOO_SMALL);
-    return 0;
-  }
-  if (flen > tlen - kPkcs1Overhead) {
-    TESSEL_PUT_ERROR(RSA, RSA_R_DATA_TOO_LARGE_FOR_KEY_SIZE);
-    return 0;
-  }
+  if (!Pkcs1Fits(tlen, flen)) return 0;
   to[0] = 0;
   to[1] = 2;
   const unsigned padding_len = tlen - 3 - flen;
@@ -95,7 +100,7 @@ int RSA_padding_add_PKCS1_type_2(uint8_t* to, unsigned tlen, const uint8_t* from
     }
   }
   to[2 + padding_len] = 0;
-  memcpy(to + tlen - flen, from, flen);
+  CopyBytes(to + tlen - flen, from, flen);
   return 1;
 }
 
@@ -137,7 +142,7 @@ int RSA_padding_check_PKCS1_type_2(uint8_t* to, unsigned tlen, const uint8_t* fr
     TESSEL_PUT_ERROR(RSA, ERR_R_OVERFLOW);
     return -1;
   }
-  memcpy(to, from + msg_index, msg_len);
+  CopyBytes(to, from + msg_index, msg_len);
   return static_cast<int>(msg_len);
 }
 
@@ -150,7 +155,7 @@ int RSA_padding_add_none(uint8_t* to, unsigned tlen, const uint8_t* from, unsign
     TESSEL_PUT_ERROR(RSA, RSA_R_DATA_TOO_SMALL_FOR_KEY_SIZE);
     return 0;
   }
-  memcpy(to, from, flen);
+  CopyBytes(to, from, flen);
   return 1;
 }
 
@@ -206,7 +211,7 @@ int RSA_padding_add_PKCS1_OAEP_mgf1(uint8_t* to, size_t tlen, const uint8_t* fro
   if (!EVP_Digest(param, param_len, db, nullptr, md, nullptr)) return 0;
   memset(db + mdlen, 0, db_len - flen - mdlen - 1);
   db[db_len - flen - 1] = 1;
-  memcpy(db + db_len - flen, from, flen);
+  CopyBytes(db + db_len - flen, from, flen);
   if (!RAND_bytes(seed, mdlen)) return 0;
 
   auto* db_mask = static_cast<uint8_t*>(malloc(db_len));
@@ -282,7 +287,7 @@ int RSA_padding_check_PKCS1_OAEP_mgf1(uint8_t* to, size_t tlen, const uint8_t* f
       TESSEL_PUT_ERROR(RSA, RSA_R_DATA_TOO_LARGE);
       goto out;
     }
-    memcpy(to, db + msg_index, msg_len);
+    CopyBytes(to, db + msg_index, msg_len);
     ret = static_cast<int>(msg_len);
   }
 out:

@@ -243,7 +243,8 @@ RSA* RSA_private_key_from_bytes(const uint8_t* in, size_t in_len) {
 int RSA_marshal_private_key(CBB* cbb, const RSA* rsa) {
   const size_t num_primes = sk_RSA_additional_prime_num(rsa->additional_primes);
   const uint64_t version = num_primes > 0 ? kVersionMulti : kVersionTwoPrime;
-  CBB child;
+  // Child builders stay in use until the final flush: they live here.
+  CBB child, other_prime_infos, other_prime_info;
   if (!CBB_add_asn1(cbb, &child, CBS_ASN1_SEQUENCE) || !CBB_add_asn1_uint64(&child, version) ||
       !MarshalInteger(&child, rsa->n) || !MarshalInteger(&child, rsa->e) ||
       !MarshalInteger(&child, rsa->d) || !MarshalInteger(&child, rsa->p) ||
@@ -253,14 +254,12 @@ int RSA_marshal_private_key(CBB* cbb, const RSA* rsa) {
     return 0;
   }
   if (version == kVersionMulti) {
-    CBB other_prime_infos;
     if (!CBB_add_asn1(&child, &other_prime_infos, CBS_ASN1_SEQUENCE)) {
       TESSEL_PUT_ERROR(RSA, RSA_R_ENCODE_ERROR);
       return 0;
     }
     for (size_t i = 0; i < num_primes; i++) {
       const RSA_additional_prime* ap = sk_RSA_additional_prime_value(rsa->additional_primes, i);
-      CBB other_prime_info;
       if (!CBB_add_asn1(&other_prime_infos, &other_prime_info, CBS_ASN1_SEQUENCE) ||
           !MarshalInteger(&other_prime_info, ap->prime) ||
           !MarshalInteger(&other_prime_info, ap->exp) ||

@@ -13,16 +13,9 @@
 namespace {
 
 using crypto_test::Bytes;
+using crypto_test::ErrorCodes;
 using crypto_test::Hex;
 using crypto_test::Unhex;
-
-std::vector<std::string> Errors() {
-  std::vector<std::string> out;
-  for (uint32_t e; (e = ERR_get_error()) != 0;) {
-    out.push_back(std::to_string(ERR_GET_LIB(e)) + ":" + std::to_string(ERR_GET_REASON(e)));
-  }
-  return out;
-}
 
 // One DER element with a short or long form length.
 std::string Der(uint8_t tag, const std::string& content) {
@@ -134,10 +127,10 @@ TEST_CASE("strict readers refuse a modulus with its top bit set; the lenient one
     CBS_init(&cbs, Bytes(c.der), c.der.size());
     ERR_clear_error();
     EXPECT_EQ(RSA_parse_public_key(&cbs), nullptr);
-    EXPECT_EQ(Errors(), (std::vector<std::string>{c.strict_error, "4:143"}));
+    EXPECT_EQ(ErrorCodes(), (std::vector<std::string>{c.strict_error, "4:143"}));
     const uint8_t* p = Bytes(c.der);
     EXPECT_EQ(d2i_RSAPublicKey(nullptr, &p, static_cast<long>(c.der.size())), nullptr);
-    Errors();
+    ErrorCodes();
     CBS_init(&cbs, Bytes(c.der), c.der.size());
     RSA* rsa = RSA_parse_public_key_buggy(&cbs);
     REQUIRE(rsa != nullptr);
@@ -153,7 +146,7 @@ TEST_CASE("strict readers refuse a modulus with its top bit set; the lenient one
   CBS_init(&cbs, Bytes(bad_e), bad_e.size());
   ERR_clear_error();
   EXPECT_EQ(RSA_parse_public_key_buggy(&cbs), nullptr);
-  EXPECT_EQ(Errors(), (std::vector<std::string>{"3:109", "4:143"}));
+  EXPECT_EQ(ErrorCodes(), (std::vector<std::string>{"3:109", "4:143"}));
 }
 
 TEST_CASE("public exponents must be odd and at least 3") {
@@ -175,7 +168,7 @@ TEST_CASE("public exponents must be odd and at least 3") {
       RSA* rsa = parse(&cbs);
       EXPECT_EQ(rsa != nullptr, c.ok);
       RSA_free(rsa);
-      EXPECT_EQ(Errors(), c.ok ? std::vector<std::string>{} : std::vector<std::string>{"4:103"});
+      EXPECT_EQ(ErrorCodes(), c.ok ? std::vector<std::string>{} : std::vector<std::string>{"4:103"});
     }
   }
 }
@@ -191,10 +184,10 @@ TEST_CASE("bytes after a key: kept by the cursor readers, refused by from_bytes"
   RSA_free(parsed);
   ERR_clear_error();
   EXPECT_EQ(RSA_public_key_from_bytes(Bytes(pub), pub.size()), nullptr);
-  EXPECT_EQ(Errors(), std::vector<std::string>{"4:143"});
+  EXPECT_EQ(ErrorCodes(), std::vector<std::string>{"4:143"});
   const std::string priv = PrivateDer(rsa) + "X";
   EXPECT_EQ(RSA_private_key_from_bytes(Bytes(priv), priv.size()), nullptr);
-  EXPECT_EQ(Errors(), std::vector<std::string>{"4:143"});
+  EXPECT_EQ(ErrorCodes(), std::vector<std::string>{"4:143"});
   // The classic reader advances past the key and leaves the rest.
   const uint8_t* p = Bytes(priv);
   RSA* slot = RSA_new();
@@ -235,7 +228,7 @@ TEST_CASE("private key versions and the other primes' sequence") {
     ERR_clear_error();
     RSA* back = RSA_private_key_from_bytes(Bytes(c.der), c.der.size());
     EXPECT_EQ(back != nullptr, c.errors.empty());
-    EXPECT_EQ(Errors(), c.errors);
+    EXPECT_EQ(ErrorCodes(), c.errors);
     if (back != nullptr) {
       EXPECT_EQ(sk_RSA_additional_prime_num(back->additional_primes), 0u);
       EXPECT_EQ(PrivateDer(back), priv);  // written back as version 0
@@ -264,7 +257,7 @@ TEST_CASE("classic writing: lengths, buffers, and a key without e") {
   rsa->e = nullptr;
   ERR_clear_error();
   EXPECT_EQ(i2d_RSAPublicKey(rsa, nullptr), -1);
-  EXPECT_EQ(Errors(), (std::vector<std::string>{"4:139", "4:144"}));
+  EXPECT_EQ(ErrorCodes(), (std::vector<std::string>{"4:139", "4:144"}));
   RSA_free(rsa);
 }
 

@@ -18,16 +18,8 @@
 namespace {
 
 using crypto_test::Bytes;
+using crypto_test::ErrorCodes;
 using crypto_test::Hex;
-
-// The errors queued since the last clear, as "lib:reason" texts.
-std::vector<std::string> Errors() {
-  std::vector<std::string> out;
-  for (uint32_t e; (e = ERR_get_error()) != 0;) {
-    out.push_back(std::to_string(ERR_GET_LIB(e)) + ":" + std::to_string(ERR_GET_REASON(e)));
-  }
-  return out;
-}
 
 std::string Rsa(int reason) { return "4:" + std::to_string(reason); }
 
@@ -118,12 +110,12 @@ TEST_CASE("key generation refuses one prime and an even or zero e") {
   REQUIRE(BN_set_word(e, 65537));
   ERR_clear_error();
   EXPECT_EQ(RSA_generate_multi_prime_key(rsa, 1024, 1, e, nullptr), 0);
-  EXPECT_EQ(Errors(), std::vector<std::string>{Rsa(RSA_R_MUST_HAVE_AT_LEAST_TWO_PRIMES)});
+  EXPECT_EQ(ErrorCodes(), std::vector<std::string>{Rsa(RSA_R_MUST_HAVE_AT_LEAST_TWO_PRIMES)});
   for (BN_ULONG even : {0, 2, 65536}) {
     CAPTURE(even);
     REQUIRE(BN_set_word(e, even));
     EXPECT_EQ(RSA_generate_key_ex(rsa, 512, e, nullptr), 0);
-    EXPECT_EQ(Errors(), std::vector<std::string>{Rsa(RSA_R_BAD_E_VALUE)});
+    EXPECT_EQ(ErrorCodes(), std::vector<std::string>{Rsa(RSA_R_BAD_E_VALUE)});
   }
   BN_free(e);
   RSA_free(rsa);
@@ -147,7 +139,7 @@ TEST_CASE("key generation stops when the progress callback says so") {
     RSA_free(rsa);
   }
   REQUIRE(stopped);
-  EXPECT_EQ(Errors(), std::vector<std::string>{"4:3"});
+  EXPECT_EQ(ErrorCodes(), std::vector<std::string>{"4:3"});
   BN_free(e);
 }
 
@@ -168,9 +160,9 @@ TEST_CASE("PKCS#1 signatures: DigestInfo prefixes, the bare MD5+SHA-1 pair, size
   std::string other = digest;
   other[0] ^= 1;
   EXPECT_EQ(Verify(rsa, NID_sha256, other, sig), 0);
-  EXPECT_EQ(Errors(), std::vector<std::string>{Rsa(RSA_R_BAD_SIGNATURE)});
+  EXPECT_EQ(ErrorCodes(), std::vector<std::string>{Rsa(RSA_R_BAD_SIGNATURE)});
   EXPECT_EQ(Verify(rsa, NID_sha1, digest, sig), 0);
-  EXPECT_EQ(Errors(), std::vector<std::string>{Rsa(RSA_R_BAD_SIGNATURE)});
+  EXPECT_EQ(ErrorCodes(), std::vector<std::string>{Rsa(RSA_R_BAD_SIGNATURE)});
 
   const std::string pair(36, 'x');
   const std::string bare = Sign(rsa, NID_md5_sha1, pair);
@@ -179,15 +171,15 @@ TEST_CASE("PKCS#1 signatures: DigestInfo prefixes, the bare MD5+SHA-1 pair, size
                          RSA_PKCS1_PADDING));
   EXPECT_EQ(std::string(reinterpret_cast<char*>(block), len), pair);
   EXPECT_EQ(Verify(rsa, NID_md5_sha1, pair.substr(1), bare), 0);
-  EXPECT_EQ(Errors(), std::vector<std::string>{Rsa(RSA_R_INVALID_MESSAGE_LENGTH)});
+  EXPECT_EQ(ErrorCodes(), std::vector<std::string>{Rsa(RSA_R_INVALID_MESSAGE_LENGTH)});
   EXPECT_EQ(Sign(rsa, NID_md5_sha1, pair.substr(1)), "");
-  EXPECT_EQ(Errors(), std::vector<std::string>{Rsa(RSA_R_INVALID_MESSAGE_LENGTH)});
+  EXPECT_EQ(ErrorCodes(), std::vector<std::string>{Rsa(RSA_R_INVALID_MESSAGE_LENGTH)});
   EXPECT_EQ(Sign(rsa, NID_md4, digest.substr(0, 16)), "");
-  EXPECT_EQ(Errors(), std::vector<std::string>{Rsa(RSA_R_UNKNOWN_ALGORITHM_TYPE)});
+  EXPECT_EQ(ErrorCodes(), std::vector<std::string>{Rsa(RSA_R_UNKNOWN_ALGORITHM_TYPE)});
 
   RSA* small = NewKey(512);
   EXPECT_EQ(Sign(small, NID_sha512, std::string(64, 'd')), "");
-  EXPECT_EQ(Errors(), std::vector<std::string>{Rsa(RSA_R_DIGEST_TOO_BIG_FOR_RSA_KEY)});
+  EXPECT_EQ(ErrorCodes(), std::vector<std::string>{Rsa(RSA_R_DIGEST_TOO_BIG_FOR_RSA_KEY)});
   RSA_free(small);
 }
 
@@ -217,7 +209,7 @@ TEST_CASE("a signature of the wrong length fails before any exponentiation") {
   g_exponentiations = 0;
   ERR_clear_error();
   EXPECT_EQ(Verify(rsa, NID_sha256, digest, sig.substr(1)), 0);
-  EXPECT_EQ(Errors(), std::vector<std::string>{Rsa(RSA_R_WRONG_SIGNATURE_LENGTH)});
+  EXPECT_EQ(ErrorCodes(), std::vector<std::string>{Rsa(RSA_R_WRONG_SIGNATURE_LENGTH)});
   EXPECT_EQ(g_exponentiations.load(), 0);
   EXPECT_EQ(Verify(rsa, NID_sha256, digest, sig), 1);
   EXPECT_EQ(g_exponentiations.load(), 1);
@@ -256,7 +248,7 @@ TEST_CASE("encryption and decryption round trips in every padding mode") {
   EXPECT_EQ(RSA_decrypt(rsa, &len, plain, sizeof(plain), cipher, sizeof(cipher),
                         RSA_PKCS1_OAEP_PADDING),
             0);
-  EXPECT_EQ(Errors(), (std::vector<std::string>{Rsa(RSA_R_OAEP_DECODING_ERROR),
+  EXPECT_EQ(ErrorCodes(), (std::vector<std::string>{Rsa(RSA_R_OAEP_DECODING_ERROR),
                                                 Rsa(RSA_R_PADDING_CHECK_FAILED)}));
 }
 
@@ -267,21 +259,21 @@ TEST_CASE("operation checks: lengths, output room, unknown padding, input above 
   REQUIRE(RSA_encrypt(rsa, &len, cipher, 128, Bytes(std::string("m")), 1, RSA_PKCS1_PADDING));
   ERR_clear_error();
   EXPECT_EQ(RSA_decrypt(rsa, &len, out, 128, cipher, 127, RSA_PKCS1_PADDING), 0);
-  EXPECT_EQ(Errors(), std::vector<std::string>{Rsa(RSA_R_DATA_LEN_NOT_EQUAL_TO_MOD_LEN)});
+  EXPECT_EQ(ErrorCodes(), std::vector<std::string>{Rsa(RSA_R_DATA_LEN_NOT_EQUAL_TO_MOD_LEN)});
   EXPECT_EQ(RSA_decrypt(rsa, &len, out, 127, cipher, 128, RSA_PKCS1_PADDING), 0);
-  EXPECT_EQ(Errors(), std::vector<std::string>{Rsa(RSA_R_OUTPUT_BUFFER_TOO_SMALL)});
+  EXPECT_EQ(ErrorCodes(), std::vector<std::string>{Rsa(RSA_R_OUTPUT_BUFFER_TOO_SMALL)});
   EXPECT_EQ(RSA_decrypt(rsa, &len, out, 128, cipher, 128, 2), 0);
-  EXPECT_EQ(Errors(), std::vector<std::string>{Rsa(RSA_R_UNKNOWN_PADDING_TYPE)});
+  EXPECT_EQ(ErrorCodes(), std::vector<std::string>{Rsa(RSA_R_UNKNOWN_PADDING_TYPE)});
   EXPECT_EQ(RSA_encrypt(rsa, &len, out, 128, cipher, 10, 2), 0);
-  EXPECT_EQ(Errors(), std::vector<std::string>{Rsa(RSA_R_UNKNOWN_PADDING_TYPE)});
+  EXPECT_EQ(ErrorCodes(), std::vector<std::string>{Rsa(RSA_R_UNKNOWN_PADDING_TYPE)});
   uint8_t above[128];
   memset(above, 0xff, sizeof(above));
   EXPECT_EQ(RSA_verify_raw(rsa, &len, out, 128, above, 128, RSA_NO_PADDING), 0);
-  EXPECT_EQ(Errors(), std::vector<std::string>{Rsa(RSA_R_DATA_TOO_LARGE_FOR_MODULUS)});
+  EXPECT_EQ(ErrorCodes(), std::vector<std::string>{Rsa(RSA_R_DATA_TOO_LARGE_FOR_MODULUS)});
   EXPECT_EQ(RSA_encrypt(rsa, &len, out, 128, above, 128, RSA_NO_PADDING), 0);
-  EXPECT_EQ(Errors(), std::vector<std::string>{Rsa(RSA_R_DATA_TOO_LARGE_FOR_MODULUS)});
+  EXPECT_EQ(ErrorCodes(), std::vector<std::string>{Rsa(RSA_R_DATA_TOO_LARGE_FOR_MODULUS)});
   EXPECT_EQ(RSA_public_decrypt(128, cipher, out, rsa, RSA_PKCS1_PADDING), -1);
-  EXPECT_EQ(Errors(), (std::vector<std::string>{Rsa(RSA_R_BLOCK_TYPE_IS_NOT_01),
+  EXPECT_EQ(ErrorCodes(), (std::vector<std::string>{Rsa(RSA_R_BLOCK_TYPE_IS_NOT_01),
                                                 Rsa(RSA_R_PADDING_CHECK_FAILED)}));
 }
 
@@ -322,10 +314,10 @@ TEST_CASE("public operations limit the modulus to 16384 bits and e above 3072 bi
                                RSA_NO_PADDING);
     if (c.reason == 0) {
       EXPECT_EQ(ok, 1);
-      EXPECT_EQ(Errors(), std::vector<std::string>{});
+      EXPECT_EQ(ErrorCodes(), std::vector<std::string>{});
     } else {
       EXPECT_EQ(ok, 0);
-      EXPECT_EQ(Errors(), std::vector<std::string>{Rsa(c.reason)});
+      EXPECT_EQ(ErrorCodes(), std::vector<std::string>{Rsa(c.reason)});
     }
     RSA_free(rsa);
   }
@@ -340,7 +332,7 @@ TEST_CASE("a key of n and d alone needs e for blinding, or the no-blinding flag"
   RSA* rsa = PartialKey(full, false, true, false, false);
   ERR_clear_error();
   EXPECT_EQ(Sign(rsa, NID_sha256, digest), "");
-  EXPECT_EQ(Errors(), (std::vector<std::string>{Rsa(RSA_R_NO_PUBLIC_EXPONENT),
+  EXPECT_EQ(ErrorCodes(), (std::vector<std::string>{Rsa(RSA_R_NO_PUBLIC_EXPONENT),
                                                 "4:" + std::to_string(ERR_R_INTERNAL_ERROR)}));
   rsa->flags |= RSA_FLAG_NO_BLINDING;
   EXPECT_EQ(Hex(Sign(rsa, NID_sha256, digest).data(), 128), Hex(want.data(), 128));
@@ -436,7 +428,7 @@ TEST_CASE("RSA_check_key: public keys pass, each inconsistency has its error") {
     CAPTURE(std::string(c.name));
     ERR_clear_error();
     EXPECT_EQ(RSA_check_key(c.key), c.reason == 0 ? 1 : 0);
-    EXPECT_EQ(Errors(), c.reason == 0 ? std::vector<std::string>{}
+    EXPECT_EQ(ErrorCodes(), c.reason == 0 ? std::vector<std::string>{}
                                       : std::vector<std::string>{Rsa(c.reason)});
     RSA_free(c.key);
   }
@@ -452,11 +444,11 @@ TEST_CASE("CRT values are recovered from n, e and d") {
   EXPECT_EQ(RSA_check_key(rsa), 1);
   ERR_clear_error();
   EXPECT_EQ(RSA_recover_crt_params(rsa), 0);
-  EXPECT_EQ(Errors(), std::vector<std::string>{Rsa(RSA_R_CRT_PARAMS_ALREADY_GIVEN)});
+  EXPECT_EQ(ErrorCodes(), std::vector<std::string>{Rsa(RSA_R_CRT_PARAMS_ALREADY_GIVEN)});
   RSA_free(rsa);
   rsa = PartialKey(full, true, false, false, false);
   EXPECT_EQ(RSA_recover_crt_params(rsa), 0);
-  EXPECT_EQ(Errors(), std::vector<std::string>{Rsa(RSA_R_EMPTY_PUBLIC_KEY)});
+  EXPECT_EQ(ErrorCodes(), std::vector<std::string>{Rsa(RSA_R_EMPTY_PUBLIC_KEY)});
   RSA_free(rsa);
 }
 
