@@ -10,7 +10,6 @@
 #include <initializer_list>
 
 #include "crypto/bn/ctx.h"
-#include "crypto/bn/exponentiation.h"
 #include "crypto/err/err.h"
 #include "crypto/mem.h"
 #include "crypto/rsa/internal.h"
