@@ -1,5 +1,6 @@
 #include "crypto/digest/digest.h"
 
+#include <assert.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -7,6 +8,14 @@
 #include "crypto/mem.h"
 
 namespace {
+
+// A public-key context without the operations that free and copy it would
+// leak or be shared by two contexts: the process ends instead.
+void CheckPctxOps(const EVP_MD_CTX* ctx, const char* assertion, const char* function) {
+  if (ctx->pctx != nullptr && ctx->pctx_ops == nullptr) {
+    __assert_fail(assertion, TESSEL_SOURCE_PATH, __LINE__, function);
+  }
+}
 
 void FreeMdData(EVP_MD_CTX* ctx) {
   if (ctx->md_data != nullptr && ctx->digest != nullptr) {
@@ -42,6 +51,7 @@ void EVP_MD_CTX_destroy(EVP_MD_CTX* ctx) {
 
 int EVP_MD_CTX_cleanup(EVP_MD_CTX* ctx) {
   FreeMdData(ctx);
+  CheckPctxOps(ctx, "ctx->pctx == ((void*)0) || ctx->pctx_ops != ((void*)0)", __PRETTY_FUNCTION__);
   if (ctx->pctx != nullptr && ctx->pctx_ops != nullptr) ctx->pctx_ops->free(ctx->pctx);
   EVP_MD_CTX_init(ctx);
   return 1;
@@ -52,6 +62,7 @@ int EVP_MD_CTX_copy_ex(EVP_MD_CTX* out, const EVP_MD_CTX* in) {
     TESSEL_PUT_ERROR(DIGEST, DIGEST_R_INPUT_NOT_INITIALIZED);
     return 0;
   }
+  CheckPctxOps(in, "in->pctx == ((void*)0) || in->pctx_ops != ((void*)0)", __PRETTY_FUNCTION__);
   EVP_PKEY_CTX* pctx = nullptr;
   if (in->pctx != nullptr) {
     pctx = in->pctx_ops->dup(in->pctx);
@@ -102,6 +113,7 @@ int EVP_DigestInit_ex(EVP_MD_CTX* ctx, const EVP_MD* type, ENGINE*) {
     ctx->digest = type;
     ctx->md_data = md_data;
   }
+  CheckPctxOps(ctx, "ctx->pctx == ((void*)0) || ctx->pctx_ops != ((void*)0)", __PRETTY_FUNCTION__);
   ctx->digest->init(ctx);
   return 1;
 }

@@ -8,6 +8,7 @@
 #include "crypto/md5/md5.h"
 #include "crypto/sha/sha.h"
 #include "crypto/test_util.h"
+#include "testing/death.h"
 #include "testing/test.h"
 
 namespace {
@@ -152,6 +153,28 @@ TEST_CASE("copying a context: an empty source fails, a same-method destination k
   EVP_MD_CTX_destroy(nullptr);
   EVP_MD_CTX_cleanup(&src);
   EVP_MD_CTX_cleanup(&dst);
+}
+
+TEST_CASE("a context with a public-key context but no operations for it ends the process") {
+  EXPECT_DEATH(
+      {
+        EVP_MD_CTX ctx;
+        EVP_MD_CTX_init(&ctx);
+        ctx.pctx = reinterpret_cast<EVP_PKEY_CTX*>(&ctx);
+        EVP_MD_CTX_cleanup(&ctx);
+      },
+      "ctx->pctx == ((void*)0) || ctx->pctx_ops != ((void*)0)");
+  EXPECT_DEATH(
+      {
+        EVP_MD_CTX src;
+        EVP_MD_CTX dst;
+        EVP_MD_CTX_init(&src);
+        EVP_MD_CTX_init(&dst);
+        EVP_DigestInit_ex(&src, EVP_sha1(), nullptr);
+        src.pctx = reinterpret_cast<EVP_PKEY_CTX*>(&src);
+        EVP_MD_CTX_copy_ex(&dst, &src);
+      },
+      "in->pctx == ((void*)0) || in->pctx_ops != ((void*)0)");
 }
 
 }  // namespace
