@@ -46,6 +46,7 @@ extern "C" {
 // The digest library's reason: a context used before initialisation.
 #define DIGEST_R_INPUT_NOT_INITIALIZED 100
 
+typedef struct asn1_object_st ASN1_OBJECT;
 typedef struct engine_st ENGINE;
 typedef struct evp_pkey_ctx_st EVP_PKEY_CTX;
 typedef struct env_md_ctx_st EVP_MD_CTX;
@@ -89,6 +90,8 @@ const EVP_MD* EVP_md5_sha1(void);
 const EVP_MD* EVP_get_digestbynid(int nid);
 // The same by short or long name, matched exactly (case included).
 const EVP_MD* EVP_get_digestbyname(const char* name);
+// The same for the NID of an object identifier (OBJ_obj2nid).
+const EVP_MD* EVP_get_digestbyobj(const ASN1_OBJECT* obj);
 // Does nothing: the set of methods is fixed. 1.
 int EVP_add_digest(const EVP_MD* md);
 

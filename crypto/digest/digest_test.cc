@@ -6,6 +6,7 @@
 
 #include "crypto/err/err.h"
 #include "crypto/md5/md5.h"
+#include "crypto/obj/obj.h"
 #include "crypto/sha/sha.h"
 #include "crypto/test_util.h"
 #include "testing/death.h"
@@ -53,6 +54,19 @@ TEST_CASE("digest lookup by id resolves signature algorithms to their digest") {
   EXPECT_EQ(EVP_get_digestbynid(6), nullptr);
   EXPECT_EQ(EVP_get_digestbynid(0), nullptr);
   EXPECT_EQ(EVP_MD_type(EVP_get_digestbynid(670)), 674);
+}
+
+TEST_CASE("digest lookup by object goes through the object's NID") {
+  EXPECT_EQ(EVP_get_digestbyobj(OBJ_nid2obj(672)), EVP_sha256());
+  ASN1_OBJECT* decoded = OBJ_txt2obj("1.2.840.113549.1.1.11", 1);
+  REQUIRE(decoded != nullptr);
+  EXPECT_EQ(EVP_get_digestbyobj(decoded), EVP_sha256());
+  ASN1_OBJECT_free(decoded);
+  ASN1_OBJECT* unknown = OBJ_txt2obj("1.2.3.4", 1);
+  REQUIRE(unknown != nullptr);
+  EXPECT_EQ(EVP_get_digestbyobj(unknown), nullptr);
+  ASN1_OBJECT_free(unknown);
+  EXPECT_EQ(EVP_get_digestbyobj(nullptr), nullptr);
 }
 
 TEST_CASE("digest methods carry their sizes, ids and no flags") {

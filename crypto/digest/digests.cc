@@ -4,6 +4,7 @@
 #include "crypto/digest/digest.h"
 #include "crypto/md4/md4.h"
 #include "crypto/md5/md5.h"
+#include "crypto/obj/obj.h"
 #include "crypto/sha/sha.h"
 
 namespace {
@@ -114,6 +115,10 @@ const EVP_MD* EVP_get_digestbynid(int nid) {
     if (row.nid == nid) return row.md_func();
   }
   return nullptr;
+}
+
+const EVP_MD* EVP_get_digestbyobj(const ASN1_OBJECT* obj) {
+  return EVP_get_digestbynid(OBJ_obj2nid(obj));
 }
 
 const EVP_MD* EVP_get_digestbyname(const char* name) {
