@@ -18,6 +18,8 @@
 
 #include "base/logging.h"
 #include "base/time/zoneinfo_test/tzif_writer.h"
+#include "crypto/asn1/a_object.h"
+#include "crypto/obj/obj.h"
 #include "crypto/rsa/rsa_asn1.h"
 #include "testing/sample_data.h"
 #include "util/coding/huffman.h"
@@ -161,6 +163,30 @@ void RsaKeys() {
         std::string("\x30\x47\x02\x40", 4) + modulus + std::string("\x02\x03\x01\x00\x01", 5));
 }
 
+// Object identifiers as DER elements of built-in objects, one with an arc
+// past 64 bits, and as dotted text.
+void ObjectIdentifiers() {
+  for (int nid : {13, 6, 948}) {
+    CBB cbb;
+    CHECK(CBB_init(&cbb, 0));
+    CHECK(OBJ_nid2cbb(&cbb, nid));
+    Write("oid", "der" + std::to_string(nid),
+          std::string(reinterpret_cast<const char*>(CBB_data(&cbb)), CBB_len(&cbb)));
+    CBB_cleanup(&cbb);
+  }
+  const char* big = "2.999.18446744073709551616.1";
+  ASN1_OBJECT* obj = OBJ_txt2obj(big, 1);
+  CHECK(obj != nullptr);
+  std::string der(static_cast<size_t>(i2d_ASN1_OBJECT(obj, nullptr)), '\0');
+  unsigned char* p = reinterpret_cast<unsigned char*>(der.data());
+  i2d_ASN1_OBJECT(obj, &p);
+  ASN1_OBJECT_free(obj);
+  Write("oid", "der_big_arc", der);
+  Write("oid", "text_big_arc", big);
+  Write("oid", "text_rsa", "1.2.840.113549.1.1.1");
+  Write("oid", "text_spaces", "1 2 840..5.");
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: %s CORPUS_DIRECTORY\n", argv[0]);
@@ -171,5 +197,6 @@ int main(int argc, char** argv) {
   ZoneFiles();
   HuffmanCodes();
   RsaKeys();
+  ObjectIdentifiers();
   return 0;
 }
