@@ -66,7 +66,8 @@ int i2d_ASN1_OBJECT(const ASN1_OBJECT* obj, unsigned char** outp);
 
 // Encodes dotted-decimal text (len characters, -1 for a C string) as
 // content octets into out (null: only measure) of out_len bytes. The number
-// of octets, or 0 (an error queued, except for a text of one arc).
+// of octets, or 0: with an error queued, except for an empty text and a
+// first arc with one separator after it, which encode nothing.
 int a2d_ASN1_OBJECT(unsigned char* out, int out_len, const char* text, int len);
 
 }  // extern "C"

@@ -52,9 +52,10 @@ ASN1_OBJECT* OBJ_dup(const ASN1_OBJECT* obj);
 ASN1_OBJECT* OBJ_txt2obj(const char* text, int numeric_only);
 // Writes the object's long name (else short name) when it has a NID and
 // always_numeric is 0, else its dotted numbers, snprintf-like into out
-// (null, or out_len bytes, NUL-terminated while out_len > 0). Returns the
-// length of the whole text, 0 for a null object or one without octets, or
-// -1 for octets ending inside an arc.
+// (null, or out_len bytes, NUL-terminated while out_len > 0; a negative
+// out_len counts as no buffer). Returns the length of the whole text, 0
+// for a null object or one without octets, or -1 for octets ending inside
+// an arc.
 int OBJ_obj2txt(char* out, int out_len, const ASN1_OBJECT* obj, int always_numeric);
 
 // Appends the DER OBJECT IDENTIFIER of the NID (empty contents for an
