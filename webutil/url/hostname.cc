@@ -21,35 +21,15 @@
 #include "strings/case.h"
 #include "strings/numbers.h"
 #include "strings/util.h"
-#include "util/vorl/lazy_static_ptr.h"
+#include "webutil/url/uts46.h"
 
 namespace {
-
-// The process's UTS #46 converter, or null when ICU could not create it.
-class Idna {
- public:
-  Idna() {
-    icu::ErrorCode error;
-    idna_ = icu::IDNA::createUTS46Instance(UIDNA_CHECK_BIDI, error);
-    if (error.isFailure()) {
-      LOG(ERROR) << "Cannot create IDNA instance: " << error.errorName();
-      delete idna_;
-      idna_ = nullptr;
-    }
-  }
-  const icu::IDNA* idna() const { return idna_; }
-
- private:
-  icu::IDNA* idna_;  // set once by the constructor
-};
-
-vorl::LazyStaticPtr<Idna> g_idna;
 
 enum class Direction { kToASCII, kToUnicode };
 
 // Runs the converter; false (logged at verbosity 1) on any ICU error.
 bool Convert(Direction direction, StringPiece host, std::string* result) {
-  const icu::IDNA* idna = g_idna->idna();
+  const icu::IDNA* idna = webutil_url::HostNameConverter();
   if (idna == nullptr) {
     LOG_EVERY_N_SEC(ERROR, 60) << "IDNA instance not created";
     return false;

@@ -13,40 +13,18 @@
 #include "base/stringprintf.h"
 #include "file/base/file_toc.h"
 #include "util/vorl/inlined_vector.h"
-#include "util/vorl/lazy_static_ptr.h"
 #include "webutil/url/public_suffix_data.h"
+#include "webutil/url/uts46.h"
 
 namespace webutil_url {
 namespace {
-
-// The UTS #46 converter that normalises rules, or none when ICU could not
-// create it. Rules take the nontransitional mapping, as browsers resolve
-// names today.
-class Idna {
- public:
-  Idna() {
-    icu::ErrorCode error;
-    idna_ = icu::IDNA::createUTS46Instance(UIDNA_NONTRANSITIONAL_TO_ASCII, error);
-    if (error.isFailure()) {
-      LOG(ERROR) << "Cannot create IDNA instance: " << error.errorName();
-      delete idna_;
-      idna_ = nullptr;
-    }
-  }
-  const icu::IDNA* idna() const { return idna_; }
-
- private:
-  icu::IDNA* idna_;  // set once by the constructor
-};
-
-vorl::LazyStaticPtr<Idna> g_idna;
 
 // The lower-case ASCII form of a rule ("!" kept, one trailing dot dropped);
 // empty when the rule cannot be converted.
 std::string NormalizeRule(StringPiece rule) {
   const bool exception = rule.starts_with("!");
   if (exception) rule.remove_prefix(1);
-  const icu::IDNA* idna = g_idna->idna();
+  const icu::IDNA* idna = SuffixRuleConverter();
   if (idna == nullptr) {
     LOG_EVERY_N_SEC(ERROR, 60) << "IDNA instance not created";
     return std::string();
