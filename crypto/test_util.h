@@ -10,6 +10,7 @@
 
 #include "crypto/cpu.h"
 #include "crypto/err/err.h"
+#include "crypto/rsa/rsa.h"
 #include "strings/hex.h"
 
 namespace crypto_test {
@@ -32,6 +33,21 @@ inline std::vector<std::string> ErrorCodes() {
     out.push_back(std::to_string(ERR_GET_LIB(e)) + ":" + std::to_string(ERR_GET_REASON(e)));
   }
   return out;
+}
+
+// A fresh key of bits bits over primes primes with e = 65537; null when
+// generation failed.
+inline RSA* NewRsaKey(int bits, int primes = 2) {
+  RSA* rsa = RSA_new();
+  BIGNUM* e = BN_new();
+  const bool made = rsa != nullptr && e != nullptr && BN_set_word(e, 65537) &&
+                    RSA_generate_multi_prime_key(rsa, bits, primes, e, nullptr) == 1;
+  BN_free(e);
+  if (!made) {
+    RSA_free(rsa);
+    return nullptr;
+  }
+  return rsa;
 }
 
 // Sets capability words for the life of the object and puts the detected

@@ -38,11 +38,8 @@ std::string Int(const std::string& bytes) { return Der(0x02, bytes); }
 std::string Seq(const std::string& content) { return Der(0x30, content); }
 
 RSA* NewKey(int bits, int primes) {
-  RSA* rsa = RSA_new();
-  BIGNUM* e = BN_new();
-  REQUIRE(BN_set_word(e, 65537));
-  REQUIRE(RSA_generate_multi_prime_key(rsa, bits, primes, e, nullptr) == 1);
-  BN_free(e);
+  RSA* rsa = crypto_test::NewRsaKey(bits, primes);
+  REQUIRE(rsa != nullptr);
   return rsa;
 }
 

@@ -24,11 +24,8 @@ using crypto_test::Hex;
 std::string Rsa(int reason) { return "4:" + std::to_string(reason); }
 
 RSA* NewKey(int bits, int primes = 2) {
-  RSA* rsa = RSA_new();
-  BIGNUM* e = BN_new();
-  REQUIRE(BN_set_word(e, 65537));
-  REQUIRE(RSA_generate_multi_prime_key(rsa, bits, primes, e, nullptr) == 1);
-  BN_free(e);
+  RSA* rsa = crypto_test::NewRsaKey(bits, primes);
+  REQUIRE(rsa != nullptr);
   return rsa;
 }
 
