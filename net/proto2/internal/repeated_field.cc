@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/logging.h"
+#include "net/proto2/public/message_lite.h"
 
 namespace proto2 {
 namespace internal {
@@ -53,6 +54,27 @@ void RepeatedPtrFieldBase::CloseGap(int start, int num) {
   }
   current_size_ -= num;
   rep_->allocated_size -= num;
+}
+
+template <>
+MessageLite* GenericTypeHandler<MessageLite>::NewFromPrototype(const MessageLite* prototype,
+                                                               Arena* arena) {
+  return prototype->New(arena);
+}
+
+template <>
+void GenericTypeHandler<MessageLite>::Merge(const MessageLite& from, MessageLite* to) {
+  to->CheckTypeAndMergeFrom(from);
+}
+
+template <>
+Arena* GenericTypeHandler<MessageLite>::GetArena(MessageLite* value) {
+  return value->GetArena();
+}
+
+template <>
+void* GenericTypeHandler<MessageLite>::GetMaybeArenaPointer(MessageLite* value) {
+  return value->GetMaybeArenaPointer();
 }
 
 }  // namespace internal

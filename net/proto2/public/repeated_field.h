@@ -19,6 +19,17 @@
 //
 // Capacities grow to max(4, twice the old one, the request). Not
 // thread-safe: a field belongs to the thread that changes it.
+//
+// How a message type is made is fixed per type at compile time. A type
+// with arena construction declares the marker types ArenaConstructible_
+// and DestructorSkippable_, a constructor taking the Arena* and a
+// non-virtual GetArenaNoVirtual() returning it: on an arena its elements
+// are built in arena memory by that constructor, know their arena and
+// cost no cleanup. Any other concrete type is default-constructed, in
+// arena memory with its destructor registered for the arena's reset, and
+// reports no arena. Fields of proto2::Message (reflection's view of every
+// repeated message field) make each element through its prototype's
+// virtual New, and ask it for its arena through the virtual GetArena().
 #ifndef NET_PROTO2_PUBLIC_REPEATED_FIELD_H_
 #define NET_PROTO2_PUBLIC_REPEATED_FIELD_H_
 
@@ -40,6 +51,7 @@
 
 namespace proto2 {
 
+class Message;
 class MessageLite;
 
 namespace internal {
@@ -311,7 +323,7 @@ class RepeatedPtrFieldBase {
   explicit RepeatedPtrFieldBase(Arena* arena)
       : arena_(arena), current_size_(0), total_size_(0), rep_(nullptr) {}
   // Deletes nothing: the typed field calls Destroy first.
-  ~RepeatedPtrFieldBase() {}
+  ~RepeatedPtrFieldBase() = default;
 
  public:
   int size() const { return current_size_; }
@@ -478,36 +490,69 @@ class RepeatedPtrFieldBase {
 };
 
 // Element operations of a repeated pointer field over message types.
-// A concrete type is made directly: in arena memory through its arena
-// constructor when it declares ArenaConstructible_ (no cleanup when it
-// declares DestructorSkippable_), else through its default constructor
-// with its destructor registered. An abstract type is made by its
-// prototype's New.
+// A type with arena construction (see the top of this file) is made on an
+// arena by its arena constructor, with no cleanup, and reports its arena;
+// any other concrete type is default-constructed with its destructor
+// registered, and reports none. Delete frees only heap elements: on an
+// arena the arena releases them.
 template <typename GenericType>
 class GenericTypeHandler {
+  static constexpr bool kArenaConstructible = requires {
+    typename GenericType::ArenaConstructible_;
+  };
+
  public:
   typedef GenericType Type;
   static GenericType* New(Arena* arena) {
     return Arena::CreateMaybeMessage<GenericType>(arena, nullptr);
   }
-  static GenericType* NewFromPrototype(const GenericType* prototype, Arena* arena) {
-    if constexpr (std::is_abstract<GenericType>::value) {
-      return static_cast<GenericType*>(prototype->New(arena));
-    } else {
-      return New(arena);
-    }
+  // The prototype matters only for the abstract message bases, whose
+  // specialisations follow.
+  static GenericType* NewFromPrototype(const GenericType* /*prototype*/, Arena* arena) {
+    return New(arena);
   }
   static void Clear(GenericType* value) { value->Clear(); }
-  static void Merge(const GenericType& from, GenericType* to) { to->CheckTypeAndMergeFrom(from); }
+  // The class's own MergeFrom; a class with only the virtual
+  // MergeFrom(const Message&) is merged through that.
+  static void Merge(const GenericType& from, GenericType* to) { to->MergeFrom(from); }
   static void Delete(GenericType* value, Arena* arena) {
     if (arena == nullptr) delete value;
   }
   static int SpaceUsed(const GenericType& value) { return value.SpaceUsed(); }
+  static Arena* GetArena(GenericType* value) {
+    if constexpr (kArenaConstructible) {
+      return value->GetArenaNoVirtual();
+    } else {
+      return nullptr;
+    }
+  }
+  static void* GetMaybeArenaPointer(GenericType* value) { return GetArena(value); }
 };
+
+// Elements of a proto2::Message field are of the prototype's own class,
+// made by its virtual New; their arena comes from their virtual members.
+template <>
+Message* GenericTypeHandler<Message>::NewFromPrototype(const Message* prototype, Arena* arena);
+template <>
+Arena* GenericTypeHandler<Message>::GetArena(Message* value);
+template <>
+void* GenericTypeHandler<Message>::GetMaybeArenaPointer(Message* value);
+
+// The same for fields of the lite base, which merge through
+// CheckTypeAndMergeFrom.
+template <>
+MessageLite* GenericTypeHandler<MessageLite>::NewFromPrototype(const MessageLite* prototype,
+                                                               Arena* arena);
+template <>
+void GenericTypeHandler<MessageLite>::Merge(const MessageLite& from, MessageLite* to);
+template <>
+Arena* GenericTypeHandler<MessageLite>::GetArena(MessageLite* value);
+template <>
+void* GenericTypeHandler<MessageLite>::GetMaybeArenaPointer(MessageLite* value);
 
 // Element operations of a repeated string field. On an arena a string's
 // destructor is registered, so that a long string's heap buffer is freed
-// when the arena is reset.
+// when the arena is reset. A string never reports an arena.
 class StringTypeHandlerBase {
  public:
   typedef std::string Type;
@@ -521,6 +566,8 @@ class StringTypeHandlerBase {
   // Keeps the capacity for reuse.
   static void Clear(std::string* value) { value->clear(); }
   static void Merge(const std::string& from, std::string* to) { *to = from; }
+  static Arena* GetArena(std::string* /*value*/) { return nullptr; }
+  static void* GetMaybeArenaPointer(std::string* /*value*/) { return nullptr; }
 };
 
 class StringTypeHandler : public StringTypeHandlerBase {

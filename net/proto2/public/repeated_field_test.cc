@@ -1,10 +1,21 @@
 #include "net/proto2/public/repeated_field.h"
 
+#include <stddef.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <functional>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
+#include "base/casts.h"
 #include "net/proto2/internal/test_messages.h"
+#include "net/proto2/internal/wire_format_lite.h"
+#include "net/proto2/io/public/coded_stream.h"
 #include "net/proto2/public/arena.h"
+#include "net/proto2/public/message.h"
 #include "strings/cord.h"
 #include "testing/death.h"
 #include "testing/test.h"
@@ -314,6 +325,320 @@ TEST_CASE("SwapElements exchanges two pointers and LogIndexOutOfBounds is fatal"
   field.SwapElements(0, 1);
   EXPECT_EQ(field.Get(0).id(), 2);
   EXPECT_DEATH(internal::LogIndexOutOfBounds(5, 3), "Index 5 out of bounds 3");
+}
+
+// ---- Element classes of the three message kinds
+
+// The value of every element object destroyed, in order of destruction.
+std::vector<int>& DestroyedValues() {
+  static std::vector<int>* values = new std::vector<int>;
+  return *values;
+}
+
+// The message interface over one optional int32 field, value (number 1),
+// shared by the element classes below.
+template <typename Derived>
+class Element : public Message {
+ public:
+  ~Element() override { DestroyedValues().push_back(value_); }
+
+  MessageLite* New() const override { return new Derived; }
+  void Clear() override {
+    value_ = 0;
+    has_value_ = false;
+  }
+  bool IsInitialized() const override { return true; }
+  bool MergePartialFromCodedStream(io::CodedInputStream* input) override {
+    typedef internal::WireFormatLite WFL;
+    while (true) {
+      const uint32 tag = input->ReadTag();
+      if (tag == 0 || WFL::GetTagWireType(tag) == WFL::WIRETYPE_GROUP_END) return true;
+      if (tag == 8) {
+        if (!WFL::ReadPrimitive<int32, WFL::TYPE_INT32>(input, &value_)) return false;
+        has_value_ = true;
+      } else if (!WFL::SkipField(input, tag)) {
+        return false;
+      }
+    }
+  }
+  int ByteSize() const override {
+    cached_size_ = has_value_ ? 1 + internal::WireFormatLite::Int32Size(value_) : 0;
+    return cached_size_;
+  }
+  void SerializeWithCachedSizes(io::CodedOutputStream* output) const override {
+    if (has_value_) internal::WireFormatLite::WriteInt32(1, value_, output);
+  }
+  int GetCachedSize() const override { return cached_size_; }
+  int SpaceUsed() const override { return static_cast<int>(sizeof(Derived)); }
+
+  int32 value() const { return value_; }
+  bool has_value() const { return has_value_; }
+  void set_value(int32 value) {
+    value_ = value;
+    has_value_ = true;
+  }
+
+ protected:
+  void MergeValue(const Element& from) {
+    CHECK(&from != this);
+    if (from.has_value_) set_value(from.value_);
+  }
+
+ private:
+  int32 value_ = 0;
+  bool has_value_ = false;
+  mutable int cached_size_ = 0;
+};
+
+// With arena construction: the markers, the arena constructor and
+// GetArenaNoVirtual().
+class ArenaMessage : public Element<ArenaMessage> {
+ public:
+  typedef void ArenaConstructible_;
+  typedef void DestructorSkippable_;
+
+  ArenaMessage() = default;
+  explicit ArenaMessage(Arena* arena) : arena_(arena) {}
+
+  std::string GetTypeName() const override { return "proto2.test.ArenaMessage"; }
+  MessageLite* New(Arena* arena) const override {
+    return Arena::CreateMaybeMessage<ArenaMessage>(arena, nullptr);
+  }
+  Arena* GetArena() const override { return arena_; }
+  Arena* GetArenaNoVirtual() const { return arena_; }
+  void MergeFrom(const ArenaMessage& from) {
+    ++typed_merges;
+    MergeValue(from);
+  }
+  void MergeFrom(const Message& from) override {
+    ++virtual_merges;
+    MergeFrom(*down_cast<const ArenaMessage*>(&from));
+  }
+
+  static int typed_merges;
+  static int virtual_merges;
+
+ private:
+  Arena* const arena_ = nullptr;
+};
+int ArenaMessage::typed_merges = 0;
+int ArenaMessage::virtual_merges = 0;
+
+// Without arena construction; its own MergeFrom beside the virtual one.
+class HeapMessage : public Element<HeapMessage> {
+ public:
+  std::string GetTypeName() const override { return "proto2.test.HeapMessage"; }
+  void MergeFrom(const HeapMessage& from) {
+    ++typed_merges;
+    MergeValue(from);
+  }
+  void MergeFrom(const Message& from) override {
+    ++virtual_merges;
+    MergeFrom(*down_cast<const HeapMessage*>(&from));
+  }
+
+  static int typed_merges;
+  static int virtual_merges;
+};
+int HeapMessage::typed_merges = 0;
+int HeapMessage::virtual_merges = 0;
+
+// In the reflection style: only the virtual MergeFrom(const Message&).
+class ReflectiveMessage : public Element<ReflectiveMessage> {
+ public:
+  std::string GetTypeName() const override { return "proto2.test.ReflectiveMessage"; }
+  void MergeFrom(const Message& from) override {
+    ++virtual_merges;
+    MergeValue(*down_cast<const ReflectiveMessage*>(&from));
+  }
+
+  static int virtual_merges;
+};
+int ReflectiveMessage::virtual_merges = 0;
+
+constexpr uint64 kCleanupNodeSize = 3 * sizeof(void*);
+uint64 RoundedTo8(size_t n) { return (n + 7) & ~size_t{7}; }
+
+TEST_CASE("A type with arena construction is built on the arena, reports it and needs no cleanup") {
+  typedef internal::GenericTypeHandler<ArenaMessage> H;
+  ArenaMessage* heap = H::NewFromPrototype(nullptr, nullptr);
+  EXPECT_EQ(H::GetArena(heap), nullptr);
+  EXPECT_EQ(H::GetMaybeArenaPointer(heap), nullptr);
+  heap->set_value(1);
+  DestroyedValues().clear();
+  H::Delete(heap, nullptr);
+  EXPECT_EQ(DestroyedValues(), std::vector<int>{1});
+
+  DestroyedValues().clear();
+  {
+    Arena arena;
+    const uint64 before = arena.SpaceUsed();
+    ArenaMessage* made = H::New(&arena);
+    EXPECT_EQ(arena.SpaceUsed() - before, RoundedTo8(sizeof(ArenaMessage)));
+    EXPECT_EQ(H::GetArena(made), &arena);
+    EXPECT_EQ(H::GetMaybeArenaPointer(made), &arena);
+    made->set_value(2);
+    H::Delete(made, &arena);
+    EXPECT(DestroyedValues().empty());
+    EXPECT_EQ(made->value(), 2);
+    arena.Reset();
+  }
+  EXPECT(DestroyedValues().empty());
+}
+
+TEST_CASE("A type without arena construction lives in arena memory, reports no arena and is destroyed once at reset, newest first") {
+  typedef internal::GenericTypeHandler<HeapMessage> H;
+  DestroyedValues().clear();
+  {
+    Arena arena;
+    const uint64 before = arena.SpaceUsed();
+    HeapMessage* first = H::New(&arena);
+    HeapMessage* second = H::NewFromPrototype(nullptr, &arena);
+    EXPECT_EQ(arena.SpaceUsed() - before, 2 * (RoundedTo8(sizeof(HeapMessage)) + kCleanupNodeSize));
+    first->set_value(1);
+    second->set_value(2);
+    for (HeapMessage* m : {first, second}) {
+      EXPECT_EQ(H::GetArena(m), nullptr);
+      EXPECT_EQ(H::GetMaybeArenaPointer(m), nullptr);
+      H::Delete(m, &arena);
+    }
+    EXPECT(DestroyedValues().empty());
+    arena.Reset();
+    EXPECT_EQ(DestroyedValues(), (std::vector<int>{2, 1}));
+  }
+  EXPECT_EQ(DestroyedValues(), (std::vector<int>{2, 1}));
+
+  HeapMessage* heap = H::New(nullptr);
+  EXPECT_EQ(H::GetArena(heap), nullptr);
+  Arena arena;
+  H::Delete(heap, &arena);  // an arena never frees one by one
+  H::Delete(nullptr, nullptr);
+  EXPECT_EQ(DestroyedValues().size(), 2u);
+  H::Delete(heap, nullptr);
+  EXPECT_EQ(DestroyedValues().size(), 3u);
+}
+
+TEST_CASE("The Message handler makes the prototype's own class and asks the element for its arena") {
+  typedef internal::GenericTypeHandler<Message> H;
+  const ArenaMessage arena_kind;
+  const HeapMessage heap_kind;
+  const ReflectiveMessage reflective;
+  DestroyedValues().clear();
+  {
+    Arena arena;
+    uint64 before = arena.SpaceUsed();
+    Message* a = H::NewFromPrototype(&arena_kind, &arena);
+    EXPECT(typeid(*a) == typeid(ArenaMessage));
+    EXPECT_EQ(arena.SpaceUsed() - before, RoundedTo8(sizeof(ArenaMessage)));
+    EXPECT_EQ(H::GetArena(a), &arena);
+    EXPECT_EQ(H::GetMaybeArenaPointer(a), &arena);
+
+    // A heap object that the arena owns: only the cleanup node is arena
+    // memory, and the arena deletes the object at reset.
+    before = arena.SpaceUsed();
+    Message* h = H::NewFromPrototype(&heap_kind, &arena);
+    EXPECT(typeid(*h) == typeid(HeapMessage));
+    EXPECT_EQ(arena.SpaceUsed() - before, kCleanupNodeSize);
+    EXPECT_EQ(H::GetArena(h), nullptr);
+    static_cast<HeapMessage*>(h)->set_value(7);
+    H::Delete(h, &arena);
+    EXPECT(DestroyedValues().empty());
+    arena.Reset();
+    EXPECT_EQ(DestroyedValues(), std::vector<int>{7});
+  }
+  Message* r = H::NewFromPrototype(&reflective, nullptr);
+  EXPECT(typeid(*r) == typeid(ReflectiveMessage));
+  EXPECT_EQ(H::GetArena(r), nullptr);
+  EXPECT_EQ(H::GetMaybeArenaPointer(r), nullptr);
+  H::Delete(r, nullptr);
+  EXPECT_EQ(DestroyedValues().size(), 2u);
+}
+
+TEST_CASE("Message merges go to the class's own MergeFrom, or to the virtual one in the reflection style") {
+  ArenaMessage from, to;
+  from.set_value(3);
+  ArenaMessage::typed_merges = ArenaMessage::virtual_merges = 0;
+  internal::GenericTypeHandler<ArenaMessage>::Merge(from, &to);
+  EXPECT_EQ(ArenaMessage::typed_merges, 1);
+  EXPECT_EQ(ArenaMessage::virtual_merges, 0);
+  internal::GenericTypeHandler<Message>::Merge(from, &to);
+  EXPECT_EQ(ArenaMessage::typed_merges, 2);
+  EXPECT_EQ(ArenaMessage::virtual_merges, 1);
+  EXPECT_EQ(to.value(), 3);
+
+  HeapMessage heap_from, heap_to;
+  heap_from.set_value(4);
+  HeapMessage::typed_merges = HeapMessage::virtual_merges = 0;
+  internal::GenericTypeHandler<HeapMessage>::Merge(heap_from, &heap_to);
+  EXPECT_EQ(HeapMessage::typed_merges, 1);
+  EXPECT_EQ(HeapMessage::virtual_merges, 0);
+  EXPECT_EQ(heap_to.value(), 4);
+
+  ReflectiveMessage reflective_from, reflective_to;
+  reflective_from.set_value(5);
+  ReflectiveMessage::virtual_merges = 0;
+  internal::GenericTypeHandler<ReflectiveMessage>::Merge(reflective_from, &reflective_to);
+  EXPECT_EQ(ReflectiveMessage::virtual_merges, 1);
+  EXPECT_EQ(reflective_to.value(), 5);
+  // Through the lite interface as well.
+  reflective_from.set_value(6);
+  static_cast<MessageLite&>(reflective_to).CheckTypeAndMergeFrom(reflective_from);
+  EXPECT_EQ(ReflectiveMessage::virtual_merges, 2);
+  EXPECT_EQ(reflective_to.value(), 6);
+}
+
+TEST_CASE("A field of reflection-style messages adds, reuses, measures and frees its elements") {
+  DestroyedValues().clear();
+  {
+    RepeatedPtrField<ReflectiveMessage> field;
+    for (int i = 1; i <= 3; ++i) field.Add()->set_value(i);
+    const ReflectiveMessage* first = &field.Get(0);
+    field.Clear();
+    EXPECT_EQ(field.Add(), first);
+    EXPECT(!first->has_value());
+    EXPECT_EQ(field.SpaceUsedExcludingSelf(),
+              static_cast<int>(4 * 8 + 8 + 3 * sizeof(ReflectiveMessage)));
+  }
+  EXPECT_EQ(DestroyedValues().size(), 3u);
+
+  // Reflection's view of the same kind of field, through the Message handler.
+  typedef internal::GenericTypeHandler<Message> H;
+  const ReflectiveMessage prototype;
+  internal::RepeatedPtrFieldBase base;
+  static_cast<ReflectiveMessage*>(base.Add<H>(&prototype))->set_value(9);
+  EXPECT(typeid(base.Get<H>(0)) == typeid(ReflectiveMessage));
+  EXPECT_EQ(base.SpaceUsedExcludingSelf<H>(), static_cast<int>(4 * 8 + 8 + sizeof(ReflectiveMessage)));
+  base.Destroy<H>();
+  EXPECT_EQ(DestroyedValues().back(), 9);
+}
+
+TEST_CASE("String handler: clear keeps the capacity, merge replaces, no arena is ever reported") {
+  typedef internal::StringTypeHandler H;
+  std::string* s = H::New(nullptr);
+  s->assign(100, 'x');
+  const size_t capacity = s->capacity();
+  H::Clear(s);
+  EXPECT(s->empty());
+  EXPECT_EQ(s->capacity(), capacity);
+  s->assign("xy");
+  H::Merge(std::string("abc"), s);
+  EXPECT_EQ(*s, "abc");
+  EXPECT_EQ(H::GetArena(s), nullptr);
+  EXPECT_EQ(H::GetMaybeArenaPointer(s), nullptr);
+  Arena arena;
+  H::Delete(s, &arena);  // an arena never frees one by one
+  EXPECT_EQ(*s, "abc");
+  H::Delete(s, nullptr);
+  H::Delete(nullptr, nullptr);
+
+  const uint64 before = arena.SpaceUsed();
+  std::string* on_arena = H::NewFromPrototype(nullptr, &arena);
+  EXPECT_EQ(arena.SpaceUsed() - before, RoundedTo8(sizeof(std::string)) + kCleanupNodeSize);
+  EXPECT_EQ(H::GetArena(on_arena), nullptr);
+  EXPECT_EQ(H::GetMaybeArenaPointer(on_arena), nullptr);
+  on_arena->assign(1000, 'y');  // freed by the registered destructor at reset
+  EXPECT_EQ(H::SpaceUsed(*on_arena), static_cast<int>(sizeof(std::string) + on_arena->capacity()));
+  arena.Reset();
 }
 
 }  // namespace
