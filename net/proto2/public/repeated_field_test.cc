@@ -641,5 +641,287 @@ TEST_CASE("String handler: clear keeps the capacity, merge replaces, no arena is
   arena.Reset();
 }
 
+// ---- The core through a handler that records what it is asked to do
+
+// HeapMessage's handler, logging "clear <value>" and "delete <value>" (the
+// element's value); in a death test's child also to standard output, where
+// the parent sees whether anything ran before a failed check.
+bool g_print_handler_calls = false;
+std::vector<std::string>& HandlerLog() {
+  static std::vector<std::string>* log = new std::vector<std::string>;
+  return *log;
+}
+class RecordingHandler : public internal::GenericTypeHandler<HeapMessage> {
+ public:
+  static void Clear(HeapMessage* value) {
+    Record("clear", value);
+    value->Clear();
+  }
+  static void Delete(HeapMessage* value, Arena* arena) {
+    Record("delete", value);
+    internal::GenericTypeHandler<HeapMessage>::Delete(value, arena);
+  }
+
+ private:
+  static void Record(const char* what, const HeapMessage* value) {
+    HandlerLog().push_back(std::string(what) + " " + std::to_string(value->value()));
+    if (g_print_handler_calls) {
+      printf("handler: %s\n", HandlerLog().back().c_str());
+      fflush(stdout);
+    }
+  }
+};
+typedef RecordingHandler RH;
+
+// A core whose elements hold the values 1, 2, ... live first, then cleared
+// objects (holding 0).
+void Fill(internal::RepeatedPtrFieldBase* field, int live, int cleared) {
+  for (int i = 0; i < live + cleared; ++i) field->Add<RH>(nullptr)->set_value(i + 1);
+  for (int i = 0; i < cleared; ++i) field->RemoveLast<RH>();
+  HandlerLog().clear();
+}
+
+// The core's words, read by their pinned offsets.
+struct CoreWords {
+  Arena* arena;
+  int current_size;
+  int total_size;
+  void* rep;
+};
+CoreWords Words(const internal::RepeatedPtrFieldBase& field) {
+  static_assert(sizeof(CoreWords) == sizeof(internal::RepeatedPtrFieldBase), "");
+  CoreWords words;
+  memcpy(&words, &field, sizeof(words));
+  return words;
+}
+void SetCurrentSize(internal::RepeatedPtrFieldBase* field, int size) {
+  memcpy(reinterpret_cast<char*>(field) + offsetof(CoreWords, current_size), &size, sizeof(size));
+}
+
+static_assert(!std::is_polymorphic<internal::RepeatedPtrFieldBase>::value, "no virtual member");
+static_assert(std::is_trivially_destructible<internal::RepeatedPtrFieldBase>::value,
+              "the destructor does nothing");
+static_assert(internal::kMinRepeatedFieldAllocationSize == 4, "");
+
+TEST_CASE("The core's words are the arena, the two counts and the block, in that order") {
+  Arena arena;
+  internal::RepeatedPtrFieldBase field(&arena);
+  CoreWords words = Words(field);
+  EXPECT_EQ(words.arena, &arena);
+  EXPECT_EQ(words.current_size, 0);
+  EXPECT_EQ(words.total_size, 0);
+  EXPECT_EQ(words.rep, nullptr);
+  Fill(&field, 3, 2);
+  words = Words(field);
+  EXPECT_EQ(words.current_size, 3);
+  EXPECT_EQ(words.total_size, 8);
+  EXPECT_EQ(static_cast<char*>(words.rep) + internal::RepeatedPtrFieldBase::kRepHeaderSize,
+            reinterpret_cast<const char*>(field.raw_data()));
+  int allocated;
+  memcpy(&allocated, words.rep, sizeof(allocated));
+  EXPECT_EQ(allocated, 5);
+
+  // InternalSwap trades the three other words and keeps each arena.
+  internal::RepeatedPtrFieldBase other(&arena);
+  Fill(&other, 1, 0);
+  const CoreWords other_words = Words(other);
+  field.InternalSwap(&other);
+  EXPECT_EQ(Words(field).arena, &arena);
+  EXPECT_EQ(Words(field).rep, other_words.rep);
+  EXPECT_EQ(Words(other).rep, words.rep);
+  EXPECT_EQ(Words(other).total_size, 8);
+  EXPECT_EQ(Words(field).current_size, 1);
+  internal::RepeatedPtrFieldBase heap, on_arena(&arena);
+  heap.InternalSwap(&on_arena);
+  EXPECT_EQ(heap.GetArenaNoVirtual(), nullptr);
+  EXPECT_EQ(on_arena.GetArenaNoVirtual(), &arena);
+  field.Destroy<RH>();
+  other.Destroy<RH>();
+}
+
+TEST_CASE("Adds grow the array to 4, 8 and 16 one at a time while the elements stay put") {
+  internal::RepeatedPtrFieldBase field;
+  std::vector<const HeapMessage*> made;
+  std::vector<void* const*> arrays;
+  for (int i = 0; i < 16; ++i) {
+    CAPTURE(i);
+    made.push_back(field.Add<RH>(nullptr));
+    EXPECT_EQ(field.Capacity(), i < 4 ? 4 : i < 8 ? 8 : 16);
+    EXPECT_EQ(field.AllocatedSize(), i + 1);
+    if (arrays.empty() || arrays.back() != field.raw_data()) arrays.push_back(field.raw_data());
+  }
+  EXPECT_EQ(arrays.size(), 3u);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(&field.Get<RH>(i), made[i]);
+  field.Destroy<RH>();
+
+  internal::RepeatedPtrFieldBase reserved;
+  reserved.Reserve(100);
+  EXPECT_EQ(reserved.Capacity(), 100);
+  EXPECT_EQ(reserved.size(), 0);
+  EXPECT_EQ(reserved.AllocatedSize(), 0);
+  reserved.Destroy<RH>();
+}
+
+TEST_CASE("Delete frees a heap element and leaves its slot; on an arena it frees nothing") {
+  internal::RepeatedPtrFieldBase field;
+  Fill(&field, 3, 0);
+  void* const deleted = field.raw_data()[1];
+  DestroyedValues().clear();
+  field.Delete<RH>(1);
+  EXPECT_EQ(DestroyedValues(), std::vector<int>{2});
+  EXPECT_EQ(field.size(), 3);
+  EXPECT_EQ(field.AllocatedSize(), 3);
+  EXPECT_EQ(field.raw_data()[1], deleted);
+  field.CloseGap(1, 1);
+  EXPECT_EQ(field.size(), 2);
+  EXPECT_EQ(field.Get<RH>(1).value(), 3);
+  field.Destroy<RH>();
+
+  Arena arena;
+  internal::RepeatedPtrFieldBase on_arena(&arena);
+  Fill(&on_arena, 2, 0);
+  DestroyedValues().clear();
+  on_arena.Delete<RH>(0);
+  EXPECT_EQ(HandlerLog(), std::vector<std::string>{"delete 1"});
+  EXPECT(DestroyedValues().empty());
+  EXPECT_EQ(on_arena.Get<RH>(0).value(), 1);
+  on_arena.Destroy<RH>();
+}
+
+TEST_CASE("Clear resets the live elements only, ascending, and nothing the second time") {
+  internal::RepeatedPtrFieldBase field;
+  Fill(&field, 3, 2);
+  void* const* array = field.raw_data();
+  const std::vector<void*> slots(array, array + 5);
+  field.Clear<RH>();
+  EXPECT_EQ(HandlerLog(), (std::vector<std::string>{"clear 1", "clear 2", "clear 3"}));
+  EXPECT_EQ(field.size(), 0);
+  EXPECT_EQ(field.AllocatedSize(), 5);
+  EXPECT_EQ(field.Capacity(), 8);
+  EXPECT_EQ(field.raw_data(), array);
+  EXPECT(std::vector<void*>(array, array + 5) == slots);
+  HandlerLog().clear();
+  field.Clear<RH>();
+  EXPECT(HandlerLog().empty());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(field.Add<RH>(nullptr), slots[i]);
+  EXPECT_EQ(field.AllocatedSize(), 5);
+  field.Destroy<RH>();
+
+  HandlerLog().clear();
+  internal::RepeatedPtrFieldBase never_grew;
+  never_grew.Clear<RH>();
+  never_grew.Destroy<RH>();
+  EXPECT(HandlerLog().empty());
+  EXPECT_EQ(never_grew.SpaceUsedExcludingSelf<RH>(), 0);
+}
+
+TEST_CASE("Destroy hands every held object to Delete, ascending, and frees only a heap block") {
+  internal::RepeatedPtrFieldBase field;
+  Fill(&field, 2, 1);
+  DestroyedValues().clear();
+  field.Destroy<RH>();
+  EXPECT_EQ(HandlerLog(), (std::vector<std::string>{"delete 1", "delete 2", "delete 0"}));
+  EXPECT_EQ(DestroyedValues(), (std::vector<int>{1, 2, 0}));
+  EXPECT_EQ(Words(field).rep, nullptr);
+  EXPECT_EQ(Words(field).current_size, 2);
+  EXPECT_EQ(Words(field).total_size, 4);
+
+  Arena arena;
+  internal::RepeatedPtrFieldBase on_arena(&arena);
+  Fill(&on_arena, 2, 1);
+  DestroyedValues().clear();
+  const uint64 used = arena.SpaceUsed();
+  on_arena.Destroy<RH>();
+  EXPECT_EQ(HandlerLog(), (std::vector<std::string>{"delete 1", "delete 2", "delete 0"}));
+  EXPECT(DestroyedValues().empty());
+  EXPECT_EQ(Words(on_arena).rep, nullptr);
+  EXPECT_EQ(arena.SpaceUsed(), used);
+  arena.Reset();
+  EXPECT_EQ(DestroyedValues().size(), 3u);
+}
+
+TEST_CASE("The space figure counts every slot, the header and every held object") {
+  internal::RepeatedPtrFieldBase field;
+  EXPECT_EQ(field.SpaceUsedExcludingSelf<RH>(), 0);
+  Fill(&field, 3, 2);
+  const int figure = 8 * 8 + 8 + 5 * static_cast<int>(sizeof(HeapMessage));
+  EXPECT_EQ(field.SpaceUsedExcludingSelf<RH>(), figure);
+  field.Clear<RH>();
+  EXPECT_EQ(field.SpaceUsedExcludingSelf<RH>(), figure);
+  field.Reserve(20);
+  EXPECT_EQ(field.SpaceUsedExcludingSelf<RH>(), figure + (20 - 8) * 8);
+  field.Destroy<RH>();
+}
+
+// Runs body in a child that must die with the whole check text, named for
+// the repeated-field header, before the handler was called at all.
+void ExpectCheckFailure(const std::function<void()>& body, const std::string& text) {
+  const testing::ChildResult result = testing::RunInChild([&] {
+    g_print_handler_calls = true;
+    body();
+  });
+  if (result.skipped) return;
+  EXPECT_MESSAGE(testing::DiedWith(result, "repeated_field.h"), result.Describe());
+  EXPECT_MESSAGE(testing::DiedWith(result, "Check failed: " + text + " \n"), result.Describe());
+  EXPECT_MESSAGE(result.out.find("handler:") == std::string::npos, result.out);
+}
+
+TEST_CASE("Failed checks of the core name their condition and values and change nothing first") {
+  const struct {
+    const char* what;
+    int live;
+    int cleared;
+    std::function<void(internal::RepeatedPtrFieldBase*)> call;
+    const char* text;
+  } kCases[] = {
+      {"Get(-1)", 2, 0, [](internal::RepeatedPtrFieldBase* f) { f->Get<RH>(-1); },
+       "index >= 0 (-1 vs. 0)"},
+      {"Get(size) over a cleared object", 2, 1,
+       [](internal::RepeatedPtrFieldBase* f) { f->Get<RH>(2); }, "index < current_size_ (2 vs. 2)"},
+      {"Get(0) with no array", 0, 0, [](internal::RepeatedPtrFieldBase* f) { f->Get<RH>(0); },
+       "index < current_size_ (0 vs. 0)"},
+      {"Mutable(-1)", 2, 0, [](internal::RepeatedPtrFieldBase* f) { f->Mutable<RH>(-1); },
+       "index >= 0 (-1 vs. 0)"},
+      {"Mutable(size) over a cleared object", 3, 1,
+       [](internal::RepeatedPtrFieldBase* f) { f->Mutable<RH>(3)->set_value(0); },
+       "index < current_size_ (3 vs. 3)"},
+      {"Delete(-1)", 2, 0, [](internal::RepeatedPtrFieldBase* f) { f->Delete<RH>(-1); },
+       "index >= 0 (-1 vs. 0)"},
+      {"Delete(size) over a cleared object", 2, 2,
+       [](internal::RepeatedPtrFieldBase* f) { f->Delete<RH>(2); },
+       "index < current_size_ (2 vs. 2)"},
+      {"RemoveLast on an empty field with cleared objects", 0, 2,
+       [](internal::RepeatedPtrFieldBase* f) { f->RemoveLast<RH>(); }, "current_size_ > 0 (0 vs. 0)"},
+      {"Clear with a negative size", 2, 0,
+       [](internal::RepeatedPtrFieldBase* f) {
+         SetCurrentSize(f, -1);
+         f->Clear<RH>();
+       },
+       "n >= 0 (-1 vs. 0)"},
+      // With a size below zero both index checks fail: the lower bound is
+      // the one reported.
+      {"Get(-1) with a negative size", 2, 0,
+       [](internal::RepeatedPtrFieldBase* f) {
+         SetCurrentSize(f, -2);
+         f->Get<RH>(-1);
+       },
+       "index >= 0 (-1 vs. 0)"},
+  };
+  for (const auto& c : kCases) {
+    const std::string what = c.what;
+    CAPTURE(what);
+    for (Arena* arena : {static_cast<Arena*>(nullptr), new Arena}) {
+      CAPTURE(arena != nullptr);
+      internal::RepeatedPtrFieldBase field(arena);
+      Fill(&field, c.live, c.cleared);
+      ExpectCheckFailure([&] { c.call(&field); }, c.text);
+      EXPECT_EQ(field.size(), c.live);
+      EXPECT_EQ(field.AllocatedSize(), c.live + c.cleared);
+      field.Destroy<RH>();
+      delete arena;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace proto2
