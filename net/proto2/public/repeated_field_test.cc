@@ -260,8 +260,9 @@ TEST_CASE("Element kinds are fixed at compile time") {
   field.RemoveLast();
   field.RemoveLast();
   Nested* third = field.data()[2];
+  Nested* fourth = field.data()[3];
   EXPECT_EQ(field.Add(), third);
-  field.Add();
+  EXPECT_EQ(field.Add(), fourth);
   EXPECT_EQ(field.Capacity(), 4);
   field.Add();
   EXPECT_EQ(field.Capacity(), 8);
@@ -585,6 +586,32 @@ TEST_CASE("Message merges go to the class's own MergeFrom, or to the virtual one
   static_cast<MessageLite&>(reflective_to).CheckTypeAndMergeFrom(reflective_from);
   EXPECT_EQ(ReflectiveMessage::virtual_merges, 2);
   EXPECT_EQ(reflective_to.value(), 6);
+}
+
+TEST_CASE("A Message merge through the lite interface refuses a lite-only message") {
+  ReflectiveMessage to;
+  test::Nested lite;
+  EXPECT_DEATH(static_cast<MessageLite&>(to).CheckTypeAndMergeFrom(lite),
+               "f == __null || dynamic_cast<To>(f) != __null");
+}
+
+TEST_CASE("A field of lite messages makes, merges and asks elements through their virtual members") {
+  typedef internal::GenericTypeHandler<MessageLite> H;
+  test::Nested prototype;
+  prototype.set_id(4);
+  Arena arena;
+  RepeatedPtrField<MessageLite> field(&arena);
+  MessageLite* made = field.Add(&prototype);
+  EXPECT(typeid(*made) == typeid(test::Nested));
+  EXPECT(!static_cast<test::Nested*>(made)->has_id());
+  H::Merge(prototype, made);
+  EXPECT_EQ(static_cast<test::Nested*>(made)->id(), 4);
+  // Nested is a heap object the arena owns, and says so through its virtual members.
+  EXPECT_EQ(H::GetArena(made), made->GetArena());
+  EXPECT_EQ(H::GetMaybeArenaPointer(made), made->GetMaybeArenaPointer());
+  test::Nested on_arena(&arena);
+  EXPECT_EQ(H::GetArena(&on_arena), &arena);
+  EXPECT_EQ(H::GetMaybeArenaPointer(&on_arena), on_arena.GetMaybeArenaPointer());
 }
 
 TEST_CASE("A field of reflection-style messages adds, reuses, measures and frees its elements") {
