@@ -21,15 +21,16 @@
 // thread-safe: a field belongs to the thread that changes it.
 //
 // How a message type is made is fixed per type at compile time. A type
-// with arena construction declares the marker types ArenaConstructible_
-// and DestructorSkippable_, a constructor taking the Arena* and a
-// non-virtual GetArenaNoVirtual() returning it: on an arena its elements
-// are built in arena memory by that constructor, know their arena and
-// cost no cleanup. Any other concrete type is default-constructed, in
-// arena memory with its destructor registered for the arena's reset, and
-// reports no arena. Fields of proto2::Message (reflection's view of every
-// repeated message field) make each element through its prototype's
-// virtual New, and ask it for its arena through the virtual GetArena().
+// with arena construction, as the schema compiler generates it, declares
+// the marker types ArenaConstructible_ and DestructorSkippable_, a
+// constructor taking the Arena* and a non-virtual GetArenaNoVirtual()
+// returning that arena: on an arena its elements are built in arena memory
+// by that constructor, know their arena and cost no cleanup. Any other
+// concrete type is default-constructed, in arena memory with its
+// destructor registered for the arena's reset, and reports no arena.
+// Fields of proto2::Message (reflection's view of every repeated message
+// field) make each element through its prototype's virtual New and ask it
+// for its arena through the virtual GetArena().
 #ifndef NET_PROTO2_PUBLIC_REPEATED_FIELD_H_
 #define NET_PROTO2_PUBLIC_REPEATED_FIELD_H_
 
