@@ -612,6 +612,17 @@ TEST_CASE("A field of lite messages makes, merges and asks elements through thei
   test::Nested on_arena(&arena);
   EXPECT_EQ(H::GetArena(&on_arena), &arena);
   EXPECT_EQ(H::GetMaybeArenaPointer(&on_arena), on_arena.GetMaybeArenaPointer());
+
+  // Three messages cleared stay for reuse, in their slots.
+  RepeatedPtrField<MessageLite> heap;
+  for (int i = 1; i <= 3; ++i) static_cast<test::Nested*>(heap.Add(&prototype))->set_id(i);
+  const MessageLite* second = heap.data()[1];
+  heap.Clear();
+  EXPECT_EQ(heap.size(), 0);
+  EXPECT_EQ(heap.AllocatedSize(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT(!static_cast<const test::Nested*>(heap.data()[i])->has_id());
+  heap.Add(&prototype);
+  EXPECT_EQ(heap.Add(&prototype), second);
 }
 
 TEST_CASE("A field of reflection-style messages adds, reuses, measures and frees its elements") {
