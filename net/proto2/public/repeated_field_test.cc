@@ -10,10 +10,8 @@
 #include <typeinfo>
 #include <vector>
 
-#include "base/casts.h"
+#include "net/proto2/internal/test_element_messages.h"
 #include "net/proto2/internal/test_messages.h"
-#include "net/proto2/internal/wire_format_lite.h"
-#include "net/proto2/io/public/coded_stream.h"
 #include "net/proto2/public/arena.h"
 #include "net/proto2/public/message.h"
 #include "strings/cord.h"
@@ -23,7 +21,11 @@
 namespace proto2 {
 namespace {
 
+using test::ArenaMessage;
+using test::DestroyedValues;
+using test::HeapMessage;
 using test::Nested;
+using test::ReflectiveMessage;
 
 TEST_CASE("RepeatedField adds, reads and clears in order") {
   RepeatedField<unsigned long long> field;
@@ -328,137 +330,19 @@ TEST_CASE("SwapElements exchanges two pointers and LogIndexOutOfBounds is fatal"
   EXPECT_DEATH(internal::LogIndexOutOfBounds(5, 3), "Index 5 out of bounds 3");
 }
 
-// ---- Element classes of the three message kinds
-
-// The value of every element object destroyed, in order of destruction.
-std::vector<int>& DestroyedValues() {
-  static std::vector<int>* values = new std::vector<int>;
-  return *values;
-}
-
-// The message interface over one optional int32 field, value (number 1),
-// shared by the element classes below.
-template <typename Derived>
-class Element : public Message {
- public:
-  ~Element() override { DestroyedValues().push_back(value_); }
-
-  MessageLite* New() const override { return new Derived; }
-  void Clear() override {
-    value_ = 0;
-    has_value_ = false;
-  }
-  bool IsInitialized() const override { return true; }
-  bool MergePartialFromCodedStream(io::CodedInputStream* input) override {
-    typedef internal::WireFormatLite WFL;
-    while (true) {
-      const uint32 tag = input->ReadTag();
-      if (tag == 0 || WFL::GetTagWireType(tag) == WFL::WIRETYPE_GROUP_END) return true;
-      if (tag == 8) {
-        if (!WFL::ReadPrimitive<int32, WFL::TYPE_INT32>(input, &value_)) return false;
-        has_value_ = true;
-      } else if (!WFL::SkipField(input, tag)) {
-        return false;
-      }
-    }
-  }
-  int ByteSize() const override {
-    cached_size_ = has_value_ ? 1 + internal::WireFormatLite::Int32Size(value_) : 0;
-    return cached_size_;
-  }
-  void SerializeWithCachedSizes(io::CodedOutputStream* output) const override {
-    if (has_value_) internal::WireFormatLite::WriteInt32(1, value_, output);
-  }
-  int GetCachedSize() const override { return cached_size_; }
-  int SpaceUsed() const override { return static_cast<int>(sizeof(Derived)); }
-
-  int32 value() const { return value_; }
-  bool has_value() const { return has_value_; }
-  void set_value(int32 value) {
-    value_ = value;
-    has_value_ = true;
-  }
-
- protected:
-  void MergeValue(const Element& from) {
-    CHECK(&from != this);
-    if (from.has_value_) set_value(from.value_);
-  }
-
- private:
-  int32 value_ = 0;
-  bool has_value_ = false;
-  mutable int cached_size_ = 0;
-};
-
-// With arena construction: the markers, the arena constructor and
-// GetArenaNoVirtual().
-class ArenaMessage : public Element<ArenaMessage> {
- public:
-  typedef void ArenaConstructible_;
-  typedef void DestructorSkippable_;
-
-  ArenaMessage() = default;
-  explicit ArenaMessage(Arena* arena) : arena_(arena) {}
-
-  std::string GetTypeName() const override { return "proto2.test.ArenaMessage"; }
-  MessageLite* New(Arena* arena) const override {
-    return Arena::CreateMaybeMessage<ArenaMessage>(arena, nullptr);
-  }
-  Arena* GetArena() const override { return arena_; }
-  Arena* GetArenaNoVirtual() const { return arena_; }
-  void MergeFrom(const ArenaMessage& from) {
-    ++typed_merges;
-    MergeValue(from);
-  }
-  void MergeFrom(const Message& from) override {
-    ++virtual_merges;
-    MergeFrom(*down_cast<const ArenaMessage*>(&from));
-  }
-
-  static int typed_merges;
-  static int virtual_merges;
-
- private:
-  Arena* const arena_ = nullptr;
-};
-int ArenaMessage::typed_merges = 0;
-int ArenaMessage::virtual_merges = 0;
-
-// Without arena construction; its own MergeFrom beside the virtual one.
-class HeapMessage : public Element<HeapMessage> {
- public:
-  std::string GetTypeName() const override { return "proto2.test.HeapMessage"; }
-  void MergeFrom(const HeapMessage& from) {
-    ++typed_merges;
-    MergeValue(from);
-  }
-  void MergeFrom(const Message& from) override {
-    ++virtual_merges;
-    MergeFrom(*down_cast<const HeapMessage*>(&from));
-  }
-
-  static int typed_merges;
-  static int virtual_merges;
-};
-int HeapMessage::typed_merges = 0;
-int HeapMessage::virtual_merges = 0;
-
-// In the reflection style: only the virtual MergeFrom(const Message&).
-class ReflectiveMessage : public Element<ReflectiveMessage> {
- public:
-  std::string GetTypeName() const override { return "proto2.test.ReflectiveMessage"; }
-  void MergeFrom(const Message& from) override {
-    ++virtual_merges;
-    MergeValue(*down_cast<const ReflectiveMessage*>(&from));
-  }
-
-  static int virtual_merges;
-};
-int ReflectiveMessage::virtual_merges = 0;
-
 constexpr uint64 kCleanupNodeSize = 3 * sizeof(void*);
 uint64 RoundedTo8(size_t n) { return (n + 7) & ~size_t{7}; }
+
+TEST_CASE("The element messages carry their value over the wire") {
+  ReflectiveMessage from, to;
+  EXPECT_EQ(from.SerializeAsString(), "");
+  from.set_value(-3);
+  const std::string bytes = from.SerializeAsString();
+  EXPECT_EQ(bytes.size(), 11u);
+  EXPECT(to.ParseFromString(bytes + std::string("\x12\x01x", 3)));  // field 2 is skipped
+  EXPECT_EQ(to.value(), -3);
+  EXPECT(!to.ParseFromString(std::string("\x08", 1)));
+}
 
 TEST_CASE("A type with arena construction is built on the arena, reports it and needs no cleanup") {
   typedef internal::GenericTypeHandler<ArenaMessage> H;
