@@ -783,8 +783,14 @@ void ExpectCheckFailure(const std::function<void()>& body, const std::string& te
     body();
   });
   if (result.skipped) return;
-  EXPECT_MESSAGE(testing::DiedWith(result, "repeated_field.h"), result.Describe());
-  EXPECT_MESSAGE(testing::DiedWith(result, "Check failed: " + text + " \n"), result.Describe());
+  const std::string message = "Check failed: " + text + " \n";
+  EXPECT_MESSAGE(testing::DiedWith(result, message), result.Describe());
+  // The log line's prefix names the header.
+  const size_t at = result.err.find(message);
+  const size_t line_start = result.err.rfind('\n', at) + 1;  // 0 when it is the first line
+  EXPECT_MESSAGE(result.err.substr(line_start, at - line_start).find("repeated_field.h:") !=
+                     std::string::npos,
+                 result.Describe());
   EXPECT_MESSAGE(result.out.find("handler:") == std::string::npos, result.out);
 }
 
