@@ -490,8 +490,9 @@ TEST_CASE("A field of lite messages makes, merges and asks elements through thei
   EXPECT(!static_cast<test::Nested*>(made)->has_id());
   H::Merge(prototype, made);
   EXPECT_EQ(static_cast<test::Nested*>(made)->id(), 4);
-  // Nested is a heap object the arena owns, and says so through its virtual members.
-  EXPECT_EQ(H::GetArena(made), made->GetArena());
+  // A heap object the arena owns: it knows no arena. The pointer identity
+  // is the element's own answer, its metadata word.
+  EXPECT_EQ(H::GetArena(made), nullptr);
   EXPECT_EQ(H::GetMaybeArenaPointer(made), made->GetMaybeArenaPointer());
   test::Nested on_arena(&arena);
   EXPECT_EQ(H::GetArena(&on_arena), &arena);
