@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include "crypto/bn/bn.h"
-#include "crypto/bytestring/bytestring.h"
 #include "crypto/err/err.h"
 #include "crypto/obj/obj.h"
 
@@ -154,54 +153,34 @@ ASN1_OBJECT* c2i_ASN1_OBJECT(ASN1_OBJECT** out, const unsigned char** inp, long 
 }
 
 ASN1_OBJECT* d2i_ASN1_OBJECT(ASN1_OBJECT** out, const unsigned char** inp, long len) {
-  if (inp == nullptr || *inp == nullptr || len < 0) {
-    TESSEL_PUT_ERROR(ASN1, ASN1_R_BAD_OBJECT_HEADER);
-    return nullptr;
-  }
-  CBS cbs, element;
-  CBS_init(&cbs, *inp, static_cast<size_t>(len));
-  unsigned tag;
-  size_t header_len;
-  if (!CBS_get_any_asn1_element(&cbs, &element, &tag, &header_len)) {
+  const unsigned char* p = *inp;
+  long content_len;
+  int tag, tag_class;
+  if (ASN1_get_object(&p, &content_len, &tag, &tag_class, len) & 0x80) {
     TESSEL_PUT_ERROR(ASN1, ASN1_R_BAD_OBJECT_HEADER);
     return nullptr;
   }
   // Class and constructed bit are not looked at, only the tag number.
-  if ((tag & 0x1f) != 6) {
+  if (tag != V_ASN1_OBJECT) {
     TESSEL_PUT_ERROR(ASN1, ASN1_R_EXPECTING_AN_OBJECT);
     return nullptr;
   }
-  const unsigned char* content = CBS_data(&element) + header_len;
-  ASN1_OBJECT* obj =
-      c2i_ASN1_OBJECT(out, &content, static_cast<long>(CBS_len(&element) - header_len));
-  if (obj != nullptr) *inp = content;
+  ASN1_OBJECT* obj = c2i_ASN1_OBJECT(out, &p, content_len);
+  if (obj != nullptr) *inp = p;
   return obj;
 }
 
 int i2d_ASN1_OBJECT(const ASN1_OBJECT* obj, unsigned char** outp) {
   if (obj == nullptr || obj->data == nullptr || obj->length < 0) return 0;
-  unsigned char header[6];
-  size_t header_len = 0;
-  header[header_len++] = 6;
-  const uint32_t len = static_cast<uint32_t>(obj->length);
-  if (len < 0x80) {
-    header[header_len++] = static_cast<unsigned char>(len);
-  } else {
-    int bytes = 0;
-    for (uint32_t l = len; l != 0; l >>= 8) bytes++;
-    header[header_len++] = static_cast<unsigned char>(0x80 | bytes);
-    for (int i = bytes - 1; i >= 0; i--) {
-      header[header_len++] = static_cast<unsigned char>(len >> (8 * i));
-    }
-  }
-  const size_t total = header_len + len;
-  if (total > INT_MAX) return 0;
+  const int total = ASN1_object_size(0, obj->length, V_ASN1_OBJECT);
+  if (total < 0) return 0;
   if (outp != nullptr) {
-    memcpy(*outp, header, header_len);
-    if (len > 0) memcpy(*outp + header_len, obj->data, len);
-    *outp += total;
+    unsigned char* p = *outp;
+    ASN1_put_object(&p, 0, obj->length, V_ASN1_OBJECT, V_ASN1_UNIVERSAL);
+    if (obj->length > 0) memcpy(p, obj->data, static_cast<size_t>(obj->length));
+    *outp = p + obj->length;
   }
-  return static_cast<int>(total);
+  return total;
 }
 
 int a2d_ASN1_OBJECT(unsigned char* out, int out_len, const char* text, int len) {

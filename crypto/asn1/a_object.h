@@ -16,18 +16,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-extern "C" {
+#include "crypto/asn1/asn1_lib.h"
 
-// Reasons of the ASN.1 library met by identifier code.
-#define ASN1_R_BAD_OBJECT_HEADER 103
-#define ASN1_R_BUFFER_TOO_SMALL 107
-#define ASN1_R_EXPECTING_AN_OBJECT 114
-#define ASN1_R_FIRST_NUM_TOO_LARGE 120
-#define ASN1_R_INVALID_DIGIT 141
-#define ASN1_R_INVALID_OBJECT_ENCODING 144
-#define ASN1_R_INVALID_SEPARATOR 145
-#define ASN1_R_MISSING_SECOND_NUMBER 152
-#define ASN1_R_SECOND_NUMBER_TOO_LARGE 165
+extern "C" {
 
 // What ASN1_OBJECT_free releases.
 #define ASN1_OBJECT_FLAG_DYNAMIC 0x01          // the record itself

@@ -127,15 +127,16 @@ TEST_CASE("c2i reuses a heap record in the slot and clears its names") {
 TEST_CASE("d2i reads one element, checks its tag number and i2d writes it back") {
   struct Case {
     const char* hex;
-    const char* error;  // empty when the element reads
+    const char* error;  // the queued codes, empty when the element reads
   } cases[] = {
       {"0603550403", ""},
       {"0603550403ff", ""},  // bytes after the element are left
       {"2603550403", ""},    // constructed bit and class are not looked at
       {"8603550403", ""},
       {"0403550403", "12:114"},
-      {"06035504", "12:103"},
-      {"0680", "12:103"},
+      {"", "12:121 12:103"},
+      {"06035504", "12:175 12:103"},  // content past the bound
+      {"0680", "12:121 12:103"},
       {"0600", "12:144"},
       {"06022a86", "12:144"},
   };
@@ -156,7 +157,9 @@ TEST_CASE("d2i reads one element, checks its tag number and i2d writes it back")
       EXPECT(Hex(out, 5) == "0603550403");
     } else {
       EXPECT(obj == nullptr);
-      EXPECT(ErrorCodes() == std::vector<std::string>{c.error});
+      std::string codes;
+      for (const std::string& e : ErrorCodes()) codes += (codes.empty() ? "" : " ") + e;
+      EXPECT(codes == c.error);
     }
     ASN1_OBJECT_free(obj);
   }
