@@ -272,3 +272,28 @@ int a2d_ASN1_OBJECT(unsigned char* out, int out_len, const char* text, int len) 
   BN_free(bn);
   return written;
 }
+
+int i2t_ASN1_OBJECT(char* buf, int buf_len, const ASN1_OBJECT* obj) {
+  return OBJ_obj2txt(buf, buf_len, obj, 0);
+}
+
+int i2a_ASN1_OBJECT(BIO* bio, const ASN1_OBJECT* obj) {
+  if (obj == nullptr || obj->data == nullptr) return BIO_write(bio, "NULL", 4);
+  char small[80];
+  char* text = small;
+  int len = i2t_ASN1_OBJECT(small, sizeof(small), obj);
+  if (len >= static_cast<int>(sizeof(small))) {
+    text = static_cast<char*>(malloc(static_cast<size_t>(len) + 1));
+    if (text == nullptr) return -1;
+    len = i2t_ASN1_OBJECT(text, len + 1, obj);
+  }
+  int result;
+  if (len <= 0) {
+    result = BIO_write(bio, "<INVALID>", 9);
+  } else {
+    BIO_write(bio, text, len);
+    result = len;
+  }
+  if (text != small) free(text);
+  return result;
+}

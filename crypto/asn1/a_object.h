@@ -17,6 +17,7 @@
 #include <stdint.h>
 
 #include "crypto/asn1/asn1_lib.h"
+#include "crypto/bio/bio.h"
 
 extern "C" {
 
@@ -60,6 +61,13 @@ int i2d_ASN1_OBJECT(const ASN1_OBJECT* obj, unsigned char** outp);
 // of octets, or 0: with an error queued, except for an empty text and a
 // first arc with one separator after it, which encode nothing.
 int a2d_ASN1_OBJECT(unsigned char* out, int out_len, const char* text, int len);
+
+// The object's name when the registry knows it, else its dotted numbers,
+// into buf as OBJ_obj2txt does: the text's length, or 0.
+int i2t_ASN1_OBJECT(char* buf, int buf_len, const ASN1_OBJECT* obj);
+// Writes that text to bio ("NULL" for no object, "<INVALID>" for one that
+// has no text). The characters written, or -1.
+int i2a_ASN1_OBJECT(BIO* bio, const ASN1_OBJECT* obj);
 
 }  // extern "C"
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto/bio/bio.h"
 #include "crypto/err/err.h"
 #include "crypto/obj/obj.h"
 #include "crypto/test_util.h"
@@ -200,6 +201,53 @@ TEST_CASE("a created record owns copies of octets and names; free leaves built-i
   ASN1_OBJECT_free(OBJ_nid2obj(6));
   EXPECT(std::string(OBJ_nid2sn(6)) == "rsaEncryption");
   ASN1_OBJECT_free(nullptr);
+}
+
+TEST_CASE("i2a writes the name, the dotted numbers of any length, NULL or <INVALID>") {
+  // 40 arcs of 123456: 278 characters of text, past the first buffer.
+  std::string long_text = "1.2";
+  for (int i = 0; i < 40; i++) long_text += ".123456";
+  std::vector<unsigned char> long_octets(
+      static_cast<size_t>(a2d_ASN1_OBJECT(nullptr, 0, long_text.c_str(), -1)));
+  REQUIRE(!long_octets.empty());
+  REQUIRE(a2d_ASN1_OBJECT(long_octets.data(), int(long_octets.size()), long_text.c_str(), -1) ==
+          int(long_octets.size()));
+  const unsigned char empty_data[1] = {0};
+  const unsigned char truncated[] = {0x2a, 0x86};
+  const unsigned char unknown[] = {0x2a, 0x03, 0x04};
+  struct Case {
+    const unsigned char* data;
+    int length;
+    std::string want;
+  } cases[] = {
+      {reinterpret_cast<const unsigned char*>("\x55\x04\x03"), 3, "commonName"},
+      {unknown, 3, "1.2.3.4"},
+      {long_octets.data(), int(long_octets.size()), long_text},
+      {truncated, 2, "<INVALID>"},
+      {empty_data, 0, "NULL"},  // the registry's object of no octets
+      {nullptr, 0, "NULL"},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.want);
+    ASN1_OBJECT obj = {nullptr, nullptr, 0, c.length, c.data, 0};
+    BIO* bio = BIO_new(BIO_s_mem());
+    REQUIRE(bio != nullptr);
+    const int n = i2a_ASN1_OBJECT(bio, &obj);
+    const uint8_t* text;
+    size_t len;
+    REQUIRE(BIO_mem_contents(bio, &text, &len));
+    EXPECT(std::string(reinterpret_cast<const char*>(text), len) == c.want);
+    EXPECT(n == int(c.want.size()));
+    BIO_free(bio);
+  }
+  BIO* bio = BIO_new(BIO_s_mem());
+  REQUIRE(bio != nullptr);
+  EXPECT(i2a_ASN1_OBJECT(bio, nullptr) == 4);
+  BIO_free(bio);
+  char buf[8];
+  ASN1_OBJECT cn = {nullptr, nullptr, 0, 3, reinterpret_cast<const unsigned char*>("\x55\x04\x03"), 0};
+  EXPECT(i2t_ASN1_OBJECT(buf, sizeof(buf), &cn) == 10);
+  EXPECT(std::string(buf) == "commonN");
 }
 
 }  // namespace
