@@ -222,6 +222,18 @@ int ASN1_STRING_type(const ASN1_STRING* str) { return str->type; }
 
 unsigned char* ASN1_STRING_data(ASN1_STRING* str) { return str->data; }
 
+ASN1_OCTET_STRING* ASN1_OCTET_STRING_dup(const ASN1_OCTET_STRING* a) {
+  return ASN1_STRING_dup(a);
+}
+
+int ASN1_OCTET_STRING_cmp(const ASN1_OCTET_STRING* a, const ASN1_OCTET_STRING* b) {
+  return ASN1_STRING_cmp(a, b);
+}
+
+int ASN1_OCTET_STRING_set(ASN1_OCTET_STRING* str, const unsigned char* data, int len) {
+  return ASN1_STRING_set(str, data, len);
+}
+
 int ASN1_check_infinite_end(unsigned char** p, long count) {
   if (count <= 0) return 1;
   if (count >= 2 && (*p)[0] == 0 && (*p)[1] == 0) {

@@ -131,6 +131,11 @@ void ASN1_STRING_length_set(ASN1_STRING* str, int len);
 int ASN1_STRING_type(const ASN1_STRING* str);
 unsigned char* ASN1_STRING_data(ASN1_STRING* str);
 
+// The OCTET STRING names of ASN1_STRING_dup, _cmp and _set.
+ASN1_OCTET_STRING* ASN1_OCTET_STRING_dup(const ASN1_OCTET_STRING* a);
+int ASN1_OCTET_STRING_cmp(const ASN1_OCTET_STRING* a, const ASN1_OCTET_STRING* b);
+int ASN1_OCTET_STRING_set(ASN1_OCTET_STRING* str, const unsigned char* data, int len);
+
 // The decoding context of the older element readers. The helpers report
 // through error (a reason number) and queue nothing; the caller does.
 typedef struct asn1_legacy_ctx_st {

@@ -201,6 +201,12 @@ TEST_CASE("ASN1_STRING_dup and copy carry type, content and flags") {
   EXPECT(d->flags == 0);
   ASN1_STRING_free(empty);
   ASN1_STRING_free(d);
+  ASN1_OCTET_STRING* o = ASN1_OCTET_STRING_dup(s);
+  REQUIRE(o != nullptr);
+  EXPECT(ASN1_OCTET_STRING_cmp(o, s) == 0);
+  EXPECT(ASN1_OCTET_STRING_set(o, reinterpret_cast<const unsigned char*>("xy"), 2) == 1);
+  EXPECT(ASN1_OCTET_STRING_cmp(o, s) == -1);
+  ASN1_STRING_free(o);
   // set0 takes the buffer as it is.
   auto* buffer = static_cast<unsigned char*>(malloc(2));
   REQUIRE(buffer != nullptr);
