@@ -62,8 +62,10 @@ extern "C" {
 
 // Flags of an ASN1_STRING. BITS_LEFT with the low three bits: the count of
 // unused bits of a BIT STRING. NDEF: data is not owned by the string.
+// MSTRING: the string was made for a multi-string item.
 #define ASN1_STRING_FLAG_BITS_LEFT 0x08
 #define ASN1_STRING_FLAG_NDEF 0x10
+#define ASN1_STRING_FLAG_MSTRING 0x40
 
 typedef struct asn1_string_st {
   int length;           // content bytes

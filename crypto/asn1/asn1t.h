@@ -19,8 +19,14 @@
 #include <stdint.h>
 
 #include "crypto/asn1/asn1_lib.h"
+#include "crypto/bio/bio.h"
 
 extern "C" {
+
+// The print context of the item printer and the decoder's cache of the
+// header just read; defined by their walkers.
+typedef struct ASN1_PCTX_st ASN1_PCTX;
+typedef struct ASN1_HEADER_CACHE_st ASN1_HEADER_CACHE;
 
 // The opaque value every walker takes the slot (address) of.
 typedef struct ASN1_VALUE_st ASN1_VALUE;
@@ -127,6 +133,49 @@ typedef struct ASN1_AUX_st {
   ASN1_aux_cb* callback;  // or null
   int32_t encoding_offset;
 } ASN1_AUX;
+
+// Optional functions of a primitive or multi-string item; each one present
+// replaces the engine's own handling of that step.
+typedef int ASN1_ex_new_func(ASN1_VALUE** slot, const ASN1_ITEM* it);
+typedef void ASN1_ex_free_func(ASN1_VALUE** slot, const ASN1_ITEM* it);
+typedef int ASN1_primitive_c2i(ASN1_VALUE** slot, const unsigned char* content, int len,
+                               int type, char* free_content, const ASN1_ITEM* it);
+// The content length; -1 to omit the value; -2 for streaming.
+typedef int ASN1_primitive_i2c(ASN1_VALUE** slot, unsigned char* out, int* type,
+                               const ASN1_ITEM* it);
+typedef int ASN1_primitive_print(BIO* out, ASN1_VALUE** slot, const ASN1_ITEM* it, int indent,
+                                 const ASN1_PCTX* pctx);
+
+typedef struct ASN1_PRIMITIVE_FUNCS_st {
+  void* app_data;       // not read
+  unsigned long flags;  // not read
+  ASN1_ex_new_func* new_fn;
+  ASN1_ex_free_func* free_fn;
+  ASN1_ex_free_func* clear_fn;
+  ASN1_primitive_c2i* c2i_fn;
+  ASN1_primitive_i2c* i2c_fn;
+  ASN1_primitive_print* print_fn;
+} ASN1_PRIMITIVE_FUNCS;
+
+// The functions of an extern item: d2i and i2d required, the rest optional.
+typedef int ASN1_ex_d2i(ASN1_VALUE** slot, const unsigned char** in, long len,
+                        const ASN1_ITEM* it, int tag, int tag_class, char optional,
+                        ASN1_HEADER_CACHE* cache);
+typedef int ASN1_ex_i2d(ASN1_VALUE** slot, unsigned char** out, const ASN1_ITEM* it, int tag,
+                        int tag_class);
+// 0 failure, 1 success, 2 success with the line still to be ended.
+typedef int ASN1_ex_print_func(BIO* out, ASN1_VALUE** slot, int indent, const char* field_name,
+                               const ASN1_PCTX* pctx);
+
+typedef struct ASN1_EXTERN_FUNCS_st {
+  void* app_data;  // not read
+  ASN1_ex_new_func* ex_new_fn;
+  ASN1_ex_free_func* ex_free_fn;
+  ASN1_ex_free_func* ex_clear_fn;
+  ASN1_ex_d2i* ex_d2i_fn;
+  ASN1_ex_i2d* ex_i2d_fn;
+  ASN1_ex_print_func* ex_print_fn;
+} ASN1_EXTERN_FUNCS;
 
 // The saved encoding of a structure whose aux record asks for one: its
 // whole DER/BER as decoded.
