@@ -1,9 +1,10 @@
 // Object identifier readers over outside bytes. The input is tried three
-// ways: as a DER element, which writes back to the bytes read (with the
-// tag number's canonical identifier octet); as content octets, whose
-// dotted text encodes back to the same octets; and as dotted text, whose
-// object prints as text that is a fixed point of the round trip and equals
-// the input whenever the input was already canonical.
+// ways: as a BER element, which writes back to the same content under the
+// shortest header (the bytes read, when their header was already that);
+// as content octets, whose dotted text encodes back to the same octets;
+// and as dotted text, whose object prints as text that is a fixed point of
+// the round trip and equals the input whenever the input was already
+// canonical.
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -47,11 +48,16 @@ void CheckDer(const uint8_t* data, size_t size) {
   ASN1_OBJECT* obj = d2i_ASN1_OBJECT(nullptr, &p, static_cast<long>(size));
   if (obj == nullptr) return;
   const size_t consumed = static_cast<size_t>(p - data);
+  const size_t len = static_cast<size_t>(obj->length);
   std::string der(static_cast<size_t>(i2d_ASN1_OBJECT(obj, nullptr)), '\0');
   unsigned char* q = reinterpret_cast<unsigned char*>(der.data());
-  CHECK_EQ(static_cast<size_t>(i2d_ASN1_OBJECT(obj, &q)), consumed);
+  CHECK_EQ(static_cast<size_t>(i2d_ASN1_OBJECT(obj, &q)), der.size());
   CHECK_EQ(der[0], 6);
-  CHECK_EQ(memcmp(der.data() + 1, data + 1, consumed - 1), 0);
+  // The header written is the shortest one; an input header of the same
+  // size was already that one, apart from class and constructed bits.
+  CHECK_LE(der.size(), consumed);
+  CHECK_EQ(memcmp(der.data() + der.size() - len, p - len, len), 0);
+  if (der.size() == consumed) CHECK_EQ(memcmp(der.data() + 1, data + 1, consumed - 1), 0);
   ASN1_OBJECT_free(obj);
 }
 
