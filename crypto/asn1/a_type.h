@@ -1,5 +1,5 @@
-// ASN1_TYPE: a value of any ASN.1 type, as ANY fields hold it. The record
-// owns its value. No shared state.
+// ASN1_TYPE: a value of any ASN.1 type, as ANY fields hold it, with its
+// accessors and comparison. The record owns its value. No shared state.
 #ifndef CRYPTO_ASN1_A_TYPE_H_
 #define CRYPTO_ASN1_A_TYPE_H_
 
@@ -22,6 +22,16 @@ typedef struct asn1_type_st {
     ASN1_VALUE* asn1_value;
   } value;
 } ASN1_TYPE;
+
+// The held type, or 0 when there is no value (NULL counts as a value).
+int ASN1_TYPE_get(const ASN1_TYPE* a);
+// Releases the held value and takes value (for BOOLEAN: TRUE when
+// non-null).
+void ASN1_TYPE_set(ASN1_TYPE* a, int type, void* value);
+// Stores a copy of value. 1, or 0 with the record unchanged.
+int ASN1_TYPE_set1(ASN1_TYPE* a, int type, const void* value);
+// 0 when equal; -1 for a null record or different types.
+int ASN1_TYPE_cmp(const ASN1_TYPE* a, const ASN1_TYPE* b);
 
 }  // extern "C"
 
