@@ -1,0 +1,47 @@
+#include "crypto/asn1/a_bitstr.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "crypto/err/err.h"
+
+ASN1_BIT_STRING* c2i_ASN1_BIT_STRING(ASN1_BIT_STRING** out, const unsigned char** in, long len) {
+  if (len < 1) {
+    TESSEL_PUT_ERROR(ASN1, ASN1_R_STRING_TOO_SHORT);
+    return nullptr;
+  }
+  if (len > INT_MAX) {
+    TESSEL_PUT_ERROR(ASN1, ASN1_R_TOO_LONG);
+    return nullptr;
+  }
+  const unsigned char* p = *in;
+  const int unused = p[0];
+  if (unused > 7) {
+    TESSEL_PUT_ERROR(ASN1, ASN1_R_INVALID_BIT_STRING_BITS_LEFT);
+    return nullptr;
+  }
+  ASN1_BIT_STRING* ret = (out != nullptr && *out != nullptr) ? *out
+                                                               : ASN1_STRING_type_new(V_ASN1_BIT_STRING);
+  if (ret == nullptr) return nullptr;
+  unsigned char* data = nullptr;
+  const size_t n = static_cast<size_t>(len - 1);
+  if (n > 0) {
+    data = static_cast<unsigned char*>(malloc(n));
+    if (data == nullptr) {
+      TESSEL_PUT_ERROR(ASN1, ERR_R_MALLOC_FAILURE);
+      if (out == nullptr || *out != ret) ASN1_STRING_free(ret);
+      return nullptr;
+    }
+    memcpy(data, p + 1, n);
+    data[n - 1] &= static_cast<unsigned char>(0xff << unused);
+  }
+  ret->flags = (ret->flags & ~0x0fL) | ASN1_STRING_FLAG_BITS_LEFT | unused;
+  free(ret->data);
+  ret->data = data;
+  ret->length = static_cast<int>(n);
+  ret->type = V_ASN1_BIT_STRING;
+  if (out != nullptr) *out = ret;
+  *in = p + len;
+  return ret;
+}

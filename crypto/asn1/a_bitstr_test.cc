@@ -1,0 +1,60 @@
+#include "crypto/asn1/a_bitstr.h"
+
+#include <string>
+#include <vector>
+
+#include "crypto/err/err.h"
+#include "crypto/test_util.h"
+#include "testing/test.h"
+
+namespace {
+
+using crypto_test::ErrorCodes;
+using crypto_test::Hex;
+using crypto_test::Unhex;
+
+TEST_CASE("BIT STRING contents read with the unused bits counted and cleared") {
+  struct Case {
+    const char* content;
+    const char* data;  // or the queued code
+    long flags;
+  } cases[] = {
+      {"0680", "80", 0x08 | 6},
+      {"07ff", "80", 0x08 | 7},
+      {"00a5ff", "a5ff", 0x08},
+      {"00", "", 0x08},
+      {"08ff", "12:139", 0},
+      {"", "12:172", 0},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.content);
+    const std::string content = Unhex(c.content);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(content.data());
+    ASN1_BIT_STRING* s = c2i_ASN1_BIT_STRING(nullptr, &p, static_cast<long>(content.size()));
+    if (c.flags == 0) {
+      EXPECT(s == nullptr);
+      EXPECT(ErrorCodes() == std::vector<std::string>{c.data});
+      continue;
+    }
+    REQUIRE(s != nullptr);
+    EXPECT(s->type == V_ASN1_BIT_STRING);
+    EXPECT(Hex(s->data, s->length) == c.data);
+    EXPECT(s->flags == c.flags);
+    EXPECT(p == reinterpret_cast<const unsigned char*>(content.data()) + content.size());
+    ASN1_STRING_free(s);
+  }
+  // A string from the caller is reused, its other flags kept.
+  ASN1_BIT_STRING* s = ASN1_STRING_type_new(V_ASN1_OCTET_STRING);
+  REQUIRE(s != nullptr);
+  s->flags = 0x100 | 0x0f;
+  const unsigned char content[] = {0x01, 0xff};
+  const unsigned char* p = content;
+  ASN1_BIT_STRING* slot = s;
+  EXPECT(c2i_ASN1_BIT_STRING(&slot, &p, 2) == s);
+  EXPECT(s->flags == (0x100 | 0x08 | 1));
+  EXPECT(Hex(s->data, s->length) == "fe");
+  EXPECT(s->type == V_ASN1_BIT_STRING);
+  ASN1_STRING_free(s);
+}
+
+}  // namespace
