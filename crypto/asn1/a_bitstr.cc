@@ -21,8 +21,8 @@ ASN1_BIT_STRING* c2i_ASN1_BIT_STRING(ASN1_BIT_STRING** out, const unsigned char*
     TESSEL_PUT_ERROR(ASN1, ASN1_R_INVALID_BIT_STRING_BITS_LEFT);
     return nullptr;
   }
-  ASN1_BIT_STRING* ret = (out != nullptr && *out != nullptr) ? *out
-                                                               : ASN1_STRING_type_new(V_ASN1_BIT_STRING);
+  ASN1_BIT_STRING* ret =
+      (out != nullptr && *out != nullptr) ? *out : ASN1_STRING_type_new(V_ASN1_BIT_STRING);
   if (ret == nullptr) return nullptr;
   unsigned char* data = nullptr;
   const size_t n = static_cast<size_t>(len - 1);
@@ -44,4 +44,30 @@ ASN1_BIT_STRING* c2i_ASN1_BIT_STRING(ASN1_BIT_STRING** out, const unsigned char*
   if (out != nullptr) *out = ret;
   *in = p + len;
   return ret;
+}
+
+int i2c_ASN1_BIT_STRING(const ASN1_BIT_STRING* a, unsigned char** pp) {
+  if (a == nullptr) return 0;
+  int len = a->length;
+  int unused = 0;
+  if (len > 0) {
+    if (a->flags & ASN1_STRING_FLAG_BITS_LEFT) {
+      unused = static_cast<int>(a->flags & 0x07);
+    } else {
+      while (len > 0 && a->data[len - 1] == 0) len--;
+      if (len > 0) {
+        for (unsigned last = a->data[len - 1]; (last & 1) == 0; last >>= 1) unused++;
+      }
+    }
+  }
+  if (pp == nullptr) return len + 1;
+  unsigned char* p = *pp;
+  *p++ = static_cast<unsigned char>(unused);
+  if (len > 0) {
+    memcpy(p, a->data, static_cast<size_t>(len));
+    p += len;
+    p[-1] &= static_cast<unsigned char>(0xff << unused);
+  }
+  *pp = p;
+  return len + 1;
 }

@@ -14,6 +14,11 @@ extern "C" {
 // (STRING_TOO_SHORT, INVALID_BIT_STRING_BITS_LEFT, malloc failure); a
 // string from the caller is never freed.
 ASN1_BIT_STRING* c2i_ASN1_BIT_STRING(ASN1_BIT_STRING** out, const unsigned char** in, long len);
+// The count of content octets (0 for a null string). The unused-bit count
+// is the string's own when its flags carry one, else that of a named-bit
+// string (trailing zero bits and bytes dropped). With pp the octets are
+// written at *pp, which advances.
+int i2c_ASN1_BIT_STRING(const ASN1_BIT_STRING* a, unsigned char** pp);
 
 }  // extern "C"
 

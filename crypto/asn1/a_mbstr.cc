@@ -178,7 +178,8 @@ int ASN1_mbstring_ncopy(ASN1_STRING** out, const unsigned char* in, int len, int
           *data++ = static_cast<unsigned char>(c);
           break;
         case MBSTRING_UNIV:
-          for (int shift = 24; shift >= 0; shift -= 8) *data++ = static_cast<unsigned char>(c >> shift);
+          for (int shift = 24; shift >= 0; shift -= 8)
+            *data++ = static_cast<unsigned char>(c >> shift);
           break;
         default:
           data += UTF8_putc(data, 6, c);
@@ -227,12 +228,36 @@ int ASN1_UNIVERSALSTRING_to_string(ASN1_UNIVERSALSTRING* s) {
 
 unsigned long ASN1_tag2bit(int tag) {
   static const unsigned long kBits[31] = {
-      0, 0, 0, B_ASN1_BIT_STRING, B_ASN1_OCTET_STRING, 0, 0, B_ASN1_UNKNOWN,
-      B_ASN1_UNKNOWN, B_ASN1_UNKNOWN, B_ASN1_UNKNOWN, B_ASN1_UNKNOWN, B_ASN1_UTF8STRING,
-      B_ASN1_UNKNOWN, B_ASN1_UNKNOWN, B_ASN1_UNKNOWN, B_ASN1_SEQUENCE, 0,
-      B_ASN1_NUMERICSTRING, B_ASN1_PRINTABLESTRING, B_ASN1_T61STRING, B_ASN1_VIDEOTEXSTRING,
-      B_ASN1_IA5STRING, B_ASN1_UTCTIME, B_ASN1_GENERALIZEDTIME, B_ASN1_GRAPHICSTRING,
-      B_ASN1_ISO64STRING, B_ASN1_GENERALSTRING, B_ASN1_UNIVERSALSTRING, B_ASN1_UNKNOWN,
+      0,
+      0,
+      0,
+      B_ASN1_BIT_STRING,
+      B_ASN1_OCTET_STRING,
+      0,
+      0,
+      B_ASN1_UNKNOWN,
+      B_ASN1_UNKNOWN,
+      B_ASN1_UNKNOWN,
+      B_ASN1_UNKNOWN,
+      B_ASN1_UNKNOWN,
+      B_ASN1_UTF8STRING,
+      B_ASN1_UNKNOWN,
+      B_ASN1_UNKNOWN,
+      B_ASN1_UNKNOWN,
+      B_ASN1_SEQUENCE,
+      0,
+      B_ASN1_NUMERICSTRING,
+      B_ASN1_PRINTABLESTRING,
+      B_ASN1_T61STRING,
+      B_ASN1_VIDEOTEXSTRING,
+      B_ASN1_IA5STRING,
+      B_ASN1_UTCTIME,
+      B_ASN1_GENERALIZEDTIME,
+      B_ASN1_GRAPHICSTRING,
+      B_ASN1_ISO64STRING,
+      B_ASN1_GENERALSTRING,
+      B_ASN1_UNIVERSALSTRING,
+      B_ASN1_UNKNOWN,
       B_ASN1_BMPSTRING,
   };
   return tag < 0 || tag > 30 ? 0 : kBits[tag];

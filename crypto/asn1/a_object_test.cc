@@ -245,7 +245,8 @@ TEST_CASE("i2a writes the name, the dotted numbers of any length, NULL or <INVAL
   EXPECT(i2a_ASN1_OBJECT(bio, nullptr) == 4);
   BIO_free(bio);
   char buf[8];
-  ASN1_OBJECT cn = {nullptr, nullptr, 0, 3, reinterpret_cast<const unsigned char*>("\x55\x04\x03"), 0};
+  ASN1_OBJECT cn = {nullptr, nullptr, 0, 3,
+                    reinterpret_cast<const unsigned char*>("\x55\x04\x03"), 0};
   EXPECT(i2t_ASN1_OBJECT(buf, sizeof(buf), &cn) == 10);
   EXPECT(std::string(buf) == "commonN");
 }

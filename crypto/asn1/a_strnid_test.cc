@@ -23,9 +23,9 @@ TEST_CASE("the built-in rows give each attribute's types and limits") {
     long min, max;
     unsigned long mask, flags;
   } cases[] = {
-      {13, 1, 64, 0x2806, 0},      {14, 2, 2, 0x0002, 2},       {48, 1, 128, 0x0010, 2},
-      {49, 1, -1, 0x2816, 0},      {105, 1, 64, 0x0002, 2},     {156, -1, -1, 0x0800, 2},
-      {174, -1, -1, 0x0002, 2},    {391, 1, -1, 0x0010, 2},     {417, -1, -1, 0x0800, 2},
+      {13, 1, 64, 0x2806, 0},   {14, 2, 2, 0x0002, 2},   {48, 1, 128, 0x0010, 2},
+      {49, 1, -1, 0x2816, 0},   {105, 1, 64, 0x0002, 2}, {156, -1, -1, 0x0800, 2},
+      {174, -1, -1, 0x0002, 2}, {391, 1, -1, 0x0010, 2}, {417, -1, -1, 0x0800, 2},
   };
   for (const Case& c : cases) {
     CAPTURE(c.nid);
@@ -37,7 +37,8 @@ TEST_CASE("the built-in rows give each attribute's types and limits") {
     EXPECT(row->mask == c.mask);
     EXPECT(row->flags == c.flags);
   }
-  const int rows[] = {13, 14, 15, 16, 17, 18, 48, 49, 54, 55, 99, 100, 101, 105, 156, 173, 174, 391, 417};
+  const int rows[] = {13, 14,  15,  16,  17,  18,  48,  49,  54, 55,
+                      99, 100, 101, 105, 156, 173, 174, 391, 417};
   for (int nid : rows) EXPECT(ASN1_STRING_TABLE_get(nid) != nullptr);
   EXPECT(ASN1_STRING_TABLE_get(12) == nullptr);
   EXPECT(ASN1_STRING_TABLE_get(1000) == nullptr);
@@ -63,8 +64,8 @@ TEST_CASE("set_by_NID applies the row, its limits and the global mask") {
   for (const Case& c : cases) {
     CAPTURE(c.nid);
     CAPTURE(c.text);
-    ASN1_STRING* s = ASN1_STRING_set_by_NID(
-        nullptr, reinterpret_cast<const unsigned char*>(c.text), -1, MBSTRING_ASC, c.nid);
+    ASN1_STRING* s = ASN1_STRING_set_by_NID(nullptr, reinterpret_cast<const unsigned char*>(c.text),
+                                            -1, MBSTRING_ASC, c.nid);
     if (c.fails) {
       EXPECT(s == nullptr);
       EXPECT(ERR_GET_REASON(ERR_peek_last_error()) == c.type);

@@ -144,8 +144,8 @@ bool Collect(BUF_MEM* buf, const unsigned char** in, long len, char indefinite, 
     }
     long content_len;
     char inner_indefinite, constructed;
-    if (!CheckTlen(&content_len, nullptr, nullptr, &inner_indefinite, &constructed, &p, len, -1,
-                   0, 0, nullptr)) {
+    if (!CheckTlen(&content_len, nullptr, nullptr, &inner_indefinite, &constructed, &p, len, -1, 0,
+                   0, nullptr)) {
       TESSEL_PUT_ERROR(ASN1, ASN1_R_NESTED_ASN1_ERROR);
       return false;
     }
@@ -363,8 +363,8 @@ out:
 
 // One template without its EXPLICIT tag: lists, IMPLICIT tags, plain
 // fields.
-int TemplateNoExpD2i(ASN1_VALUE** slot, const unsigned char** in, long len,
-                     const ASN1_TEMPLATE* tt, char optional, ASN1_HEADER_CACHE* cache) {
+int TemplateNoExpD2i(ASN1_VALUE** slot, const unsigned char** in, long len, const ASN1_TEMPLATE* tt,
+                     char optional, ASN1_HEADER_CACHE* cache) {
   if (slot == nullptr) return 0;
   const unsigned long flags = tt->flags;
   const int tag_class = static_cast<int>(flags & ASN1_TPL_TAG_CLASS);
@@ -431,9 +431,9 @@ int TemplateNoExpD2i(ASN1_VALUE** slot, const unsigned char** in, long len,
     }
   } else {
     const bool implicit = flags & ASN1_TPL_IMPLICIT;
-    const int r = ASN1_item_ex_d2i(slot, &p, len, tt->item, implicit ? static_cast<int>(tt->tag) : -1,
-                                   implicit ? tag_class : static_cast<int>(flags & ASN1_TPL_COMBINE),
-                                   optional, cache);
+    const int r = ASN1_item_ex_d2i(
+        slot, &p, len, tt->item, implicit ? static_cast<int>(tt->tag) : -1,
+        implicit ? tag_class : static_cast<int>(flags & ASN1_TPL_COMBINE), optional, cache);
     if (r == 0) {
       TESSEL_PUT_ERROR(ASN1, ASN1_R_NESTED_ASN1_ERROR);
       goto err;
@@ -447,8 +447,8 @@ err:
   return 0;
 }
 
-int TemplateExD2i(ASN1_VALUE** slot, const unsigned char** in, long in_len,
-                  const ASN1_TEMPLATE* tt, char optional, ASN1_HEADER_CACHE* cache) {
+int TemplateExD2i(ASN1_VALUE** slot, const unsigned char** in, long in_len, const ASN1_TEMPLATE* tt,
+                  char optional, ASN1_HEADER_CACHE* cache) {
   if (slot == nullptr) return 0;
   if (!(tt->flags & ASN1_TPL_EXPLICIT)) {
     return TemplateNoExpD2i(slot, in, in_len, tt, optional, cache);
@@ -457,8 +457,8 @@ int TemplateExD2i(ASN1_VALUE** slot, const unsigned char** in, long in_len,
   long len;
   char indefinite, constructed;
   const int r = CheckTlen(&len, nullptr, nullptr, &indefinite, &constructed, &p, in_len,
-                          static_cast<int>(tt->tag), static_cast<int>(tt->flags & ASN1_TPL_TAG_CLASS),
-                          optional, cache);
+                          static_cast<int>(tt->tag),
+                          static_cast<int>(tt->flags & ASN1_TPL_TAG_CLASS), optional, cache);
   if (r == 0) {
     TESSEL_PUT_ERROR(ASN1, ASN1_R_NESTED_ASN1_ERROR);
     return 0;
@@ -666,8 +666,7 @@ int ASN1_item_ex_d2i(ASN1_VALUE** slot, const unsigned char** in, long len, cons
           goto err;
         }
       }
-      if (p - *in > INT_MAX ||
-          !asn1_enc_save(slot, *in, static_cast<int>(p - *in), it)) {
+      if (p - *in > INT_MAX || !asn1_enc_save(slot, *in, static_cast<int>(p - *in), it)) {
         goto auxerr;
       }
       *in = p;

@@ -12,6 +12,7 @@
 #include "crypto/asn1/tasn_alloc.h"
 #include "crypto/err/err.h"
 #include "crypto/stack/stack.h"
+#include "crypto/asn1/test_items.h"
 #include "crypto/test_util.h"
 #include "testing/test.h"
 
@@ -19,66 +20,7 @@ namespace {
 
 using crypto_test::Hex;
 using crypto_test::Unhex;
-
-const ASN1_ITEM kInt = {ASN1_ITYPE_PRIMITIVE, V_ASN1_INTEGER, nullptr, 0, nullptr, 0, "INT"};
-const ASN1_ITEM kOct = {ASN1_ITYPE_PRIMITIVE, V_ASN1_OCTET_STRING, nullptr, 0, nullptr, 0, "OCT"};
-const ASN1_ITEM kBool = {ASN1_ITYPE_PRIMITIVE, V_ASN1_BOOLEAN, nullptr, 0, nullptr, -1, "BOOL"};
-const ASN1_ITEM kBmp = {ASN1_ITYPE_PRIMITIVE, V_ASN1_BMPSTRING, nullptr, 0, nullptr, 0, "BMP"};
-const ASN1_ITEM kAny = {ASN1_ITYPE_PRIMITIVE, V_ASN1_ANY, nullptr, 0, nullptr, 0, "ANY"};
-const ASN1_ITEM kText = {ASN1_ITYPE_MSTRING, B_ASN1_PRINTABLESTRING | B_ASN1_UTF8STRING, nullptr,
-                         0, nullptr, 0, "TEXT"};
-
-struct IntOct {
-  ASN1_INTEGER* a;
-  ASN1_OCTET_STRING* b;
-  ASN1_ENCODING enc;
-};
-const ASN1_TEMPLATE kIntOctFields[] = {
-    {0, 0, offsetof(IntOct, a), "a", &kInt},
-    {ASN1_TPL_OPTIONAL, 0, offsetof(IntOct, b), "b", &kOct},
-};
-const ASN1_AUX kSaveAux = {nullptr, ASN1_AUX_SAVE_ENCODING, 0, nullptr, offsetof(IntOct, enc)};
-const ASN1_AUX kIgnoreLengthAux = {nullptr, ASN1_AUX_IGNORE_LENGTH, 0, nullptr, 0};
-const ASN1_ITEM kIntOct = {ASN1_ITYPE_SEQUENCE, V_ASN1_SEQUENCE, kIntOctFields, 2, &kSaveAux,
-                           sizeof(IntOct), "INT_OCT"};
-const ASN1_ITEM kLoose = {ASN1_ITYPE_SEQUENCE, V_ASN1_SEQUENCE, kIntOctFields, 2,
-                          &kIgnoreLengthAux, sizeof(IntOct), "LOOSE"};
-
-struct Tagged {
-  ASN1_INTEGER* a;
-  ASN1_INTEGER* b;
-  ASN1_OCTET_STRING* c;
-};
-const ASN1_TEMPLATE kTaggedFields[] = {
-    {ASN1_TPL_EXPLICIT | ASN1_TPL_OPTIONAL | V_ASN1_CONTEXT_SPECIFIC, 0, offsetof(Tagged, a), "a",
-     &kInt},
-    {0, 0, offsetof(Tagged, b), "b", &kInt},
-    {ASN1_TPL_IMPLICIT | ASN1_TPL_OPTIONAL | V_ASN1_CONTEXT_SPECIFIC, 1, offsetof(Tagged, c), "c",
-     &kOct},
-};
-const ASN1_ITEM kTagged = {ASN1_ITYPE_SEQUENCE, V_ASN1_SEQUENCE, kTaggedFields, 3, nullptr,
-                           sizeof(Tagged), "TAGGED"};
-
-struct List {
-  _STACK* numbers;
-};
-const ASN1_TEMPLATE kListFields[] = {{ASN1_TPL_SET_OF, 0, offsetof(List, numbers), "numbers", &kInt}};
-const ASN1_ITEM kList = {ASN1_ITYPE_SEQUENCE, V_ASN1_SEQUENCE, kListFields, 1, nullptr,
-                         sizeof(List), "LIST"};
-
-struct Alternatives {
-  int32_t selector;
-  ASN1_VALUE* value;
-};
-const ASN1_TEMPLATE kChoiceFields[] = {
-    {0, 0, offsetof(Alternatives, value), "number", &kInt},
-    {0, 0, offsetof(Alternatives, value), "bytes", &kOct},
-};
-const ASN1_ITEM kChoice = {ASN1_ITYPE_CHOICE, offsetof(Alternatives, selector), kChoiceFields, 2,
-                           nullptr, sizeof(Alternatives), "ALTERNATIVES"};
-const ASN1_TEMPLATE kAnyChoiceFields[] = {{0, 0, offsetof(Alternatives, value), "any", &kAny}};
-const ASN1_ITEM kAnyChoice = {ASN1_ITYPE_CHOICE, offsetof(Alternatives, selector),
-                              kAnyChoiceFields, 1, nullptr, sizeof(Alternatives), "ANY_CHOICE"};
+using namespace asn1_test;  // NOLINT: the items under test
 
 // "codes|data of the newest record" of a refusal.
 std::string Refusal() {

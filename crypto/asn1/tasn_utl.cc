@@ -15,16 +15,15 @@ char* Field(ASN1_VALUE* value, unsigned long offset) {
   return reinterpret_cast<char*>(value) + offset;
 }
 
-const ASN1_AUX* Aux(const ASN1_ITEM* it) {
-  return static_cast<const ASN1_AUX*>(it->functions);
-}
+const ASN1_AUX* Aux(const ASN1_ITEM* it) { return static_cast<const ASN1_AUX*>(it->functions); }
 
 // The saved encoding inside the structure, or null when it has none.
 ASN1_ENCODING* Encoding(ASN1_VALUE** slot, const ASN1_ITEM* it) {
   if (slot == nullptr || *slot == nullptr) return nullptr;
   const ASN1_AUX* aux = Aux(it);
   if (aux == nullptr || !(aux->flags & ASN1_AUX_SAVE_ENCODING)) return nullptr;
-  return reinterpret_cast<ASN1_ENCODING*>(Field(*slot, static_cast<unsigned long>(aux->encoding_offset)));
+  return reinterpret_cast<ASN1_ENCODING*>(
+      Field(*slot, static_cast<unsigned long>(aux->encoding_offset)));
 }
 
 CRYPTO_refcount_t* Refcount(ASN1_VALUE** slot, const ASN1_ITEM* it) {
