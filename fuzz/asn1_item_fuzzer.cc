@@ -1,9 +1,12 @@
-// The template decoder over outside bytes, for a record that uses every
-// kind of field (tags, OPTIONAL, lists, CHOICE, ANY, multi-strings, BIT
-// STRING, BOOLEAN, OBJECT, NULL) and for a bare ANY. Whatever decodes keeps
-// its encoding byte for byte and decodes again, from fresh and into the
-// value already there, to the same length and the same saved encoding;
-// a refusal leaves the cursor where it was. (The copy decoded again ends
+// The template decoder and encoder over outside bytes, for a record that
+// uses every kind of field (tags, OPTIONAL, lists, CHOICE, ANY,
+// multi-strings, BIT STRING, BOOLEAN, OBJECT, NULL) and for a bare ANY.
+// Whatever decodes keeps its encoding byte for byte (the encoder replays
+// it) and decodes again, from fresh and into the value already there, to
+// the same length and the same saved encoding; encoded afresh from its
+// fields it gives bytes that decode again, whole (unless the ANY holds a
+// value of tag 0, which writes as an end-of-contents). A refusal leaves
+// the cursor where it was. (The copy decoded again ends
 // in one spare byte: a long-form length of an empty element is read only
 // when a byte follows it.)
 #include <stddef.h>
@@ -18,6 +21,7 @@
 #include "crypto/asn1/a_type.h"
 #include "crypto/asn1/tasn_alloc.h"
 #include "crypto/asn1/tasn_dec.h"
+#include "crypto/asn1/tasn_enc.h"
 #include "crypto/err/err.h"
 #include "crypto/stack/stack.h"
 
@@ -100,6 +104,22 @@ std::string Saved(ASN1_VALUE* value) {
                      static_cast<size_t>(enc.saved_length));
 }
 
+std::string Encode(ASN1_VALUE* value, const ASN1_ITEM* it) {
+  const int len = ASN1_item_i2d(value, nullptr, it);
+  CHECK_GT(len, 0);
+  std::string out(static_cast<size_t>(len), '\0');
+  unsigned char* p = reinterpret_cast<unsigned char*>(out.data());
+  CHECK_EQ(ASN1_item_i2d(value, &p, it), len);
+  CHECK(p == reinterpret_cast<unsigned char*>(out.data()) + len);
+  return out;
+}
+
+// The record encoded from its fields rather than replayed.
+std::string EncodeAfresh(ASN1_VALUE* value) {
+  reinterpret_cast<Record*>(value)->enc.stale = 1;
+  return Encode(value, &kRecord);
+}
+
 void CheckRecord(const uint8_t* data, size_t size) {
   ASN1_VALUE* value = nullptr;
   const long consumed = Decode(&value, data, size, &kRecord);
@@ -117,6 +137,21 @@ void CheckRecord(const uint8_t* data, size_t size) {
   CHECK(Saved(fresh) == input);
   CHECK_EQ(Decode(&value, bytes, copy.size(), &kRecord), consumed);
   CHECK(Saved(value) == input);
+  CHECK(Encode(value, &kRecord) == input);
+  const ASN1_TYPE* any = reinterpret_cast<Record*>(value)->any;
+  if (any != nullptr && any->type == V_ASN1_EOC) {
+    ASN1_item_free(fresh, &kRecord);
+    ASN1_item_free(value, &kRecord);
+    return;
+  }
+  const std::string der = EncodeAfresh(value);
+  const std::string der_copy = der + '\xff';
+  ASN1_VALUE* again = nullptr;
+  CHECK_EQ(Decode(&again, reinterpret_cast<const uint8_t*>(der_copy.data()), der_copy.size(),
+                  &kRecord),
+           static_cast<long>(der.size()));
+  EncodeAfresh(again);
+  ASN1_item_free(again, &kRecord);
   ASN1_item_free(fresh, &kRecord);
   ASN1_item_free(value, &kRecord);
 }
