@@ -57,4 +57,35 @@ TEST_CASE("BIT STRING contents read with the unused bits counted and cleared") {
   ASN1_STRING_free(s);
 }
 
+TEST_CASE("BIT STRING contents write the kept count, or the named-bit form") {
+  struct Case {
+    const char* data;
+    long flags;
+    const char* want;
+  } cases[] = {
+      {"a5f0", 0x08 | 4, "04a5f0"},
+      {"a5f1", 0x08 | 4, "04a5f0"},  // the unused bits are cleared
+      {"a5f0", 0, "04a5f0"},         // named bits: trailing zero bits do not count
+      {"a80000", 0, "03a8"},
+      {"0000", 0, "00"},
+      {"", 0x08 | 3, "00"},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.data);
+    ASN1_BIT_STRING* s = ASN1_STRING_type_new(V_ASN1_BIT_STRING);
+    REQUIRE(s != nullptr);
+    const std::string data = Unhex(c.data);
+    if (!data.empty()) REQUIRE(ASN1_STRING_set(s, data.data(), static_cast<int>(data.size())));
+    s->flags = c.flags;
+    const int n = i2c_ASN1_BIT_STRING(s, nullptr);
+    unsigned char out[8];
+    unsigned char* p = out;
+    EXPECT(i2c_ASN1_BIT_STRING(s, &p) == n);
+    EXPECT(p == out + n);
+    EXPECT(Hex(out, static_cast<size_t>(n)) == c.want);
+    ASN1_STRING_free(s);
+  }
+  EXPECT(i2c_ASN1_BIT_STRING(nullptr, nullptr) == 0);
+}
+
 }  // namespace
