@@ -83,6 +83,21 @@ bool CheckEoc(const unsigned char** in, long len) {
   return true;
 }
 
+// At an end-of-contents: consumes it when one is pending (clearing the
+// flag and counting it off *len), 1; refuses it inside a definite-length
+// value, -1 (UNEXPECTED_EOC). 0 when none is next.
+int TakeEoc(const unsigned char** p, long* len, char* eoc_pending) {
+  const unsigned char* q = *p;
+  if (!CheckEoc(p, *len)) return 0;
+  if (!*eoc_pending) {
+    TESSEL_PUT_ERROR(ASN1, ASN1_R_UNEXPECTED_EOC);
+    return -1;
+  }
+  *len -= *p - q;
+  *eoc_pending = 0;
+  return 1;
+}
+
 // Moves *in past the end of an indefinite-length value whose content
 // starts there, counting nested ones instead of recursing.
 bool FindEnd(const unsigned char** in, long len) {
@@ -133,15 +148,10 @@ bool CollectData(BUF_MEM* buf, const unsigned char** in, long len) {
 bool Collect(BUF_MEM* buf, const unsigned char** in, long len, char indefinite, int depth) {
   const unsigned char* p = *in;
   while (len > 0) {
+    const int eoc = TakeEoc(&p, &len, &indefinite);
+    if (eoc < 0) return false;
+    if (eoc > 0) break;
     const unsigned char* q = p;
-    if (CheckEoc(&p, len)) {
-      if (!indefinite) {
-        TESSEL_PUT_ERROR(ASN1, ASN1_R_UNEXPECTED_EOC);
-        return false;
-      }
-      indefinite = 0;
-      break;
-    }
     long content_len;
     char inner_indefinite, constructed;
     if (!CheckTlen(&content_len, nullptr, nullptr, &inner_indefinite, &constructed, &p, len, -1, 0,
@@ -401,16 +411,10 @@ int TemplateNoExpD2i(ASN1_VALUE** slot, const unsigned char** in, long len, cons
       goto err;
     }
     while (len > 0) {
+      const int eoc = TakeEoc(&p, &len, &eoc_pending);
+      if (eoc < 0) goto err;
+      if (eoc > 0) break;
       const unsigned char* q = p;
-      if (CheckEoc(&p, len)) {
-        if (!eoc_pending) {
-          TESSEL_PUT_ERROR(ASN1, ASN1_R_UNEXPECTED_EOC);
-          goto err;
-        }
-        len -= p - q;
-        eoc_pending = 0;
-        break;
-      }
       ASN1_VALUE* element = nullptr;
       if (!ASN1_item_ex_d2i(&element, &p, len, tt->item, -1, 0, 0, cache)) {
         // A primitive refused for its content may still be in the slot.
@@ -622,16 +626,10 @@ int ASN1_item_ex_d2i(ASN1_VALUE** slot, const unsigned char** in, long len, cons
         if (tt == nullptr) goto err;
         ASN1_VALUE** field = asn1_get_field_ptr(slot, tt);
         if (len == 0) break;
+        const int eoc = TakeEoc(&p, &len, &eoc_pending);
+        if (eoc < 0) goto err;
+        if (eoc > 0) break;
         const unsigned char* q = p;
-        if (CheckEoc(&p, len)) {
-          if (!eoc_pending) {
-            TESSEL_PUT_ERROR(ASN1, ASN1_R_UNEXPECTED_EOC);
-            goto err;
-          }
-          len -= p - q;
-          eoc_pending = 0;
-          break;
-        }
         // The last field is never optional here: bytes after an absent
         // last field are an error, not something to skip.
         const char field_optional =
