@@ -153,6 +153,10 @@ ASN1_OBJECT* c2i_ASN1_OBJECT(ASN1_OBJECT** out, const unsigned char** inp, long 
 }
 
 ASN1_OBJECT* d2i_ASN1_OBJECT(ASN1_OBJECT** out, const unsigned char** inp, long len) {
+  if (inp == nullptr || *inp == nullptr) {
+    TESSEL_PUT_ERROR(ASN1, ASN1_R_BAD_OBJECT_HEADER);
+    return nullptr;
+  }
   const unsigned char* p = *inp;
   long content_len;
   int tag, tag_class;

@@ -177,6 +177,10 @@ TEST_CASE("i2d writes the long form of the length for 128 content octets or more
   EXPECT(Hex(out.data(), 4) == "0681c801");
   const unsigned char* p = out.data();
   ASN1_OBJECT* back = d2i_ASN1_OBJECT(nullptr, &p, 203);
+  const unsigned char* none = nullptr;
+  EXPECT(d2i_ASN1_OBJECT(nullptr, &none, 5) == nullptr);
+  EXPECT(d2i_ASN1_OBJECT(nullptr, nullptr, 5) == nullptr);
+  EXPECT(ErrorCodes() == std::vector<std::string>{"12:103", "12:103"});
   REQUIRE(back != nullptr);
   EXPECT(OBJ_cmp(obj, back) == 0);
   ASN1_OBJECT_free(back);
