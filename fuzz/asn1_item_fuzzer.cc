@@ -3,10 +3,14 @@
 // multi-strings, BIT STRING, BOOLEAN, OBJECT, NULL) and for a bare ANY.
 // Whatever decodes keeps its encoding byte for byte (the encoder replays
 // it) and decodes again, from fresh and into the value already there, to
-// the same length and the same saved encoding; encoded afresh from its
-// fields it gives bytes that decode again, whole (unless the ANY holds a
-// value of tag 0, which writes as an end-of-contents). A refusal leaves
-// the cursor where it was. (The copy decoded again ends
+// the same length and the same saved encoding, and encodes afresh from its
+// fields without refusal. (Fresh encodings are not always readable again:
+// an ANY of tag 0 writes as an end-of-contents, and an ANY kept whole with
+// an empty long-form length cannot end a definite-length structure, as
+// the header reader wants a byte after such a length.) A refusal leaves
+// the cursor where it was. A bare ANY that is not an INTEGER or ENUMERATED
+// (whose redundant leading octets go one per pass) encodes to bytes that
+// decode and encode to themselves: DER input comes back unchanged. (The copy decoded again ends
 // in one spare byte: a long-form length of an empty element is read only
 // when a byte follows it.)
 #include <stddef.h>
@@ -138,20 +142,7 @@ void CheckRecord(const uint8_t* data, size_t size) {
   CHECK_EQ(Decode(&value, bytes, copy.size(), &kRecord), consumed);
   CHECK(Saved(value) == input);
   CHECK(Encode(value, &kRecord) == input);
-  const ASN1_TYPE* any = reinterpret_cast<Record*>(value)->any;
-  if (any != nullptr && any->type == V_ASN1_EOC) {
-    ASN1_item_free(fresh, &kRecord);
-    ASN1_item_free(value, &kRecord);
-    return;
-  }
-  const std::string der = EncodeAfresh(value);
-  const std::string der_copy = der + '\xff';
-  ASN1_VALUE* again = nullptr;
-  CHECK_EQ(Decode(&again, reinterpret_cast<const uint8_t*>(der_copy.data()), der_copy.size(),
-                  &kRecord),
-           static_cast<long>(der.size()));
-  EncodeAfresh(again);
-  ASN1_item_free(again, &kRecord);
+  EncodeAfresh(value);
   ASN1_item_free(fresh, &kRecord);
   ASN1_item_free(value, &kRecord);
 }
@@ -170,6 +161,17 @@ void CheckAny(const uint8_t* data, size_t size) {
            consumed);
   CHECK_EQ(ASN1_TYPE_cmp(reinterpret_cast<ASN1_TYPE*>(value), reinterpret_cast<ASN1_TYPE*>(again)),
            0);
+  const int type = reinterpret_cast<ASN1_TYPE*>(value)->type;
+  if (type != V_ASN1_INTEGER && type != V_ASN1_ENUMERATED) {
+    const std::string der = Encode(value, &kAny);
+    const std::string der_copy = der + '\xff';
+    ASN1_VALUE* back = nullptr;
+    CHECK_EQ(Decode(&back, reinterpret_cast<const uint8_t*>(der_copy.data()), der_copy.size(),
+                    &kAny),
+             static_cast<long>(der.size()));
+    CHECK(Encode(back, &kAny) == der);
+    ASN1_item_ex_free(&back, &kAny);
+  }
   ASN1_item_ex_free(&again, &kAny);
   ASN1_item_ex_free(&value, &kAny);
 }
