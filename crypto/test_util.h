@@ -35,6 +35,13 @@ inline std::vector<std::string> ErrorCodes() {
   return out;
 }
 
+// The same joined by spaces: "12:121 12:103".
+inline std::string JoinedErrorCodes() {
+  std::string out;
+  for (const std::string& e : ErrorCodes()) out += (out.empty() ? "" : " ") + e;
+  return out;
+}
+
 // A fresh key of bits bits over primes primes with e = 65537; null when
 // generation failed.
 inline RSA* NewRsaKey(int bits, int primes = 2) {

@@ -139,9 +139,7 @@ TEST_CASE("d2i_ASN1_UINTEGER keeps the content as an unsigned magnitude") {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
     ASN1_INTEGER* a = d2i_ASN1_UINTEGER(nullptr, &p, static_cast<long>(der.size()));
     if (a == nullptr) {
-      std::string codes;
-      for (const std::string& e : ErrorCodes()) codes += (codes.empty() ? "" : " ") + e;
-      EXPECT(codes == c.want);
+      EXPECT(crypto_test::JoinedErrorCodes() == c.want);
       continue;
     }
     EXPECT(a->type == V_ASN1_INTEGER);

@@ -9,7 +9,6 @@
 
 namespace {
 
-using crypto_test::ErrorCodes;
 using crypto_test::Hex;
 using crypto_test::Unhex;
 
@@ -53,8 +52,7 @@ TEST_CASE("text converts to the first allowed type that holds every character") 
     EXPECT(ASN1_mbstring_copy(nullptr, bytes, int(in.size()), c.inform, c.mask) == c.type);
     ASN1_STRING* s = nullptr;
     const int type = ASN1_mbstring_copy(&s, bytes, int(in.size()), c.inform, c.mask);
-    std::string codes;
-    for (const std::string& e : ErrorCodes()) codes += (codes.empty() ? "" : " ") + e;
+    const std::string codes = crypto_test::JoinedErrorCodes();
     EXPECT(type == c.type);
     if (type < 0) {
       EXPECT(s == nullptr);

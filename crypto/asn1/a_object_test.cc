@@ -158,9 +158,7 @@ TEST_CASE("d2i reads one element, checks its tag number and i2d writes it back")
       EXPECT(Hex(out, 5) == "0603550403");
     } else {
       EXPECT(obj == nullptr);
-      std::string codes;
-      for (const std::string& e : ErrorCodes()) codes += (codes.empty() ? "" : " ") + e;
-      EXPECT(codes == c.error);
+      EXPECT(crypto_test::JoinedErrorCodes() == c.error);
     }
     ASN1_OBJECT_free(obj);
   }

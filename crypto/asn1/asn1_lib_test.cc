@@ -11,15 +11,9 @@
 
 namespace {
 
-using crypto_test::ErrorCodes;
 using crypto_test::Hex;
+using crypto_test::JoinedErrorCodes;
 using crypto_test::Unhex;
-
-std::string Codes() {
-  std::string out;
-  for (const std::string& e : ErrorCodes()) out += (out.empty() ? "" : " ") + e;
-  return out;
-}
 
 TEST_CASE("ASN1_get_object reads headers within the bound and tells unreadable from too long") {
   struct Case {
@@ -61,7 +55,7 @@ TEST_CASE("ASN1_get_object reads headers within the bound and tells unreadable f
     int tag = 0, tag_class = 0;
     EXPECT(ASN1_get_object(&p, &length, &tag, &tag_class, c.bound) == c.result);
     EXPECT(p - start == c.consumed);
-    EXPECT(Codes() == c.errors);
+    EXPECT(JoinedErrorCodes() == c.errors);
     if (c.consumed != 0) {
       EXPECT(length == c.length);
       EXPECT(tag == c.tag);

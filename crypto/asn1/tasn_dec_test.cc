@@ -28,9 +28,7 @@ std::string Refusal() {
   int flags = 0;
   ERR_peek_last_error_line_data(nullptr, nullptr, &data, &flags);
   const std::string text = (flags & ERR_FLAG_STRING) && data != nullptr ? data : "";
-  std::string codes;
-  for (const std::string& e : crypto_test::ErrorCodes()) codes += (codes.empty() ? "" : " ") + e;
-  return codes + "|" + text;
+  return crypto_test::JoinedErrorCodes() + "|" + text;
 }
 
 // Decodes hex with the item: "ok" plus what was consumed, or the refusal.
