@@ -22,14 +22,20 @@
 // min_dropped_frames, counts up to 1000 further frames into it. Returns the
 // number of addresses stored. uc, the signal context, is passed to the step
 // function.
+//
+// The walker reads other functions' frame records, which the address
+// sanitizer would report; the attribute must be on this declaration, as
+// the compiler drops one that first appears on the definition after the
+// extern template declarations below.
 template <bool IS_STACK_FRAMES, bool IS_WITH_CONTEXT>
-int UnwindImpl(void** result, int* sizes, int max_depth, int skip_count,
-               const void* uc, int* min_dropped_frames);
+__attribute__((no_sanitize("address"))) int UnwindImpl(
+    void** result, int* sizes, int max_depth, int skip_count, const void* uc,
+    int* min_dropped_frames);
 
 // The step from one frame record to the next; null when the saved frame
 // pointer cannot be trusted.
 template <bool STRICT_UNWINDING, bool WITH_CONTEXT>
-void** NextStackFrame(void** old_sp, const void* uc);
+__attribute__((no_sanitize("address"))) void** NextStackFrame(void** old_sp, const void* uc);
 
 extern template int UnwindImpl<false, false>(void**, int*, int, int, const void*, int*);
 extern template int UnwindImpl<false, true>(void**, int*, int, int, const void*, int*);
