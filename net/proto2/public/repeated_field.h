@@ -63,6 +63,31 @@ constexpr int kMinRepeatedFieldAllocationSize = 4;
 // Stops the process with "Index <index> out of bounds <size>".
 [[noreturn]] void LogIndexOutOfBounds(int index, int size);
 
+// The capacity a repeated scalar field grows to when asked for new_size:
+// the largest of 4, twice the old capacity and the request. The doubling
+// saturates at the largest int instead of overflowing.
+constexpr int CalculateReserveSize(int total_size, int new_size) {
+  const int doubled = total_size > std::numeric_limits<int>::max() / 2
+                          ? std::numeric_limits<int>::max()
+                          : total_size * 2;
+  return std::max(kMinRepeatedFieldAllocationSize, std::max(doubled, new_size));
+}
+
+// Copies count plain values in one block (the ranges must not overlap);
+// element types that are objects are assigned one by one.
+template <typename Element, bool HasTrivialCopy = std::is_trivially_copyable<Element>::value>
+struct ElementCopier {
+  void operator()(Element* to, const Element* from, int count) {
+    for (int i = 0; i < count; ++i) to[i] = from[i];
+  }
+};
+template <typename Element>
+struct ElementCopier<Element, true> {
+  void operator()(Element* to, const Element* from, int count) {
+    memcpy(static_cast<void*>(to), from, static_cast<size_t>(count) * sizeof(Element));
+  }
+};
+
 }  // namespace internal
 
 template <typename Element>
@@ -192,15 +217,11 @@ class RepeatedField {
   // Plain values are copied as bytes; Cords are assigned (CopyArray, which
   // shares their trees) or swapped (MoveArray).
   static void CopyArray(Element* to, const Element* from, int count) {
-    if constexpr (kPlain) {
-      memcpy(to, from, static_cast<size_t>(count) * sizeof(Element));
-    } else {
-      for (int i = 0; i < count; ++i) to[i] = from[i];
-    }
+    internal::ElementCopier<Element>()(to, from, count);
   }
   static void MoveArray(Element* to, Element* from, int count) {
     if constexpr (kPlain) {
-      memcpy(to, from, static_cast<size_t>(count) * sizeof(Element));
+      CopyArray(to, from, count);
     } else {
       for (int i = 0; i < count; ++i) to[i].Swap(&from[i]);
     }
@@ -225,8 +246,7 @@ void RepeatedField<Element>::Reserve(int new_size) {
   if (total_size_ >= new_size) return;
   Rep* old_rep = rep_;
   Arena* arena = GetArenaNoVirtual();
-  new_size = std::max(internal::kMinRepeatedFieldAllocationSize,
-                      std::max(total_size_ * 2, new_size));
+  new_size = internal::CalculateReserveSize(total_size_, new_size);
   CHECK_LE(static_cast<size_t>(new_size),
            (std::numeric_limits<size_t>::max() - kRepHeaderSize) / sizeof(Element))
       << "Requested size is too large to fit into size_t.";
@@ -270,6 +290,8 @@ void RepeatedField<Element>::Resize(int new_size, const Element& value) {
 template <typename Element>
 void RepeatedField<Element>::Truncate(int new_size) {
   CHECK_LE(new_size, current_size_);
+  // A negative size would let later adds write in front of the array.
+  CHECK_GE(new_size, 0);
   if constexpr (kPlain) {
     if (current_size_ > 0) current_size_ = new_size;
   } else {

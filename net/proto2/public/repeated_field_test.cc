@@ -4,7 +4,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
@@ -123,6 +125,170 @@ TEST_CASE("RepeatedField of Cords keeps its slots constructed and empties remove
   other.Clear();
   EXPECT_EQ(other.size(), 0);
   EXPECT_DEATH(other.RemoveLast(), "Check failed: current_size_ > 0 (0 vs. 0)");
+}
+
+static_assert(sizeof(RepeatedField<bool>) == 16 && sizeof(RepeatedField<int32>) == 16 &&
+                  sizeof(RepeatedField<uint32>) == 16 && sizeof(RepeatedField<int64>) == 16 &&
+                  sizeof(RepeatedField<uint64>) == 16 && sizeof(RepeatedField<float>) == 16 &&
+                  sizeof(RepeatedField<double>) == 16,
+              "two counts and the block; the arena lives in the block");
+
+TEST_CASE("RepeatedField on an arena that never grew reports its arena, no capacity and an empty range") {
+  Arena arena;
+  RepeatedField<int32> field(&arena);
+  EXPECT_EQ(field.GetArenaNoVirtual(), &arena);
+  EXPECT_EQ(field.Capacity(), 0);
+  EXPECT_NE(field.begin(), nullptr);
+  EXPECT_EQ(field.begin(), field.end());
+  EXPECT_EQ(field.SpaceUsedExcludingSelf(), 8);
+  const uint64 before = arena.SpaceUsed();
+  field.Add(5);
+  EXPECT_EQ(field.Capacity(), 4);
+  EXPECT_EQ(arena.SpaceUsed() - before, 8 + 4 * sizeof(int32));
+  EXPECT_EQ(field.GetArenaNoVirtual(), &arena);
+
+  RepeatedField<int32> bare;
+  EXPECT_EQ(bare.begin(), nullptr);
+  EXPECT_EQ(bare.end(), nullptr);
+  EXPECT_EQ(bare.GetArenaNoVirtual(), nullptr);
+  EXPECT_EQ(bare.SpaceUsedExcludingSelf(), 0);
+  // Empty, one of them only a header on the arena: still different arenas.
+  RepeatedField<int32> header_only(&arena);
+  EXPECT_DEATH(bare.UnsafeArenaSwap(&header_only),
+               "Check failed: GetArenaNoVirtual() == other->GetArenaNoVirtual() ");
+  bare.UnsafeArenaSwap(&bare);
+  EXPECT_EQ(bare.data(), nullptr);
+}
+
+TEST_CASE("RepeatedField capacities: at least 4, at least double, exactly a larger request") {
+  const struct {
+    int capacity;
+    int request;
+    int grown;
+  } kCases[] = {
+      {0, 3, 4},   {4, 5, 8},   {4, 20, 20}, {4, 2, 4}, {0, 100, 100}, {8, 9, 16},
+  };
+  for (const auto& c : kCases) {
+    CAPTURE(c.capacity);
+    CAPTURE(c.request);
+    RepeatedField<int64> field;
+    if (c.capacity > 0) field.Reserve(c.capacity);
+    REQUIRE(field.Capacity() == c.capacity);
+    field.Reserve(c.request);
+    EXPECT_EQ(field.Capacity(), c.grown);
+  }
+  // Doubling past 2^30 saturates at the largest int instead of wrapping.
+  constexpr int kMax = std::numeric_limits<int>::max();
+  static_assert(internal::CalculateReserveSize(0, 1) == 4);
+  static_assert(internal::CalculateReserveSize(1 << 29, (1 << 29) + 1) == 1 << 30);
+  static_assert(internal::CalculateReserveSize((1 << 30) - 1, 1 << 30) == kMax - 1);
+  static_assert(internal::CalculateReserveSize(1 << 30, (1 << 30) + 1) == kMax);
+  static_assert(internal::CalculateReserveSize(kMax - 1, kMax) == kMax);
+}
+
+TEST_CASE("RepeatedField growth zero-fills, while Clear, Truncate and shrinking keep old values") {
+  RepeatedField<uint32> field;
+  field.Add(11);
+  field.Add(12);
+  for (int i = 2; i < field.Capacity(); ++i) EXPECT_EQ(field.data()[i], 0u);
+  field.Clear();
+  EXPECT_EQ(*field.Add(), 11u);  // the slot keeps what it held
+  field.Add(13);
+  field.Add(14);
+  field.Truncate(1);
+  EXPECT_EQ(field.data()[1], 13u);
+  EXPECT_EQ(field.data()[2], 14u);
+  field.Resize(3, 99);
+  EXPECT_EQ(field.Get(1), 99u);
+  field.Resize(1, 0);
+  EXPECT_EQ(field.size(), 1);
+  EXPECT_EQ(field.data()[2], 99u);
+  // Growing carries only the live values; the rest of the new array is 0.
+  field.Reserve(100);
+  EXPECT_EQ(field.Get(0), 11u);
+  for (int i = 1; i < 100; ++i) EXPECT_EQ(field.data()[i], 0u);
+
+  RepeatedField<uint32> empty;
+  empty.Truncate(0);
+  EXPECT_EQ(empty.size(), 0);
+  EXPECT_DEATH(field.Truncate(-1), "Check failed: new_size >= 0 (-1 vs. 0)");
+}
+
+TEST_CASE("RepeatedField Add and Resize of one of its own values copy it before growing") {
+  RepeatedField<double> field;
+  for (int i = 0; i < 4; ++i) field.Add(i + 0.5);
+  REQUIRE(field.size() == field.Capacity());
+  field.Add(field.Get(3));  // the old array is freed by the growth
+  EXPECT_EQ(field.Get(4), 3.5);
+  field.Resize(20, field.Get(1));
+  for (int i = 5; i < 20; ++i) EXPECT_EQ(field.Get(i), 1.5);
+}
+
+TEST_CASE("RepeatedField merge reserves once for both sizes and leaves the source alone") {
+  const struct {
+    int size;
+    int capacity;
+    int other;
+    int grown;
+  } kCases[] = {
+      {0, 0, 3, 4}, {3, 4, 2, 8}, {3, 4, 10, 13}, {2, 4, 2, 4}, {0, 0, 100, 100},
+  };
+  for (const auto& c : kCases) {
+    CAPTURE(c.size);
+    CAPTURE(c.other);
+    RepeatedField<int64> field, other;
+    if (c.capacity > 0) field.Reserve(c.capacity);
+    for (int i = 0; i < c.size; ++i) field.Add(i);
+    for (int i = 0; i < c.other; ++i) other.Add(1000 + i);
+    field.MergeFrom(other);
+    EXPECT_EQ(field.Capacity(), c.grown);
+    EXPECT_EQ(field.size(), c.size + c.other);
+    for (int i = 0; i < c.other; ++i) EXPECT_EQ(field.Get(c.size + i), 1000 + i);
+    EXPECT_EQ(other.size(), c.other);
+  }
+  RepeatedField<int64> bare, empty;
+  bare.MergeFrom(empty);
+  EXPECT_EQ(bare.data(), nullptr);
+  EXPECT_DEATH(empty.MergeFrom(empty), "Check failed: &other != this (");
+  bare.Add(4);
+  bare.CopyFrom(bare);
+  EXPECT_EQ(bare.size(), 1);
+  EXPECT_EQ(bare.Get(0), 4);
+}
+
+TEST_CASE("A RepeatedField copied from an arena field is on the heap with just the room it needs") {
+  Arena arena;
+  RepeatedField<uint64> empty(&arena);
+  RepeatedField<uint64> empty_copy(empty);
+  EXPECT_EQ(empty_copy.GetArenaNoVirtual(), nullptr);
+  EXPECT_EQ(empty_copy.Capacity(), 0);
+  for (int n : {1, 3, 6}) {
+    CAPTURE(n);
+    RepeatedField<uint64> field(&arena);
+    for (int i = 0; i < n; ++i) field.Add(~0ull - i);
+    RepeatedField<uint64> copy(field);
+    EXPECT_EQ(copy.GetArenaNoVirtual(), nullptr);
+    EXPECT_EQ(copy.Capacity(), std::max(4, n));
+    EXPECT(std::equal(copy.begin(), copy.end(), field.begin(), field.end()));
+  }
+}
+
+TEST_CASE_TEMPLATE("RepeatedField keeps every scalar type bit for bit", T, bool, int32, uint32,
+                   int64, uint64, float, double) {
+  const T values[] = {std::numeric_limits<T>::max(), std::numeric_limits<T>::lowest(), T(1),
+                      T(0)};
+  Arena arena;
+  RepeatedField<T> heap;
+  RepeatedField<T> on_arena(&arena);
+  for (const T& v : values) heap.Add(v);
+  on_arena.MergeFrom(heap);
+  on_arena.MergeFrom(heap);
+  REQUIRE(on_arena.size() == 8);
+  for (int i = 0; i < 8; ++i) EXPECT(memcmp(&on_arena.Get(i), &values[i % 4], sizeof(T)) == 0);
+  heap.CopyFrom(on_arena);
+  EXPECT_EQ(heap.size(), 8);
+  EXPECT_EQ(heap.end() - heap.begin(), 8);
+  EXPECT_EQ(heap.SpaceUsedExcludingSelf(), static_cast<int>(8 + 8 * sizeof(T)));
 }
 
 // The names of the elements, in slot order, cleared objects included.
