@@ -20,6 +20,11 @@ struct enable_if<true, T> {
   typedef T type;
 };
 
+// A compile-time constant as a type; its true and false forms are tags
+// that select overloads.
+template <typename T, T v>
+using integral_constant = std::integral_constant<T, v>;
+
 namespace internal {
 
 // Whether T is a class, struct or union: the types that have members.

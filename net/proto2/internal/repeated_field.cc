@@ -47,6 +47,17 @@ void** RepeatedPtrFieldBase::InternalExtend(int extend_amount) {
   return &rep_->elements[current_size_];
 }
 
+void RepeatedPtrFieldBase::MergeFromInternal(const RepeatedPtrFieldBase& other,
+                                             InnerLoop inner_loop) {
+  const int other_size = other.current_size_;
+  void** const source = other.rep_->elements;
+  void** const destination = InternalExtend(other_size);
+  const int reusable = rep_->allocated_size - current_size_;
+  (this->*inner_loop)(destination, source, other_size, reusable);
+  current_size_ += other_size;
+  if (rep_->allocated_size < current_size_) rep_->allocated_size = current_size_;
+}
+
 void RepeatedPtrFieldBase::CloseGap(int start, int num) {
   if (rep_ == nullptr) return;
   for (int i = start + num; i < rep_->allocated_size; ++i) {

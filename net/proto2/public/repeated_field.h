@@ -38,14 +38,18 @@
 #include <string.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
 
+#include "base/integral_types.h"
 #include "base/logging.h"
 #include "base/macros.h"
+#include "base/type_traits.h"
 #include "net/proto2/public/arena.h"
 #include "net/proto2/public/generated_message_util.h"
 #include "strings/cord.h"
@@ -87,6 +91,16 @@ struct ElementCopier<Element, true> {
     memcpy(static_cast<void*>(to), from, static_cast<size_t>(count) * sizeof(Element));
   }
 };
+
+// Whether adoption may copy an element of type T onto another arena: true
+// for strings and for types with a MergeFrom taking their own type
+// (generated messages, proto2::Message); false for the lite base, which
+// has none. A type that must never be copied specialises it to false.
+template <typename T>
+struct TypeImplementsMergeBehavior
+    : base::integral_constant<bool, requires(T* to, const T& from) { to->MergeFrom(from); }> {};
+template <>
+struct TypeImplementsMergeBehavior<std::string> : base::integral_constant<bool, true> {};
 
 }  // namespace internal
 
@@ -452,6 +466,101 @@ class RepeatedPtrFieldBase {
     }
   }
 
+  // Appends copies of other's elements: the cleared objects are merged
+  // into first, then new objects are made on this field's arena. The array
+  // grows once, before any element is touched; other is only read.
+  template <typename TypeHandler>
+  void MergeFrom(const RepeatedPtrFieldBase& other) {
+    CHECK_NE(&other, this);
+    if (other.current_size_ == 0) return;
+    MergeFromInternal(other, &RepeatedPtrFieldBase::MergeFromInnerLoop<TypeHandler>);
+  }
+  // The element-type-specific part of a merge: fills destination slots
+  // [0, length) with copies of source, merging into the first `reusable`
+  // (cleared objects) and creating the rest.
+  typedef void (RepeatedPtrFieldBase::*InnerLoop)(void** destination, void** source, int length,
+                                                  int reusable);
+  // The bookkeeping of a merge, once for every element type.
+  void MergeFromInternal(const RepeatedPtrFieldBase& other, InnerLoop inner_loop);
+  template <typename TypeHandler>
+  void MergeFromInnerLoop(void** destination, void** source, int length, int reusable) {
+    const int reused = std::min(reusable, length);
+    for (int i = 0; i < reused; ++i) {
+      TypeHandler::Merge(*cast<TypeHandler>(source[i]), cast<TypeHandler>(destination[i]));
+    }
+    Arena* arena = GetArenaNoVirtual();
+    for (int i = reusable; i < length; ++i) {
+      const typename TypeHandler::Type* from = cast<TypeHandler>(source[i]);
+      typename TypeHandler::Type* copy = TypeHandler::NewFromPrototype(from, arena);
+      TypeHandler::Merge(*from, copy);
+      destination[i] = copy;
+    }
+  }
+  // Makes the elements copies of other's; copying a field onto itself
+  // does nothing.
+  template <typename TypeHandler>
+  void CopyFrom(const RepeatedPtrFieldBase& other) {
+    if (&other == this) return;
+    Clear<TypeHandler>();
+    MergeFrom<TypeHandler>(other);
+  }
+
+  // Appends value, which the field owns from then on. For element types
+  // that can be copied (TypeImplementsMergeBehavior) a heap value given to
+  // an arena field is handed to the arena, and a value of another arena is
+  // replaced by a copy on this field's arena (or the heap); other types are
+  // stored as they are.
+  template <typename TypeHandler>
+  void AddAllocated(typename TypeHandler::Type* value) {
+    CHECK(value != nullptr);
+    AddAllocatedInternal<TypeHandler>(value,
+                                      TypeImplementsMergeBehavior<typename TypeHandler::Type>());
+  }
+  template <typename TypeHandler>
+  void AddAllocatedInternal(typename TypeHandler::Type* value, base::integral_constant<bool, true>) {
+    Arena* field_arena = GetArenaNoVirtual();
+    if (TypeHandler::GetMaybeArenaPointer(value) == static_cast<void*>(field_arena) &&
+        AddAllocatedToFreeSlot(value)) {
+      return;
+    }
+    AddAllocatedSlowWithCopy<TypeHandler>(value, TypeHandler::GetArena(value), field_arena);
+  }
+  template <typename TypeHandler>
+  void AddAllocatedInternal(typename TypeHandler::Type* value, base::integral_constant<bool, false>) {
+    if (!AddAllocatedToFreeSlot(value)) UnsafeArenaAddAllocated<TypeHandler>(value);
+  }
+  // Makes value belong to field_arena (or the heap), then stores it.
+  template <typename TypeHandler>
+  void AddAllocatedSlowWithCopy(typename TypeHandler::Type* value, Arena* value_arena,
+                                Arena* field_arena) {
+    if (field_arena != nullptr && value_arena == nullptr) {
+      field_arena->Own(value);
+    } else if (field_arena != value_arena) {
+      typename TypeHandler::Type* copy = TypeHandler::NewFromPrototype(value, field_arena);
+      TypeHandler::Merge(*value, copy);
+      TypeHandler::Delete(value, value_arena);
+      value = copy;
+    }
+    UnsafeArenaAddAllocated<TypeHandler>(value);
+  }
+  // Stores value with no arena test: the caller guarantees that it belongs
+  // where the field's elements do. A full array holding cleared objects
+  // gives up its first cleared object instead of growing.
+  template <typename TypeHandler>
+  void UnsafeArenaAddAllocated(typename TypeHandler::Type* value) {
+    if (rep_ == nullptr || current_size_ == total_size_) {
+      Reserve(total_size_ + 1);
+      ++rep_->allocated_size;
+    } else if (rep_->allocated_size == total_size_) {
+      TypeHandler::Delete(cast<TypeHandler>(rep_->elements[current_size_]), arena_);
+    } else if (current_size_ < rep_->allocated_size) {
+      rep_->elements[rep_->allocated_size++] = rep_->elements[current_size_];
+    } else {
+      ++rep_->allocated_size;
+    }
+    rep_->elements[current_size_++] = value;
+  }
+
   // Hands the last element to the caller, keeping the cleared objects
   // contiguous. Heap fields only.
   template <typename TypeHandler>
@@ -499,6 +608,18 @@ class RepeatedPtrFieldBase {
     int allocated_size;
     void* elements[1];
   };
+
+  // Stores value at current_size_ when a slot is free, moving the first
+  // cleared object behind the others; false when there is no free slot.
+  bool AddAllocatedToFreeSlot(void* value) {
+    if (rep_ == nullptr || rep_->allocated_size == total_size_) return false;
+    if (current_size_ < rep_->allocated_size) {
+      rep_->elements[rep_->allocated_size] = rep_->elements[current_size_];
+    }
+    rep_->elements[current_size_++] = value;
+    ++rep_->allocated_size;
+    return true;
+  }
 
  public:
   // The bytes of a block in front of its element pointers.
@@ -606,33 +727,171 @@ static_assert(RepeatedPtrFieldBase::kRepHeaderSize == 8, "allocated_size, padded
 
 }  // namespace internal
 
-// A repeated field of objects held by pointer.
+namespace internal {
+
+// Random-access iterator over the elements of a repeated pointer field: a
+// pointer to one slot of the field's pointer array, dereferenced to the
+// element it holds. Element may be const. Growth of the field invalidates
+// it; nothing is bounds-checked.
 template <typename Element>
-class RepeatedPtrField : private internal::RepeatedPtrFieldBase {
+class RepeatedPtrIterator {
+ public:
+  typedef std::random_access_iterator_tag iterator_category;
+  typedef std::remove_const_t<Element> value_type;
+  typedef std::ptrdiff_t difference_type;
+  typedef Element* pointer;
+  typedef Element& reference;
+
+  RepeatedPtrIterator() : it_(nullptr) {}
+  explicit RepeatedPtrIterator(void* const* it) : it_(it) {}
+  // From an iterator over T to one over const T.
+  template <typename Other,
+            typename = std::enable_if_t<std::is_convertible<Other*, Element*>::value>>
+  RepeatedPtrIterator(const RepeatedPtrIterator<Other>& other) : it_(other.it_) {}
+
+  reference operator*() const { return *reinterpret_cast<Element*>(*it_); }
+  pointer operator->() const { return &operator*(); }
+  reference operator[](difference_type d) const { return *(*this + d); }
+
+  RepeatedPtrIterator& operator++() {
+    ++it_;
+    return *this;
+  }
+  RepeatedPtrIterator operator++(int) { return RepeatedPtrIterator(it_++); }
+  RepeatedPtrIterator& operator--() {
+    --it_;
+    return *this;
+  }
+  RepeatedPtrIterator operator--(int) { return RepeatedPtrIterator(it_--); }
+  RepeatedPtrIterator& operator+=(difference_type d) {
+    it_ += d;
+    return *this;
+  }
+  RepeatedPtrIterator& operator-=(difference_type d) {
+    it_ -= d;
+    return *this;
+  }
+  friend RepeatedPtrIterator operator+(RepeatedPtrIterator it, difference_type d) {
+    return it += d;
+  }
+  friend RepeatedPtrIterator operator+(difference_type d, RepeatedPtrIterator it) {
+    return it += d;
+  }
+  friend RepeatedPtrIterator operator-(RepeatedPtrIterator it, difference_type d) {
+    return it -= d;
+  }
+  difference_type operator-(const RepeatedPtrIterator& other) const { return it_ - other.it_; }
+
+  bool operator==(const RepeatedPtrIterator& other) const { return it_ == other.it_; }
+  bool operator!=(const RepeatedPtrIterator& other) const { return it_ != other.it_; }
+  bool operator<(const RepeatedPtrIterator& other) const { return it_ < other.it_; }
+  bool operator<=(const RepeatedPtrIterator& other) const { return it_ <= other.it_; }
+  bool operator>(const RepeatedPtrIterator& other) const { return it_ > other.it_; }
+  bool operator>=(const RepeatedPtrIterator& other) const { return it_ >= other.it_; }
+
+ private:
+  template <typename Other>
+  friend class RepeatedPtrIterator;
+
+  void* const* it_;
+};
+
+// Random-access iterator over the element pointers of a repeated pointer
+// field: dereferencing gives the slot itself, as a writable Element*, so
+// that algorithms reorder pointers and never move an element. VoidPtr is
+// the slot type (void*).
+template <typename Element, typename VoidPtr>
+class RepeatedPtrOverPtrsIterator {
+ public:
+  typedef std::random_access_iterator_tag iterator_category;
+  typedef Element* value_type;
+  typedef std::ptrdiff_t difference_type;
+  typedef value_type* pointer;
+  typedef value_type& reference;
+
+  RepeatedPtrOverPtrsIterator() : it_(nullptr) {}
+  explicit RepeatedPtrOverPtrsIterator(VoidPtr* it) : it_(it) {}
+
+  reference operator*() const { return *reinterpret_cast<Element**>(it_); }
+  pointer operator->() const { return &operator*(); }
+  reference operator[](difference_type d) const { return *(*this + d); }
+
+  RepeatedPtrOverPtrsIterator& operator++() {
+    ++it_;
+    return *this;
+  }
+  RepeatedPtrOverPtrsIterator operator++(int) { return RepeatedPtrOverPtrsIterator(it_++); }
+  RepeatedPtrOverPtrsIterator& operator--() {
+    --it_;
+    return *this;
+  }
+  RepeatedPtrOverPtrsIterator operator--(int) { return RepeatedPtrOverPtrsIterator(it_--); }
+  RepeatedPtrOverPtrsIterator& operator+=(difference_type d) {
+    it_ += d;
+    return *this;
+  }
+  RepeatedPtrOverPtrsIterator& operator-=(difference_type d) {
+    it_ -= d;
+    return *this;
+  }
+  friend RepeatedPtrOverPtrsIterator operator+(RepeatedPtrOverPtrsIterator it, difference_type d) {
+    return it += d;
+  }
+  friend RepeatedPtrOverPtrsIterator operator+(difference_type d, RepeatedPtrOverPtrsIterator it) {
+    return it += d;
+  }
+  friend RepeatedPtrOverPtrsIterator operator-(RepeatedPtrOverPtrsIterator it, difference_type d) {
+    return it -= d;
+  }
+  difference_type operator-(const RepeatedPtrOverPtrsIterator& other) const {
+    return it_ - other.it_;
+  }
+
+  bool operator==(const RepeatedPtrOverPtrsIterator& other) const { return it_ == other.it_; }
+  bool operator!=(const RepeatedPtrOverPtrsIterator& other) const { return it_ != other.it_; }
+  bool operator<(const RepeatedPtrOverPtrsIterator& other) const { return it_ < other.it_; }
+  bool operator<=(const RepeatedPtrOverPtrsIterator& other) const { return it_ <= other.it_; }
+  bool operator>(const RepeatedPtrOverPtrsIterator& other) const { return it_ > other.it_; }
+  bool operator>=(const RepeatedPtrOverPtrsIterator& other) const { return it_ >= other.it_; }
+
+ private:
+  VoidPtr* it_;
+};
+
+}  // namespace internal
+
+// A repeated field of objects held by pointer: strings or messages. Every
+// member is one call of the core with the field's TypeHandler. The field
+// owns its elements; on an arena the arena frees them.
+template <typename Element>
+class RepeatedPtrField : public internal::RepeatedPtrFieldBase {
  public:
   class TypeHandler
       : public std::conditional_t<std::is_same<Element, std::string>::value,
                                   internal::StringTypeHandler,
                                   internal::GenericTypeHandler<Element>> {};
 
+  typedef internal::RepeatedPtrIterator<Element> iterator;
+  typedef internal::RepeatedPtrIterator<const Element> const_iterator;
+  typedef internal::RepeatedPtrOverPtrsIterator<Element, void*> pointer_iterator;
+  typedef Element value_type;
+  typedef int size_type;
+  typedef std::ptrdiff_t difference_type;
+
   RepeatedPtrField() {}
   explicit RepeatedPtrField(Arena* arena) : RepeatedPtrFieldBase(arena) {}
-  RepeatedPtrField(const RepeatedPtrField&) = delete;
-  RepeatedPtrField& operator=(const RepeatedPtrField&) = delete;
+  // Always a heap field of new copies, whatever arena other is on.
+  RepeatedPtrField(const RepeatedPtrField& other) : RepeatedPtrFieldBase() { CopyFrom(other); }
+  // Keeps this field's arena.
+  RepeatedPtrField& operator=(const RepeatedPtrField& other) {
+    if (this != &other) CopyFrom(other);
+    return *this;
+  }
   ~RepeatedPtrField() { Destroy<TypeHandler>(); }
-
-  using RepeatedPtrFieldBase::AllocatedSize;
-  using RepeatedPtrFieldBase::Capacity;
-  using RepeatedPtrFieldBase::CloseGap;
-  using RepeatedPtrFieldBase::empty;
-  using RepeatedPtrFieldBase::GetArenaNoVirtual;
-  using RepeatedPtrFieldBase::Reserve;
-  using RepeatedPtrFieldBase::size;
-  using RepeatedPtrFieldBase::SwapElements;
 
   const Element& Get(int index) const { return RepeatedPtrFieldBase::Get<TypeHandler>(index); }
   Element* Mutable(int index) { return RepeatedPtrFieldBase::Mutable<TypeHandler>(index); }
-  // Reuses a cleared object or makes a new one.
+  // An empty element: a cleared object when one is kept, else a new one.
   Element* Add() { return RepeatedPtrFieldBase::Add<TypeHandler>(nullptr); }
   // The same; an abstract element type is made by prototype's New.
   Element* Add(const Element* prototype) {
@@ -641,11 +900,99 @@ class RepeatedPtrField : private internal::RepeatedPtrFieldBase {
   void RemoveLast() { RepeatedPtrFieldBase::RemoveLast<TypeHandler>(); }
   Element* ReleaseLast() { return RepeatedPtrFieldBase::ReleaseLast<TypeHandler>(); }
   void Clear() { RepeatedPtrFieldBase::Clear<TypeHandler>(); }
-  Element* const* data() const { return reinterpret_cast<Element* const*>(raw_data()); }
+  void MergeFrom(const RepeatedPtrField& other) {
+    RepeatedPtrFieldBase::MergeFrom<TypeHandler>(other);
+  }
+  void CopyFrom(const RepeatedPtrField& other) {
+    RepeatedPtrFieldBase::CopyFrom<TypeHandler>(other);
+  }
+  // Appends value (not null), which the field then owns; see the core's
+  // AddAllocated for when it is handed to the arena or copied.
+  void AddAllocated(Element* value) { RepeatedPtrFieldBase::AddAllocated<TypeHandler>(value); }
+
+  // The element pointers; null while there is no array.
+  const Element* const* data() const { return RepeatedPtrFieldBase::data<TypeHandler>(); }
+  Element** mutable_data() { return RepeatedPtrFieldBase::mutable_data<TypeHandler>(); }
   int SpaceUsedExcludingSelf() const {
     return RepeatedPtrFieldBase::SpaceUsedExcludingSelf<TypeHandler>();
   }
+
+  // Exchanges everything with other in constant time; both must be on the
+  // same arena (or both on the heap).
+  void UnsafeArenaSwap(RepeatedPtrField* other);
+  // Removes [start, start + num): on the heap the elements are deleted, on
+  // an arena left to it. Cleared objects stay reusable.
+  void DeleteSubrange(int start, int num);
+  // Removes [start, start + num) and, when elements is not null, hands them
+  // to the caller in elements[0, num): the objects themselves from a heap
+  // field, heap copies from an arena field. The caller owns what it gets.
+  void ExtractSubrange(int start, int num, Element** elements) {
+    ExtractSubrangeInternal(start, num, elements, base::integral_constant<bool, true>());
+  }
+  void ExtractSubrangeInternal(int start, int num, Element** elements,
+                               base::integral_constant<bool, true>);
+
+  // The live elements; cleared objects are never visited.
+  iterator begin() { return iterator(raw_data()); }
+  const_iterator begin() const { return iterator(raw_data()); }
+  iterator end() { return iterator(EndSlot()); }
+  const_iterator end() const { return iterator(EndSlot()); }
+  // The element pointers, to reorder without moving any element.
+  pointer_iterator pointer_begin() { return pointer_iterator(raw_mutable_data()); }
+  pointer_iterator pointer_end() { return pointer_iterator(EndSlot()); }
+
+ private:
+  // Slot size(), or null while there is no array.
+  void** EndSlot() const { return raw_data() == nullptr ? nullptr : raw_mutable_data() + size(); }
 };
+
+template <typename Element>
+void RepeatedPtrField<Element>::UnsafeArenaSwap(RepeatedPtrField* other) {
+  CHECK(GetArenaNoVirtual() == other->GetArenaNoVirtual());
+  if (other == this) return;
+  InternalSwap(other);
+}
+
+template <typename Element>
+void RepeatedPtrField<Element>::DeleteSubrange(int start_index, int count) {
+  // The sum is checked in 64 bits, so that no range can wrap into a valid
+  // one.
+  const int64 start = start_index;
+  const int64 num = count;
+  CHECK_GE(start, 0);
+  CHECK_GE(num, 0);
+  CHECK_LE(start + num, size());
+  for (int i = 0; i < count; ++i) RepeatedPtrFieldBase::Delete<TypeHandler>(start_index + i);
+  ExtractSubrange(start_index, count, nullptr);
+}
+
+template <typename Element>
+void RepeatedPtrField<Element>::ExtractSubrangeInternal(int start_index, int count,
+                                                        Element** elements,
+                                                        base::integral_constant<bool, true>) {
+  const int64 start = start_index;
+  const int64 num = count;
+  CHECK_GE(start, 0);
+  CHECK_GE(num, 0);
+  CHECK_LE(start + num, size());
+  if (count == 0) return;
+  if (elements != nullptr) {
+    if (GetArenaNoVirtual() != nullptr) {
+      // The caller deletes what it gets: never an arena object.
+      for (int i = 0; i < count; ++i) {
+        Element* element = RepeatedPtrFieldBase::Mutable<TypeHandler>(start_index + i);
+        Element* copy = TypeHandler::NewFromPrototype(element, nullptr);
+        TypeHandler::Merge(*element, copy);
+        elements[i] = copy;
+      }
+    } else {
+      for (int i = 0; i < count; ++i) {
+        elements[i] = RepeatedPtrFieldBase::Mutable<TypeHandler>(start_index + i);
+      }
+    }
+  }
+  CloseGap(start_index, count);
+}
 
 }  // namespace proto2
 

@@ -427,8 +427,8 @@ TEST_CASE("Element kinds are fixed at compile time") {
   for (int i = 0; i < 4; ++i) field.Add();
   field.RemoveLast();
   field.RemoveLast();
-  Nested* third = field.data()[2];
-  Nested* fourth = field.data()[3];
+  Nested* third = field.mutable_data()[2];
+  Nested* fourth = field.mutable_data()[3];
   EXPECT_EQ(field.Add(), third);
   EXPECT_EQ(field.Add(), fourth);
   EXPECT_EQ(field.Capacity(), 4);
@@ -465,7 +465,7 @@ TEST_CASE("ReleaseLast hands out the last element and keeps the cleared objects 
   for (const char* name : {"a", "b", "c", "d"}) field.Add(&prototype)->set_name(name);
   field.RemoveLast();
   field.RemoveLast();
-  field.data()[3]->set_name("cleared-last");
+  field.mutable_data()[3]->set_name("cleared-last");
   EXPECT_EQ(field.size(), 2);
   EXPECT_EQ(field.AllocatedSize(), 4);
   Nested* released = field.ReleaseLast();
@@ -1016,6 +1016,506 @@ TEST_CASE("Failed checks of the core name their condition and values and change 
       delete arena;
     }
   }
+}
+
+// ---- Merging, copying and adopting
+
+// An element type adopted in the plain form, as the legacy message types
+// are: stored as it is, never copied.
+class PlainMessage : public test::Element<PlainMessage> {
+ public:
+  std::string GetTypeName() const override { return "proto2.test.PlainMessage"; }
+  void MergeFrom(const Message& from) override { MergeValue(*down_cast<const PlainMessage*>(&from)); }
+};
+
+}  // namespace
+
+namespace internal {
+template <>
+struct TypeImplementsMergeBehavior<PlainMessage> : base::integral_constant<bool, false> {};
+}  // namespace internal
+
+namespace {
+
+// A field of ArenaMessage (arena-aware adoption) holding the values of
+// live, then cleared objects that were given the values of cleared.
+template <typename Field>
+void FillField(Field* field, const std::vector<int>& live, const std::vector<int>& cleared) {
+  for (int v : live) field->Add()->set_value(v);
+  for (size_t i = 0; i < cleared.size(); ++i) field->Add();
+  for (size_t i = 0; i < cleared.size(); ++i) field->RemoveLast();
+  for (size_t i = 0; i < cleared.size(); ++i) {
+    field->mutable_data()[live.size() + i]->set_value(cleared[i]);
+  }
+}
+template <typename Field>
+std::vector<int> Values(const Field& field) {
+  std::vector<int> values;
+  for (const auto& element : field) values.push_back(element.value());
+  return values;
+}
+
+TEST_CASE("Merging grows the array once, reuses cleared objects first and copies the source") {
+  const struct {
+    int live;
+    int cleared;
+    int merged;
+    int capacity;   // after the merge
+    int allocated;  // after the merge
+  } kCases[] = {
+      {1, 0, 10, 11, 11},  // one growth, to exactly the request
+      {0, 3, 2, 4, 3},     // k >= n: nothing created, one object stays cleared
+      {1, 2, 5, 8, 6},     // k < n: both reused, three created
+      {0, 0, 0, 0, 0},     // an empty source changes nothing
+  };
+  for (const auto& c : kCases) {
+    CAPTURE(c.live);
+    CAPTURE(c.cleared);
+    CAPTURE(c.merged);
+    for (Arena* arena : {static_cast<Arena*>(nullptr), new Arena}) {
+      CAPTURE(arena != nullptr);
+      {
+        RepeatedPtrField<ArenaMessage> field(arena);
+        FillField(&field, std::vector<int>(c.live, 7), {});
+        for (int i = 0; i < c.cleared; ++i) field.Add();
+        for (int i = 0; i < c.cleared; ++i) field.RemoveLast();
+        const std::vector<ArenaMessage*> held(field.mutable_data(),
+                                              field.mutable_data() + field.AllocatedSize());
+        RepeatedPtrField<ArenaMessage> source;
+        for (int i = 0; i < c.merged; ++i) source.Add()->set_value(100 + i);
+        field.MergeFrom(source);
+        EXPECT_EQ(field.Capacity(), c.capacity);
+        EXPECT_EQ(field.AllocatedSize(), c.allocated);
+        REQUIRE(field.size() == c.live + c.merged);
+        for (int i = 0; i < c.merged; ++i) {
+          const ArenaMessage& copy = field.Get(c.live + i);
+          EXPECT_EQ(copy.value(), 100 + i);
+          EXPECT_NE(&copy, &source.Get(i));
+          EXPECT_EQ(copy.GetArenaNoVirtual(), arena);
+          if (c.live + i < static_cast<int>(held.size())) EXPECT_EQ(&copy, held[c.live + i]);
+        }
+        for (int i = 0; i < c.live; ++i) EXPECT_EQ(field.mutable_data()[i], held[i]);
+        if (c.merged > 0) {
+          field.Mutable(c.live)->set_value(-1);
+          EXPECT_EQ(source.Get(0).value(), 100);
+        }
+        EXPECT_EQ(source.size(), c.merged);
+      }
+      delete arena;
+    }
+  }
+  // Nothing allocated for an empty source, not even the array.
+  RepeatedPtrField<std::string> bare, empty;
+  bare.MergeFrom(empty);
+  EXPECT_EQ(bare.data(), nullptr);
+}
+
+TEST_CASE("Merging reads only the source's live elements and merges across arenas") {
+  Arena a, b;
+  RepeatedPtrField<ArenaMessage> source(&a);
+  FillField(&source, {1, 2}, {0});
+  RepeatedPtrField<ArenaMessage> onto_b(&b);
+  onto_b.MergeFrom(source);
+  EXPECT_EQ(Values(onto_b), (std::vector<int>{1, 2}));
+  for (const ArenaMessage& m : onto_b) EXPECT_EQ(m.GetArenaNoVirtual(), &b);
+  RepeatedPtrField<ArenaMessage> onto_heap;
+  onto_heap.MergeFrom(source);
+  for (const ArenaMessage& m : onto_heap) EXPECT_EQ(m.GetArenaNoVirtual(), nullptr);
+
+  RepeatedPtrField<std::string> strings;
+  strings.Add()->assign("x");
+  RepeatedPtrField<std::string> strings_on_a(&a);
+  strings_on_a.MergeFrom(strings);
+  strings_on_a.MergeFrom(strings);
+  EXPECT_EQ(strings_on_a.size(), 2);
+  EXPECT_EQ(strings_on_a.Get(1), "x");
+}
+
+TEST_CASE("Merging a field into itself is fatal, copying it onto itself does nothing") {
+  RepeatedPtrField<std::string> empty;
+  EXPECT_DEATH(empty.MergeFrom(empty), "Check failed: &other != this (");
+  RepeatedPtrField<std::string> field;
+  field.Add()->assign("a");
+  EXPECT_DEATH(field.MergeFrom(field), "Check failed: &other != this (");
+  const std::string* a = &field.Get(0);
+  field.CopyFrom(field);
+  EXPECT_EQ(field.size(), 1);
+  EXPECT_EQ(&field.Get(0), a);
+
+  // Copying an empty field leaves every former element cleared, none freed.
+  DestroyedValues().clear();
+  RepeatedPtrField<HeapMessage> messages;
+  FillField(&messages, {1, 2, 3}, {});
+  messages.CopyFrom(RepeatedPtrField<HeapMessage>());
+  EXPECT_EQ(messages.size(), 0);
+  EXPECT_EQ(messages.AllocatedSize(), 3);
+  EXPECT(DestroyedValues().empty());
+}
+
+// The element a field adopts, and where each of its objects ends up.
+struct AdoptionCase {
+  const char* what;
+  int live;
+  int cleared;
+  int capacity;  // reserved before filling; 0 for no array
+  int after_size;
+  int after_allocated;
+  int after_capacity;
+  bool gives_up_cleared;  // the first cleared object is deleted or left to the arena
+};
+const AdoptionCase kAdoptionCases[] = {
+    {"free slot, cleared objects", 2, 1, 4, 3, 4, 4, false},
+    {"no array", 0, 0, 0, 1, 1, 4, false},
+    {"every slot live", 4, 0, 4, 5, 5, 8, false},
+    {"full, with cleared objects", 2, 2, 4, 3, 4, 4, true},
+    {"free slot, no cleared objects", 2, 0, 4, 3, 3, 4, false},
+};
+
+// Runs every row on field, adopting an element made by make; checks the
+// counters, that the element is stored at the old size, and what became of
+// the cleared objects. Cleared objects hold 50, 51, ... to tell them apart.
+template <typename Field, typename Make>
+void CheckAdoptionRows(Arena* arena, const Make& make) {
+  for (const AdoptionCase& c : kAdoptionCases) {
+    CAPTURE(c.what);
+    DestroyedValues().clear();
+    {
+      Field field(arena);
+      if (c.capacity > 0) field.Reserve(c.capacity);
+      std::vector<int> cleared;
+      for (int i = 0; i < c.cleared; ++i) cleared.push_back(50 + i);
+      FillField(&field, std::vector<int>(c.live, 1), cleared);
+      auto* value = make();
+      value->set_value(9);
+      field.AddAllocated(value);
+      EXPECT_EQ(field.size(), c.after_size);
+      EXPECT_EQ(field.AllocatedSize(), c.after_allocated);
+      EXPECT_EQ(field.Capacity(), c.after_capacity);
+      EXPECT_EQ(field.mutable_data()[c.live], value);
+      std::vector<int> slots;
+      for (int i = 0; i < field.AllocatedSize(); ++i) slots.push_back(field.mutable_data()[i]->value());
+      std::vector<int> expected(c.live, 1);
+      expected.push_back(9);
+      // The first cleared object moves behind the others, or is given up.
+      for (int i = 1; i < c.cleared; ++i) expected.push_back(50 + i);
+      if (c.cleared > 0 && !c.gives_up_cleared) expected.push_back(50);
+      EXPECT_EQ(slots, expected);
+      const bool deleted = !DestroyedValues().empty();
+      EXPECT_EQ(deleted, c.gives_up_cleared && arena == nullptr);
+      if (deleted) EXPECT_EQ(DestroyedValues(), std::vector<int>{50});
+    }
+    if (arena != nullptr) arena->Reset();
+  }
+}
+
+TEST_CASE("Adoption follows the counter table in both forms, on the heap and on an arena") {
+  SUBCASE("arena-aware form, same arena") {
+    CheckAdoptionRows<RepeatedPtrField<ArenaMessage>>(nullptr, [] { return new ArenaMessage; });
+    Arena arena;
+    CheckAdoptionRows<RepeatedPtrField<ArenaMessage>>(
+        &arena, [&] { return Arena::CreateMaybeMessage<ArenaMessage>(&arena, nullptr); });
+  }
+  SUBCASE("plain form") {
+    // The lite base has no MergeFrom of its own: its elements are stored as
+    // they are, whatever their arena.
+    static_assert(!internal::TypeImplementsMergeBehavior<MessageLite>::value);
+    static_assert(internal::TypeImplementsMergeBehavior<Message>::value);
+    static_assert(internal::TypeImplementsMergeBehavior<std::string>::value);
+    static_assert(internal::TypeImplementsMergeBehavior<ReflectiveMessage>::value);
+    CheckAdoptionRows<RepeatedPtrField<PlainMessage>>(nullptr, [] { return new PlainMessage; });
+    Arena arena;
+    CheckAdoptionRows<RepeatedPtrField<PlainMessage>>(
+        &arena, [&] { return Arena::CreateMaybeMessage<PlainMessage>(&arena, nullptr); });
+  }
+}
+
+TEST_CASE("Arena-aware adoption hands heap elements to the field's arena and copies foreign ones") {
+  Arena field_arena, other_arena;
+  DestroyedValues().clear();
+  {
+    // Heap element, arena field: the pointer itself, deleted by the arena.
+    RepeatedPtrField<HeapMessage> on_arena(&field_arena);
+    HeapMessage* heap = new HeapMessage;
+    heap->set_value(3);
+    on_arena.AddAllocated(heap);
+    EXPECT_EQ(on_arena.mutable_data()[0], heap);
+    // A string reports no arena: it is always handed over.
+    RepeatedPtrField<std::string> strings(&field_arena);
+    std::string* s = new std::string(100, 's');
+    strings.AddAllocated(s);
+    EXPECT_EQ(strings.mutable_data()[0], s);
+  }
+  EXPECT(DestroyedValues().empty());
+  field_arena.Reset();
+  EXPECT_EQ(DestroyedValues(), std::vector<int>{3});
+
+  const struct {
+    const char* what;
+    Arena* element;
+    Arena* field;
+    bool copied;
+  } kCases[] = {
+      {"arena element, heap field", &other_arena, nullptr, true},
+      {"arena element, field on another arena", &other_arena, &field_arena, true},
+      {"same arena", &field_arena, &field_arena, false},
+      {"both on the heap", nullptr, nullptr, false},
+  };
+  for (const auto& c : kCases) {
+    CAPTURE(c.what);
+    for (bool full : {false, true}) {
+      CAPTURE(full);
+      RepeatedPtrField<ArenaMessage> field(c.field);
+      if (full) FillField(&field, {1, 1, 1, 1}, {});
+      ArenaMessage* value = Arena::CreateMaybeMessage<ArenaMessage>(c.element, nullptr);
+      value->set_value(5);
+      field.AddAllocated(value);
+      const ArenaMessage* stored = field.mutable_data()[field.size() - 1];
+      EXPECT_EQ(stored == value, !c.copied);
+      EXPECT_EQ(stored->value(), 5);
+      EXPECT_EQ(stored->GetArenaNoVirtual(), c.field);
+      if (c.copied) EXPECT_EQ(value->value(), 5);  // stays on its own arena
+    }
+  }
+  EXPECT_DEATH(RepeatedPtrField<ArenaMessage>().AddAllocated(nullptr),
+               "Check failed: value != nullptr ");
+}
+
+TEST_CASE("Plain adoption and UnsafeArenaAddAllocated store the pointer and never copy") {
+  Arena a, b;
+  internal::RepeatedPtrFieldBase lite(&a);
+  typedef RepeatedPtrField<MessageLite>::TypeHandler LiteHandler;
+  test::Nested* on_b = Arena::CreateMaybeMessage<test::Nested>(&b, nullptr);
+  lite.AddAllocated<LiteHandler>(on_b);
+  EXPECT_EQ(lite.raw_data()[0], on_b);
+  lite.Destroy<LiteHandler>();
+
+  RepeatedPtrField<ArenaMessage> field(&a);
+  ArenaMessage* on_other = Arena::CreateMaybeMessage<ArenaMessage>(&b, nullptr);
+  field.UnsafeArenaAddAllocated<RepeatedPtrField<ArenaMessage>::TypeHandler>(on_other);
+  EXPECT_EQ(field.mutable_data()[0], on_other);
+}
+
+// ---- The typed field
+
+TEST_CASE("A copy-constructed field is on the heap with new copies; assignment keeps the arena") {
+  Arena arena;
+  RepeatedPtrField<ArenaMessage> source(&arena);
+  FillField(&source, {1, 2, 3}, {0, 0});
+  RepeatedPtrField<ArenaMessage> copy(source);
+  EXPECT_EQ(copy.GetArenaNoVirtual(), nullptr);
+  EXPECT_EQ(Values(copy), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(copy.AllocatedSize(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NE(&copy.Get(i), &source.Get(i));
+    EXPECT_EQ(copy.Get(i).GetArenaNoVirtual(), nullptr);
+  }
+
+  RepeatedPtrField<ArenaMessage> assigned(&arena);
+  FillField(&assigned, {9}, {});
+  const ArenaMessage* reused = &assigned.Get(0);
+  assigned = copy;
+  EXPECT_EQ(assigned.GetArenaNoVirtual(), &arena);
+  EXPECT_EQ(Values(assigned), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(&assigned.Get(0), reused);
+  for (const ArenaMessage& m : assigned) EXPECT_EQ(m.GetArenaNoVirtual(), &arena);
+
+  const ArenaMessage* first = &copy.Get(0);
+  RepeatedPtrField<ArenaMessage>& self = copy;
+  copy = self;
+  EXPECT_EQ(copy.size(), 3);
+  EXPECT_EQ(&copy.Get(0), first);
+}
+
+TEST_CASE("Add returns an empty element, on the heap and on an arena") {
+  Arena arena;
+  for (Arena* where : {static_cast<Arena*>(nullptr), &arena}) {
+    CAPTURE(where != nullptr);
+    RepeatedPtrField<std::string> strings(where);
+    EXPECT(strings.Add()->empty());
+    RepeatedPtrField<ArenaMessage> messages(where);
+    ArenaMessage* m = messages.Add();
+    EXPECT(!m->has_value());
+    EXPECT_EQ(m->GetArenaNoVirtual(), where);
+    RepeatedPtrField<HeapMessage> heap_kind(where);
+    EXPECT(!heap_kind.Add()->has_value());
+  }
+}
+
+// ---- Swapping and subranges
+
+TEST_CASE("UnsafeArenaSwap trades everything on one arena and dies across arenas first") {
+  Arena arena, other;
+  for (Arena* where : {static_cast<Arena*>(nullptr), &arena}) {
+    CAPTURE(where != nullptr);
+    RepeatedPtrField<ArenaMessage> a(where), b(where), never_grew(where);
+    FillField(&a, {1, 2, 3}, {8, 9});
+    FillField(&b, {4}, {});
+    void* const* a_array = a.raw_data();
+    a.UnsafeArenaSwap(&b);
+    EXPECT_EQ(Values(a), std::vector<int>{4});
+    EXPECT_EQ(Values(b), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(b.raw_data(), a_array);
+    EXPECT_EQ(b.AllocatedSize(), 5);
+    EXPECT_EQ(a.GetArenaNoVirtual(), where);
+    b.UnsafeArenaSwap(&never_grew);
+    EXPECT_EQ(b.raw_data(), nullptr);
+    EXPECT_EQ(b.Capacity(), 0);
+    EXPECT_EQ(never_grew.size(), 3);
+    never_grew.UnsafeArenaSwap(&never_grew);
+    EXPECT_EQ(Values(never_grew), (std::vector<int>{1, 2, 3}));
+  }
+  RepeatedPtrField<ArenaMessage> heap, on_arena(&arena), on_other(&other);
+  FillField(&heap, {1}, {});
+  for (RepeatedPtrField<ArenaMessage>* f : {&on_arena, &on_other}) {
+    EXPECT_DEATH(heap.UnsafeArenaSwap(f),
+                 "Check failed: GetArenaNoVirtual() == other->GetArenaNoVirtual() ");
+  }
+  EXPECT_DEATH(on_arena.UnsafeArenaSwap(&on_other),
+               "Check failed: GetArenaNoVirtual() == other->GetArenaNoVirtual() ");
+}
+
+TEST_CASE("Subrange checks run start, num, then the sum, before anything changes") {
+  const struct {
+    int start;
+    int num;
+    const char* text;
+  } kCases[] = {
+      {-1, 0, "Check failed: start >= 0 (-1 vs. 0) "},
+      {0, -1, "Check failed: num >= 0 (-1 vs. 0) "},
+      {2, 2, "Check failed: start + num <= size() (4 vs. 3) "},
+      {-1, -1, "Check failed: start >= 0 (-1 vs. 0) "},
+      {4, -1, "Check failed: num >= 0 (-1 vs. 0) "},
+      // The sum does not wrap into a valid range.
+      {std::numeric_limits<int>::max(), 1, "Check failed: start + num <= size() (2147483648 vs. 3) "},
+  };
+  RepeatedPtrField<ArenaMessage> field;
+  FillField(&field, {1, 2, 3}, {});
+  for (const auto& c : kCases) {
+    CAPTURE(c.start);
+    CAPTURE(c.num);
+    EXPECT_DEATH(field.DeleteSubrange(c.start, c.num), c.text);
+    ArenaMessage* out[4];
+    EXPECT_DEATH(field.ExtractSubrange(c.start, c.num, out), c.text);
+  }
+  EXPECT_EQ(Values(field), (std::vector<int>{1, 2, 3}));
+}
+
+TEST_CASE("DeleteSubrange destroys heap elements, leaves arena ones and keeps cleared objects reusable") {
+  Arena arena;
+  for (Arena* where : {static_cast<Arena*>(nullptr), &arena}) {
+    CAPTURE(where != nullptr);
+    DestroyedValues().clear();
+    RepeatedPtrField<HeapMessage> field(where);
+    FillField(&field, {1, 2, 3}, {7, 8});
+    HeapMessage* x = field.mutable_data()[3];
+    const int capacity = field.Capacity();
+    field.DeleteSubrange(1, 1);
+    EXPECT_EQ(DestroyedValues(), where == nullptr ? std::vector<int>{2} : std::vector<int>{});
+    EXPECT_EQ(Values(field), (std::vector<int>{1, 3}));
+    EXPECT_EQ(field.AllocatedSize(), 4);
+    EXPECT_EQ(field.Capacity(), capacity);
+    EXPECT_EQ(field.Add(), x);
+    field.DeleteSubrange(field.size(), 0);
+    EXPECT_EQ(field.size(), 3);
+    RepeatedPtrField<HeapMessage> empty(where);
+    empty.DeleteSubrange(0, 0);
+    EXPECT_EQ(empty.raw_data(), nullptr);
+  }
+}
+
+TEST_CASE("ExtractSubrange hands out heap objects: the elements themselves, or copies from an arena") {
+  Arena arena;
+  for (Arena* where : {static_cast<Arena*>(nullptr), &arena}) {
+    CAPTURE(where != nullptr);
+    RepeatedPtrField<ArenaMessage> field(where);
+    FillField(&field, {1, 2, 3}, {});
+    ArenaMessage* a = field.mutable_data()[0];
+    ArenaMessage* b = field.mutable_data()[1];
+    ArenaMessage* out[2] = {nullptr, nullptr};
+    field.ExtractSubrange(0, 2, out);
+    EXPECT_EQ(Values(field), std::vector<int>{3});
+    EXPECT_EQ(out[0]->value(), 1);
+    EXPECT_EQ(out[1]->value(), 2);
+    for (ArenaMessage* m : out) EXPECT_EQ(m->GetArenaNoVirtual(), nullptr);
+    EXPECT_EQ(out[0] == a && out[1] == b, where == nullptr);
+    if (where != nullptr) EXPECT_EQ(a->value(), 1);  // still in the arena
+    for (ArenaMessage* m : out) delete m;
+
+    // No array: removed and neither deleted nor handed out. num 0 writes
+    // nothing.
+    DestroyedValues().clear();
+    RepeatedPtrField<ArenaMessage> rest(where);
+    FillField(&rest, {4, 5}, {});
+    ArenaMessage* kept = rest.mutable_data()[0];
+    rest.ExtractSubrange(0, 1, nullptr);
+    EXPECT_EQ(Values(rest), std::vector<int>{5});
+    EXPECT(DestroyedValues().empty());
+    EXPECT_EQ(kept->value(), 4);
+    if (where == nullptr) delete kept;
+    ArenaMessage* untouched = reinterpret_cast<ArenaMessage*>(&arena);
+    rest.ExtractSubrange(1, 0, &untouched);
+    EXPECT_EQ(untouched, reinterpret_cast<ArenaMessage*>(&arena));
+  }
+}
+
+// ---- Iterators
+
+TEST_CASE("Iterators cover exactly the live elements, and are null for a field without an array") {
+  RepeatedPtrField<std::string> never_grew;
+  EXPECT(never_grew.begin() == never_grew.end());
+  EXPECT_EQ(never_grew.end() - never_grew.begin(), 0);
+  EXPECT(never_grew.pointer_begin() == never_grew.pointer_end());
+  int visits = 0;
+  for (const std::string& s : never_grew) visits += static_cast<int>(s.size()) + 1;
+  EXPECT_EQ(visits, 0);
+
+  RepeatedPtrField<std::string> field;
+  for (const char* s : {"a", "b", "c"}) field.Add()->assign(s);
+  EXPECT_EQ(field.end() - field.begin(), field.size());
+  EXPECT_EQ(field.pointer_end() - field.pointer_begin(), field.size());
+  field.RemoveLast();
+  EXPECT_EQ(field.end() - field.begin(), 2);
+  field.Clear();
+  EXPECT(field.begin() == field.end());
+
+  field.Add()->assign("x");
+  RepeatedPtrField<std::string>::iterator it = field.begin();
+  RepeatedPtrField<std::string>::const_iterator const_it = it;
+  EXPECT(const_it == static_cast<const RepeatedPtrField<std::string>&>(field).begin());
+  EXPECT_EQ(&*const_it, &field.Get(0));
+  EXPECT_EQ(it->size(), 1u);
+  static_assert(std::is_same<std::iterator_traits<decltype(it)>::iterator_category,
+                             std::random_access_iterator_tag>::value);
+}
+
+TEST_CASE("Sorting by value moves contents; sorting by pointer leaves every element at its address") {
+  RepeatedPtrField<std::string> strings;
+  for (const char* s : {"pear", "apple", "fig", "kiwi", "date"}) strings.Add()->assign(s);
+  std::sort(strings.begin(), strings.end());
+  EXPECT_EQ(std::vector<std::string>(strings.begin(), strings.end()),
+            (std::vector<std::string>{"apple", "date", "fig", "kiwi", "pear"}));
+  EXPECT(std::is_sorted(strings.begin(), strings.end()));
+
+  RepeatedPtrField<HeapMessage> messages;
+  std::vector<std::pair<int, const HeapMessage*>> where;
+  for (int v : {5, 3, 9, 1, 7, 2}) {
+    HeapMessage* m = messages.Add();
+    m->set_value(v);
+    where.emplace_back(v, m);
+  }
+  std::sort(messages.pointer_begin(), messages.pointer_end(),
+            [](const HeapMessage* x, const HeapMessage* y) { return x->value() < y->value(); });
+  EXPECT_EQ(Values(messages), (std::vector<int>{1, 2, 3, 5, 7, 9}));
+  for (const auto& [value, address] : where) {
+    const auto found = std::find_if(messages.begin(), messages.end(),
+                                    [&](const HeapMessage& m) { return m.value() == value; });
+    EXPECT_EQ(&*found, address);
+  }
+  // Swapping through the pointer iterators exchanges two pointers.
+  const HeapMessage* first = &messages.Get(0);
+  std::iter_swap(messages.pointer_begin(), messages.pointer_begin() + 5);
+  EXPECT_EQ(&messages.Get(5), first);
+  EXPECT_EQ(messages.Get(0).value(), 9);
 }
 
 }  // namespace
