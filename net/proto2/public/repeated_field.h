@@ -154,14 +154,13 @@ class RepeatedField {
   }
 
   void Add(const Element& value) {
-    if (current_size_ == total_size_) {
-      // value may be an element of this field: copy it before growing.
-      Element copy(value);
-      Reserve(total_size_ + 1);
-      rep_->elements()[current_size_++] = std::move(copy);
+    const int size = current_size_;
+    if (PREDICT_FALSE(size == total_size_)) {
+      AddGrowing(value);
       return;
     }
-    rep_->elements()[current_size_++] = value;
+    rep_->elements()[size] = value;
+    current_size_ = size + 1;
   }
   // Appends a slot that keeps what it held and returns it.
   Element* Add() {
@@ -187,8 +186,9 @@ class RepeatedField {
     if constexpr (!kPlain) rep_->elements()[current_size_].Clear();
   }
 
-  // Makes the capacity at least new_size; never shrinks.
-  void Reserve(int new_size);
+  // Makes the capacity at least new_size; never shrinks. The new array
+  // holds the elements and zeros.
+  void Reserve(int new_size) { Grow(new_size, current_size_); }
   // Grows with copies of value, or drops elements from the end.
   void Resize(int new_size, const Element& value);
   // Drops elements from the end down to new_size.
@@ -240,6 +240,16 @@ class RepeatedField {
       for (int i = 0; i < count; ++i) to[i].Swap(&from[i]);
     }
   }
+  // Add to a full array. value is a copy: it may have been one of this
+  // field's elements, which the growth frees.
+  void AddGrowing(Element value) {
+    Grow(total_size_ + 1, current_size_ + 1);
+    rep_->elements()[current_size_++] = std::move(value);
+  }
+  // Reserve, where the caller writes slots [current_size_, written) right
+  // after: of plain values only the slots from written on are zeroed, so
+  // that a merge writes its array once.
+  void Grow(int new_size, int written);
   // Frees a heap block (destroying its Cords first); an arena block stays.
   static void InternalDeallocate(Rep* rep, int size) {
     if (rep == nullptr) return;
@@ -256,7 +266,7 @@ class RepeatedField {
 };
 
 template <typename Element>
-void RepeatedField<Element>::Reserve(int new_size) {
+void RepeatedField<Element>::Grow(int new_size, int written) {
   if (total_size_ >= new_size) return;
   Rep* old_rep = rep_;
   Arena* arena = GetArenaNoVirtual();
@@ -275,7 +285,8 @@ void RepeatedField<Element>::Reserve(int new_size) {
   total_size_ = new_size;
   Element* e = rep_->elements();
   if constexpr (kPlain) {
-    memset(static_cast<void*>(e), 0, sizeof(Element) * static_cast<size_t>(new_size));
+    memset(static_cast<void*>(e + written), 0,
+           sizeof(Element) * static_cast<size_t>(new_size - written));
   } else {
     for (int i = 0; i < new_size; ++i) new (&e[i]) Element();
   }
@@ -325,7 +336,8 @@ template <typename Element>
 void RepeatedField<Element>::MergeFrom(const RepeatedField& other) {
   CHECK_NE(&other, this);
   if (other.current_size_ == 0) return;
-  Reserve(current_size_ + other.current_size_);
+  const int new_size = current_size_ + other.current_size_;
+  Grow(new_size, new_size);
   CopyArray(rep_->elements() + current_size_, other.rep_->elements(), other.current_size_);
   current_size_ += other.current_size_;
 }
