@@ -741,71 +741,79 @@ static_assert(RepeatedPtrFieldBase::kRepHeaderSize == 8, "allocated_size, padded
 
 namespace internal {
 
-// Random-access iterator over the elements of a repeated pointer field: a
-// pointer to one slot of the field's pointer array, dereferenced to the
-// element it holds. Element may be const. Growth of the field invalidates
-// it; nothing is bounds-checked.
-template <typename Element>
-class RepeatedPtrIterator {
+// The slot arithmetic of the pointer field's iterators: a pointer to one
+// slot of the field's pointer array, moved and compared as a
+// random-access iterator. Derived adds what dereferencing gives.
+template <typename Derived, typename Slot>
+class RepeatedPtrSlotIterator {
  public:
   typedef std::random_access_iterator_tag iterator_category;
-  typedef std::remove_const_t<Element> value_type;
   typedef std::ptrdiff_t difference_type;
+
+  Derived& operator++() {
+    ++it_;
+    return self();
+  }
+  Derived operator++(int) { return Derived(it_++); }
+  Derived& operator--() {
+    --it_;
+    return self();
+  }
+  Derived operator--(int) { return Derived(it_--); }
+  Derived& operator+=(difference_type d) {
+    it_ += d;
+    return self();
+  }
+  Derived& operator-=(difference_type d) {
+    it_ -= d;
+    return self();
+  }
+  friend Derived operator+(Derived it, difference_type d) { return it += d; }
+  friend Derived operator+(difference_type d, Derived it) { return it += d; }
+  friend Derived operator-(Derived it, difference_type d) { return it -= d; }
+  friend difference_type operator-(const Derived& a, const Derived& b) { return a.it_ - b.it_; }
+
+  friend bool operator==(const Derived& a, const Derived& b) { return a.it_ == b.it_; }
+  friend bool operator!=(const Derived& a, const Derived& b) { return a.it_ != b.it_; }
+  friend bool operator<(const Derived& a, const Derived& b) { return a.it_ < b.it_; }
+  friend bool operator<=(const Derived& a, const Derived& b) { return a.it_ <= b.it_; }
+  friend bool operator>(const Derived& a, const Derived& b) { return a.it_ > b.it_; }
+  friend bool operator>=(const Derived& a, const Derived& b) { return a.it_ >= b.it_; }
+
+ protected:
+  explicit RepeatedPtrSlotIterator(Slot* it) : it_(it) {}
+  Derived& self() { return static_cast<Derived&>(*this); }
+
+  Slot* it_;
+};
+
+// Random-access iterator over the elements of a repeated pointer field:
+// dereferenced to the element its slot holds. Element may be const.
+// Growth of the field invalidates it; nothing is bounds-checked.
+template <typename Element>
+class RepeatedPtrIterator
+    : public RepeatedPtrSlotIterator<RepeatedPtrIterator<Element>, void* const> {
+  typedef RepeatedPtrSlotIterator<RepeatedPtrIterator<Element>, void* const> Base;
+
+ public:
+  typedef std::remove_const_t<Element> value_type;
   typedef Element* pointer;
   typedef Element& reference;
 
-  RepeatedPtrIterator() : it_(nullptr) {}
-  explicit RepeatedPtrIterator(void* const* it) : it_(it) {}
+  RepeatedPtrIterator() : Base(nullptr) {}
+  explicit RepeatedPtrIterator(void* const* it) : Base(it) {}
   // From an iterator over T to one over const T.
   template <typename Other,
             typename = std::enable_if_t<std::is_convertible<Other*, Element*>::value>>
-  RepeatedPtrIterator(const RepeatedPtrIterator<Other>& other) : it_(other.it_) {}
+  RepeatedPtrIterator(const RepeatedPtrIterator<Other>& other) : Base(other.it_) {}
 
-  reference operator*() const { return *reinterpret_cast<Element*>(*it_); }
+  reference operator*() const { return *reinterpret_cast<Element*>(*this->it_); }
   pointer operator->() const { return &operator*(); }
-  reference operator[](difference_type d) const { return *(*this + d); }
-
-  RepeatedPtrIterator& operator++() {
-    ++it_;
-    return *this;
-  }
-  RepeatedPtrIterator operator++(int) { return RepeatedPtrIterator(it_++); }
-  RepeatedPtrIterator& operator--() {
-    --it_;
-    return *this;
-  }
-  RepeatedPtrIterator operator--(int) { return RepeatedPtrIterator(it_--); }
-  RepeatedPtrIterator& operator+=(difference_type d) {
-    it_ += d;
-    return *this;
-  }
-  RepeatedPtrIterator& operator-=(difference_type d) {
-    it_ -= d;
-    return *this;
-  }
-  friend RepeatedPtrIterator operator+(RepeatedPtrIterator it, difference_type d) {
-    return it += d;
-  }
-  friend RepeatedPtrIterator operator+(difference_type d, RepeatedPtrIterator it) {
-    return it += d;
-  }
-  friend RepeatedPtrIterator operator-(RepeatedPtrIterator it, difference_type d) {
-    return it -= d;
-  }
-  difference_type operator-(const RepeatedPtrIterator& other) const { return it_ - other.it_; }
-
-  bool operator==(const RepeatedPtrIterator& other) const { return it_ == other.it_; }
-  bool operator!=(const RepeatedPtrIterator& other) const { return it_ != other.it_; }
-  bool operator<(const RepeatedPtrIterator& other) const { return it_ < other.it_; }
-  bool operator<=(const RepeatedPtrIterator& other) const { return it_ <= other.it_; }
-  bool operator>(const RepeatedPtrIterator& other) const { return it_ > other.it_; }
-  bool operator>=(const RepeatedPtrIterator& other) const { return it_ >= other.it_; }
+  reference operator[](typename Base::difference_type d) const { return *(*this + d); }
 
  private:
   template <typename Other>
   friend class RepeatedPtrIterator;
-
-  void* const* it_;
 };
 
 // Random-access iterator over the element pointers of a repeated pointer
@@ -813,61 +821,21 @@ class RepeatedPtrIterator {
 // that algorithms reorder pointers and never move an element. VoidPtr is
 // the slot type (void*).
 template <typename Element, typename VoidPtr>
-class RepeatedPtrOverPtrsIterator {
+class RepeatedPtrOverPtrsIterator
+    : public RepeatedPtrSlotIterator<RepeatedPtrOverPtrsIterator<Element, VoidPtr>, VoidPtr> {
+  typedef RepeatedPtrSlotIterator<RepeatedPtrOverPtrsIterator<Element, VoidPtr>, VoidPtr> Base;
+
  public:
-  typedef std::random_access_iterator_tag iterator_category;
   typedef Element* value_type;
-  typedef std::ptrdiff_t difference_type;
   typedef value_type* pointer;
   typedef value_type& reference;
 
-  RepeatedPtrOverPtrsIterator() : it_(nullptr) {}
-  explicit RepeatedPtrOverPtrsIterator(VoidPtr* it) : it_(it) {}
+  RepeatedPtrOverPtrsIterator() : Base(nullptr) {}
+  explicit RepeatedPtrOverPtrsIterator(VoidPtr* it) : Base(it) {}
 
-  reference operator*() const { return *reinterpret_cast<Element**>(it_); }
+  reference operator*() const { return *reinterpret_cast<Element**>(this->it_); }
   pointer operator->() const { return &operator*(); }
-  reference operator[](difference_type d) const { return *(*this + d); }
-
-  RepeatedPtrOverPtrsIterator& operator++() {
-    ++it_;
-    return *this;
-  }
-  RepeatedPtrOverPtrsIterator operator++(int) { return RepeatedPtrOverPtrsIterator(it_++); }
-  RepeatedPtrOverPtrsIterator& operator--() {
-    --it_;
-    return *this;
-  }
-  RepeatedPtrOverPtrsIterator operator--(int) { return RepeatedPtrOverPtrsIterator(it_--); }
-  RepeatedPtrOverPtrsIterator& operator+=(difference_type d) {
-    it_ += d;
-    return *this;
-  }
-  RepeatedPtrOverPtrsIterator& operator-=(difference_type d) {
-    it_ -= d;
-    return *this;
-  }
-  friend RepeatedPtrOverPtrsIterator operator+(RepeatedPtrOverPtrsIterator it, difference_type d) {
-    return it += d;
-  }
-  friend RepeatedPtrOverPtrsIterator operator+(difference_type d, RepeatedPtrOverPtrsIterator it) {
-    return it += d;
-  }
-  friend RepeatedPtrOverPtrsIterator operator-(RepeatedPtrOverPtrsIterator it, difference_type d) {
-    return it -= d;
-  }
-  difference_type operator-(const RepeatedPtrOverPtrsIterator& other) const {
-    return it_ - other.it_;
-  }
-
-  bool operator==(const RepeatedPtrOverPtrsIterator& other) const { return it_ == other.it_; }
-  bool operator!=(const RepeatedPtrOverPtrsIterator& other) const { return it_ != other.it_; }
-  bool operator<(const RepeatedPtrOverPtrsIterator& other) const { return it_ < other.it_; }
-  bool operator<=(const RepeatedPtrOverPtrsIterator& other) const { return it_ <= other.it_; }
-  bool operator>(const RepeatedPtrOverPtrsIterator& other) const { return it_ > other.it_; }
-  bool operator>=(const RepeatedPtrOverPtrsIterator& other) const { return it_ >= other.it_; }
-
- private:
-  VoidPtr* it_;
+  reference operator[](typename Base::difference_type d) const { return *(*this + d); }
 };
 
 }  // namespace internal

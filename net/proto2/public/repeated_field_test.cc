@@ -273,8 +273,9 @@ TEST_CASE("A RepeatedField copied from an arena field is on the heap with just t
   }
 }
 
-TEST_CASE_TEMPLATE("RepeatedField keeps every scalar type bit for bit", T, bool, int32, uint32,
-                   int64, uint64, float, double) {
+// (testing/test.h has no short name for it.)
+DOCTEST_TEST_CASE_TEMPLATE("RepeatedField keeps every scalar type bit for bit", T, bool, int32,
+                           uint32, int64, uint64, float, double) {
   const T values[] = {std::numeric_limits<T>::max(), std::numeric_limits<T>::lowest(), T(1),
                       T(0)};
   Arena arena;
@@ -1339,6 +1340,21 @@ TEST_CASE("Add returns an empty element, on the heap and on an arena") {
     RepeatedPtrField<HeapMessage> heap_kind(where);
     EXPECT(!heap_kind.Add()->has_value());
   }
+}
+
+TEST_CASE("Reserve gives a fresh field an array and a space figure but no element") {
+  RepeatedPtrField<std::string> field;
+  EXPECT_EQ(field.data(), nullptr);
+  EXPECT_EQ(field.mutable_data(), nullptr);
+  EXPECT_EQ(field.SpaceUsedExcludingSelf(), 0);
+  field.Reserve(6);
+  EXPECT_EQ(field.size(), 0);
+  EXPECT(field.empty());
+  EXPECT_NE(field.data(), nullptr);
+  EXPECT_EQ(field.SpaceUsedExcludingSelf(), 6 * 8 + 8);
+  void* const* array = field.raw_data();
+  field.Reserve(0);
+  EXPECT_EQ(field.raw_data(), array);
 }
 
 // ---- Swapping and subranges
