@@ -15,7 +15,15 @@
 // pointers whose objects are made, cleared and deleted through a type
 // handler. Elements removed from the end stay allocated past size() as
 // cleared objects, so that refilling a field allocates nothing.
-// proto2::RepeatedPtrField<T> is the typed container over it.
+// proto2::RepeatedPtrField<T> is the typed container over it. Merging
+// appends deep copies made on the destination's arena; an adopted element
+// (AddAllocated) is owned by the field, handed to its arena or copied onto
+// it; extraction always hands out heap objects the caller deletes:
+//
+//   proto2::RepeatedPtrField<std::string> names(arena);
+//   names.Add()->assign("x");
+//   other.MergeFrom(names);
+//   std::sort(names.begin(), names.end());
 //
 // Capacities grow to max(4, twice the old one, the request). Not
 // thread-safe: a field belongs to the thread that changes it.
@@ -922,6 +930,13 @@ class RepeatedPtrField : public internal::RepeatedPtrFieldBase {
   pointer_iterator pointer_end() { return pointer_iterator(EndSlot()); }
 
  private:
+  // The range checks of the subrange members, in this order; the sum is
+  // taken in 64 bits, so that no range wraps into a valid one.
+  void CheckSubrange(int64 start, int64 num) const {
+    CHECK_GE(start, 0);
+    CHECK_GE(num, 0);
+    CHECK_LE(start + num, size());
+  }
   // Slot size(), or null while there is no array.
   void** EndSlot() const { return raw_data() == nullptr ? nullptr : raw_mutable_data() + size(); }
 };
@@ -935,13 +950,7 @@ void RepeatedPtrField<Element>::UnsafeArenaSwap(RepeatedPtrField* other) {
 
 template <typename Element>
 void RepeatedPtrField<Element>::DeleteSubrange(int start_index, int count) {
-  // The sum is checked in 64 bits, so that no range can wrap into a valid
-  // one.
-  const int64 start = start_index;
-  const int64 num = count;
-  CHECK_GE(start, 0);
-  CHECK_GE(num, 0);
-  CHECK_LE(start + num, size());
+  CheckSubrange(start_index, count);
   for (int i = 0; i < count; ++i) RepeatedPtrFieldBase::Delete<TypeHandler>(start_index + i);
   ExtractSubrange(start_index, count, nullptr);
 }
@@ -950,11 +959,7 @@ template <typename Element>
 void RepeatedPtrField<Element>::ExtractSubrangeInternal(int start_index, int count,
                                                         Element** elements,
                                                         base::integral_constant<bool, true>) {
-  const int64 start = start_index;
-  const int64 num = count;
-  CHECK_GE(start, 0);
-  CHECK_GE(num, 0);
-  CHECK_LE(start + num, size());
+  CheckSubrange(start_index, count);
   if (count == 0) return;
   if (elements != nullptr) {
     if (GetArenaNoVirtual() != nullptr) {
