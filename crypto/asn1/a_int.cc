@@ -92,14 +92,6 @@ BIGNUM* ToBn(const ASN1_STRING* ai, BIGNUM* bn, int negative_type) {
 
 }  // namespace
 
-ASN1_INTEGER* ASN1_INTEGER_new(void) { return ASN1_STRING_type_new(V_ASN1_INTEGER); }
-
-void ASN1_INTEGER_free(ASN1_INTEGER* a) { ASN1_STRING_free(a); }
-
-ASN1_ENUMERATED* ASN1_ENUMERATED_new(void) { return ASN1_STRING_type_new(V_ASN1_ENUMERATED); }
-
-void ASN1_ENUMERATED_free(ASN1_ENUMERATED* a) { ASN1_STRING_free(a); }
-
 int i2c_ASN1_INTEGER(const ASN1_INTEGER* a, unsigned char** pp) {
   if (a == nullptr) return 0;
   const bool negative = a->type & ASN1_NEGATIVE_BIT;

@@ -3,7 +3,7 @@
 // Converts that form to and from the two's-complement content octets of
 // the wire, C longs and big numbers, and compares values.
 //
-//   ASN1_INTEGER* n = ASN1_INTEGER_new();
+//   ASN1_INTEGER* n = ASN1_INTEGER_new();  // crypto/asn1/tasn_typ.h
 //   ASN1_INTEGER_set(n, -129);
 //   unsigned char* p = out;
 //   i2c_ASN1_INTEGER(n, &p);  // FF 7F
@@ -16,12 +16,6 @@
 #include "crypto/bn/bn.h"
 
 extern "C" {
-
-// An INTEGER (or ENUMERATED) of value zero held as length 0.
-ASN1_INTEGER* ASN1_INTEGER_new(void);
-void ASN1_INTEGER_free(ASN1_INTEGER* a);
-ASN1_ENUMERATED* ASN1_ENUMERATED_new(void);
-void ASN1_ENUMERATED_free(ASN1_ENUMERATED* a);
 
 // The count of content octets (0 for a null value). With pp the octets are
 // written at *pp, which advances; the caller provides the room.

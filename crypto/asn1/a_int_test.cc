@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "crypto/asn1/tasn_typ.h"
 #include "crypto/err/err.h"
 #include "crypto/test_util.h"
 #include "testing/test.h"

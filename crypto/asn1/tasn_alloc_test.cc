@@ -10,6 +10,7 @@
 #include "crypto/asn1/a_mbstr.h"
 #include "crypto/asn1/a_object.h"
 #include "crypto/asn1/a_type.h"
+#include "crypto/asn1/tasn_typ.h"
 #include "crypto/asn1/tasn_utl.h"
 #include "crypto/err/err.h"
 #include "crypto/obj/obj.h"

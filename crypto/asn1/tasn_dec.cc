@@ -10,6 +10,7 @@
 #include "crypto/asn1/a_object.h"
 #include "crypto/asn1/a_type.h"
 #include "crypto/asn1/tasn_alloc.h"
+#include "crypto/asn1/tasn_typ.h"
 #include "crypto/asn1/tasn_utl.h"
 #include "crypto/buf/buf.h"
 #include "crypto/err/err.h"
@@ -191,9 +192,12 @@ int ExC2i(ASN1_VALUE** slot, const unsigned char* content, long len, int type, c
   ASN1_VALUE** any_slot = nullptr;
   ASN1_TYPE* any = nullptr;
   if (it->item_kind == ASN1_ITYPE_PRIMITIVE && it->type_code == V_ASN1_ANY) {
-    if (*slot == nullptr && !ASN1_primitive_new(slot, it)) {
-      TESSEL_PUT_ERROR(ASN1, ERR_R_MALLOC_FAILURE);
-      return 0;
+    if (*slot == nullptr) {
+      *slot = reinterpret_cast<ASN1_VALUE*>(ASN1_TYPE_new());
+      if (*slot == nullptr) {
+        TESSEL_PUT_ERROR(ASN1, ERR_R_MALLOC_FAILURE);
+        return 0;
+      }
     }
     any = reinterpret_cast<ASN1_TYPE*>(*slot);
     if (any->type != type) ASN1_TYPE_set(any, type, nullptr);

@@ -9,6 +9,7 @@
 #include "crypto/asn1/a_type.h"
 #include "crypto/asn1/tasn_alloc.h"
 #include "crypto/asn1/tasn_dec.h"
+#include "crypto/asn1/tasn_typ.h"
 #include "crypto/asn1/test_items.h"
 #include "crypto/err/err.h"
 #include "crypto/stack/stack.h"

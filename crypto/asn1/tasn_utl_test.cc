@@ -8,6 +8,7 @@
 
 #include "crypto/asn1/a_int.h"
 #include "crypto/asn1/a_object.h"
+#include "crypto/asn1/tasn_typ.h"
 #include "crypto/err/err.h"
 #include "crypto/obj/obj.h"
 #include "crypto/refcount.h"
