@@ -77,6 +77,25 @@ extern const ASN1_ITEM ZLONG_it;
   T* T##_new(void);                \
   void T##_free(T* value);
 
+// Definitions of the families above over an item, for the files that
+// hold the items.
+#define ASN1_DEFINE_ENCODE_FUNCTIONS(T, item)                                              \
+  T* d2i_##T(T** slot, const unsigned char** in, long len) {                               \
+    return reinterpret_cast<T*>(                                                           \
+        ASN1_item_d2i(reinterpret_cast<ASN1_VALUE**>(slot), in, len, &item));              \
+  }                                                                                        \
+  int i2d_##T(const T* value, unsigned char** out) {                                       \
+    return ASN1_item_i2d(reinterpret_cast<ASN1_VALUE*>(const_cast<T*>(value)), out, &item); \
+  }
+#define ASN1_DEFINE_STRING_FUNCTIONS(T, type)                                    \
+  ASN1_DEFINE_ENCODE_FUNCTIONS(T, T##_it)                                        \
+  T* T##_new(void) { return ASN1_STRING_type_new(type); }                        \
+  void T##_free(T* value) { ASN1_STRING_free(value); }
+#define ASN1_DEFINE_ITEM_FUNCTIONS(T, item)                                              \
+  ASN1_DEFINE_ENCODE_FUNCTIONS(T, item)                                                  \
+  T* T##_new(void) { return reinterpret_cast<T*>(ASN1_item_new(&item)); }                \
+  void T##_free(T* value) { ASN1_item_free(reinterpret_cast<ASN1_VALUE*>(value), &item); }
+
 ASN1_DECLARE_FUNCTIONS(ASN1_OCTET_STRING)
 ASN1_DECLARE_FUNCTIONS(ASN1_INTEGER)
 ASN1_DECLARE_FUNCTIONS(ASN1_ENUMERATED)
