@@ -53,7 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CHECK_LE(static_cast<size_t>(len), size);
   CHECK_EQ(memcmp(buf->data, data, static_cast<size_t>(len)), 0);
-  CHECK(ElementEnd(data, data + len) == data + len);
+  // The header reader wants a byte past a long-form length, so the walk
+  // is bounded by the whole input, as the stream reader's look-ahead was.
+  CHECK(ElementEnd(data, data + size) == data + len);
   BUF_MEM_free(buf);
   return 0;
 }

@@ -41,11 +41,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   struct tm tm;
   memset(&tm, 0, sizeof(tm));
   const int ok = asn1_time_to_tm(&tm, &s);
-  CHECK_EQ(ok, ASN1_TIME_check(&s));
-  if (!ok) return 0;
+  // Moving a time with an offset to UTC can leave the calendar's years,
+  // which only the reading into a struct tm notices.
+  const int checked = ASN1_TIME_check(&s);
+  if (ok) CHECK(checked);
+  if (!checked) return 0;
 
   ASN1_GENERALIZEDTIME* g = ASN1_TIME_to_generalizedtime(&s, nullptr);
   CHECK(g != nullptr);
+  CHECK(ASN1_GENERALIZEDTIME_check(g));
+  if (!ok) {
+    ASN1_STRING_free(g);
+    return 0;
+  }
   struct tm tm2;
   memset(&tm2, 0, sizeof(tm2));
   CHECK(asn1_generalizedtime_to_tm(&tm2, g));

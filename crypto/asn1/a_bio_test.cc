@@ -103,6 +103,8 @@ TEST_CASE("one element is read from a stream, nested indefinite lengths included
       {"30800401410000", "30800401410000", 0},
       {"30803080000000" "00", "3080308000000000", 0},
       {"0400", "0400", 0},
+      // A long-form length is read with the look-ahead's bytes behind it.
+      {"0a8100" "01000000000000", "0a8100", 2},
       {"3080" "0400" "0000" "ff", "308004000000", 0},
   };
   for (const Case& c : cases) {

@@ -120,6 +120,15 @@ TEST_CASE("GeneralizedTime texts read with century, fraction and zone") {
   }
 }
 
+TEST_CASE("an offset moving a time out of the calendar fails only the full reading") {
+  ASN1_GENERALIZEDTIME* g = ASN1_GENERALIZEDTIME_new();
+  REQUIRE(ASN1_STRING_set(g, "000511101146+1200", -1));
+  EXPECT(ASN1_GENERALIZEDTIME_check(g));
+  struct tm tm;
+  EXPECT(!asn1_generalizedtime_to_tm(&tm, g));
+  ASN1_GENERALIZEDTIME_free(g);
+}
+
 TEST_CASE("a time of another type never parses") {
   EXPECT(Parse(V_ASN1_UTCTIME, "20491231235959Z") == "invalid");
   ASN1_STRING* s = ASN1_STRING_type_new(V_ASN1_OCTET_STRING);

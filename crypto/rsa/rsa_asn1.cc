@@ -5,6 +5,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "crypto/asn1/tasn_alloc.h"
+#include "crypto/asn1/tasn_dec.h"
+#include "crypto/asn1/tasn_enc.h"
 #include "crypto/bn/ctx.h"
 #include "crypto/err/err.h"
 #include "crypto/mem.h"
@@ -314,5 +317,31 @@ RSA* RSAPrivateKey_dup(const RSA* rsa) {
   free(der);
   return ret;
 }
+
+}  // extern "C"
+
+namespace {
+
+constexpr unsigned long kExplicitOptional =
+    ASN1_TPL_EXPLICIT | ASN1_TPL_OPTIONAL | V_ASN1_CONTEXT_SPECIFIC;
+
+const ASN1_TEMPLATE kPssParamsFields[] = {
+    {kExplicitOptional, 0, offsetof(RSA_PSS_PARAMS, hashAlgorithm), "hashAlgorithm",
+     &X509_ALGOR_it},
+    {kExplicitOptional, 1, offsetof(RSA_PSS_PARAMS, maskGenAlgorithm), "maskGenAlgorithm",
+     &X509_ALGOR_it},
+    {kExplicitOptional, 2, offsetof(RSA_PSS_PARAMS, saltLength), "saltLength", &ASN1_INTEGER_it},
+    {kExplicitOptional, 3, offsetof(RSA_PSS_PARAMS, trailerField), "trailerField",
+     &ASN1_INTEGER_it},
+};
+
+}  // namespace
+
+extern "C" {
+
+const ASN1_ITEM RSA_PSS_PARAMS_it = {ASN1_ITYPE_SEQUENCE,    V_ASN1_SEQUENCE, kPssParamsFields, 4,
+                                     nullptr, sizeof(RSA_PSS_PARAMS), "RSA_PSS_PARAMS"};
+
+ASN1_DEFINE_ITEM_FUNCTIONS(RSA_PSS_PARAMS, RSA_PSS_PARAMS_it)
 
 }  // extern "C"

@@ -18,8 +18,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "crypto/asn1/tasn_typ.h"
 #include "crypto/bytestring/bytestring.h"
 #include "crypto/rsa/rsa.h"
+#include "crypto/x509/x_algor.h"
 
 extern "C" {
 
@@ -52,6 +54,18 @@ int i2d_RSAPrivateKey(const RSA* in, uint8_t** outp);
 // Copies through the encodings: n and e only, or the whole private key.
 RSA* RSAPublicKey_dup(const RSA* rsa);
 RSA* RSAPrivateKey_dup(const RSA* rsa);
+
+// The RSASSA-PSS parameters: every field OPTIONAL and null when absent;
+// the defaults an absent field stands for are the signer's to apply.
+typedef struct rsa_pss_params_st {
+  X509_ALGOR* hashAlgorithm;     // [0]
+  X509_ALGOR* maskGenAlgorithm;  // [1]
+  ASN1_INTEGER* saltLength;      // [2]
+  ASN1_INTEGER* trailerField;    // [3]
+} RSA_PSS_PARAMS;
+
+extern const ASN1_ITEM RSA_PSS_PARAMS_it;
+ASN1_DECLARE_FUNCTIONS(RSA_PSS_PARAMS)
 
 }  // extern "C"
 

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "crypto/asn1/a_int.h"
 #include "crypto/bn/ctx.h"
 #include "crypto/err/err.h"
+#include "crypto/obj/obj.h"
 #include "crypto/test_util.h"
 #include "testing/test.h"
 
@@ -256,6 +258,47 @@ TEST_CASE("classic writing: lengths, buffers, and a key without e") {
   EXPECT_EQ(i2d_RSAPublicKey(rsa, nullptr), -1);
   EXPECT_EQ(ErrorCodes(), (std::vector<std::string>{"4:139", "4:144"}));
   RSA_free(rsa);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_CASE("RSA-PSS parameters read and write their four tagged optional fields") {
+  // SHA-256, MGF1 with SHA-256, salt 32, trailer absent.
+  const std::string der = crypto_test::Unhex(
+      "3034a00f300d06096086480165030402010500a11c301a06092a864886f70d010108300d0609608648016503"
+      "0402010500a203020120");
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
+  RSA_PSS_PARAMS* params = d2i_RSA_PSS_PARAMS(nullptr, &p, static_cast<long>(der.size()));
+  REQUIRE(params != nullptr);
+  EXPECT_EQ(OBJ_obj2nid(params->hashAlgorithm->algorithm), 672);  // sha256
+  EXPECT_EQ(OBJ_obj2nid(params->maskGenAlgorithm->algorithm), 911);  // mgf1
+  EXPECT_EQ(ASN1_TYPE_get(params->maskGenAlgorithm->parameter), V_ASN1_SEQUENCE);
+  EXPECT_EQ(ASN1_INTEGER_get(params->saltLength), 32);
+  EXPECT(params->trailerField == nullptr);
+  unsigned char* out = nullptr;
+  const int len = i2d_RSA_PSS_PARAMS(params, &out);
+  REQUIRE(len == static_cast<int>(der.size()));
+  EXPECT_EQ(crypto_test::Hex(out, static_cast<size_t>(len)), crypto_test::Hex(der.data(), der.size()));
+  free(out);
+  RSA_PSS_PARAMS_free(params);
+
+  // All defaults: an empty SEQUENCE, and a new record writes it.
+  params = RSA_PSS_PARAMS_new();
+  REQUIRE(params != nullptr);
+  EXPECT((params->hashAlgorithm == nullptr && params->saltLength == nullptr));
+  out = nullptr;
+  REQUIRE(i2d_RSA_PSS_PARAMS(params, &out) == 2);
+  EXPECT_EQ(crypto_test::Hex(out, 2), "3000");
+  free(out);
+  RSA_PSS_PARAMS_free(params);
+
+  // The fields are EXPLICIT: an untagged INTEGER is refused.
+  const std::string bad = crypto_test::Unhex("3003020120");
+  p = reinterpret_cast<const unsigned char*>(bad.data());
+  EXPECT(d2i_RSA_PSS_PARAMS(nullptr, &p, static_cast<long>(bad.size())) == nullptr);
+  ERR_clear_error();
 }
 
 }  // namespace
