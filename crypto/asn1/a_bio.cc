@@ -4,6 +4,8 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include "crypto/asn1/asn1_reasons.h"
 #include "crypto/asn1/tasn_dec.h"
 #include "crypto/asn1/tasn_enc.h"
@@ -13,6 +15,8 @@ namespace {
 
 // The look-ahead for one header: tag, length octets and a little more.
 constexpr size_t kHeaderWant = 8;
+// The first growth of the buffer for content not read yet.
+constexpr size_t kFirstContentStep = 16 * 1024;
 
 // Writes all of buf, retrying partial writes.
 int WriteAll(BIO* out, const unsigned char* buf, int len) {
@@ -163,18 +167,24 @@ int asn1_d2i_read_bio(BIO* in, BUF_MEM** out) {
           TESSEL_PUT_ERROR(ASN1, ASN1_R_TOO_LONG);
           goto err;
         }
-        if (BUF_MEM_grow_clean(b, len + want) == 0) {
-          TESSEL_PUT_ERROR(ASN1, ERR_R_MALLOC_FAILURE);
-          goto err;
-        }
+        // The buffer grows with the bytes that arrive, at most doubling,
+        // so a header claiming gigabytes costs memory only once they come.
         while (want > 0) {
-          const int n = BIO_read(in, b->data + len, static_cast<int>(want));
-          if (n <= 0) {
-            TESSEL_PUT_ERROR(ASN1, ASN1_R_NOT_ENOUGH_DATA);
+          const size_t step = std::min(want, std::max(kFirstContentStep, len));
+          if (BUF_MEM_grow_clean(b, len + step) == 0) {
+            TESSEL_PUT_ERROR(ASN1, ERR_R_MALLOC_FAILURE);
             goto err;
           }
-          len += static_cast<size_t>(n);
-          want -= static_cast<size_t>(n);
+          for (size_t left = step; left > 0;) {
+            const int n = BIO_read(in, b->data + len, static_cast<int>(left));
+            if (n <= 0) {
+              TESSEL_PUT_ERROR(ASN1, ASN1_R_NOT_ENOUGH_DATA);
+              goto err;
+            }
+            len += static_cast<size_t>(n);
+            left -= static_cast<size_t>(n);
+          }
+          want -= step;
         }
       }
       if (off + content_len < off) {

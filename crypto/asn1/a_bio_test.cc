@@ -34,11 +34,13 @@ struct Trickle {
   int end_result = 0;
   std::string written;
   int reads = 0;
+  int largest_read = 0;
 };
 
 int TrickleRead(BIO* bio, char* buf, int len) {
   auto* t = static_cast<Trickle*>(bio->ptr);
   t->reads++;
+  t->largest_read = std::max(t->largest_read, len);
   if (t->pos == t->input.size()) return t->end_result;
   const size_t n = std::min({static_cast<size_t>(len), static_cast<size_t>(t->chunk),
                              t->input.size() - t->pos});
@@ -167,6 +169,29 @@ TEST_CASE("stream reading takes one look-ahead per header and exact content read
   EXPECT(Hex(buf->data, 18) == "0410000102030405060708090a0b0c0d0e0f");
   BUF_MEM_free(buf);
   BIO_free(slow_bio);
+}
+
+TEST_CASE("a claimed length costs memory only as its bytes arrive") {
+  // 1,000,000,000 content bytes announced, 100,000 sent.
+  Trickle t;
+  t.input = Unhex("04843b9aca00") + std::string(100000, 'x');
+  t.chunk = 1 << 30;
+  BIO* bio = NewTrickle(&t);
+  BUF_MEM* buf = nullptr;
+  EXPECT(asn1_d2i_read_bio(bio, &buf) == -1);
+  EXPECT(JoinedErrorCodes() == Reason(ASN1_R_NOT_ENOUGH_DATA));
+  EXPECT(t.largest_read <= 2 * 100000);
+  BIO_free(bio);
+
+  // Content past the first step still arrives whole.
+  Trickle big;
+  big.input = Unhex("04830186a0") + std::string(100000, 'y');
+  big.chunk = 1 << 30;
+  BIO* big_bio = NewTrickle(&big);
+  REQUIRE(asn1_d2i_read_bio(big_bio, &buf) == 100005);
+  EXPECT(std::string(buf->data + 5, 100000) == std::string(100000, 'y'));
+  BUF_MEM_free(buf);
+  BIO_free(big_bio);
 }
 
 TEST_CASE("values are written whole through partial writes, and read back") {
