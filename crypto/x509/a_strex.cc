@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "crypto/asn1/a_mbstr.h"
 #include "crypto/asn1/a_type.h"
 #include "crypto/asn1/a_utf8.h"
 #include "crypto/asn1/asn1_par.h"
@@ -244,6 +245,23 @@ int PrintEx(const Sink& sink, unsigned long flags, const ASN1_STRING* str) {
 int send_bio_chars(void* bio, const void* buf, int len) {
   if (bio == nullptr) return 1;
   return BIO_write(static_cast<BIO*>(bio), buf, len) == len ? 1 : 0;
+}
+
+int ASN1_STRING_to_UTF8(unsigned char** out, const ASN1_STRING* in) {
+  if (in == nullptr || in->type < 0 || in->type > 30) return -1;
+  const int width = TypeWidth(in->type);
+  if (width == kWidthNone) return -1;
+  ASN1_STRING utf8;
+  utf8.data = nullptr;
+  utf8.length = 0;
+  utf8.flags = 0;
+  utf8.type = 0;
+  ASN1_STRING* target = &utf8;
+  const int ret =
+      ASN1_mbstring_copy(&target, in->data, in->length, MBSTRING_FLAG | width, B_ASN1_UTF8STRING);
+  if (ret < 0) return ret;
+  *out = utf8.data;
+  return utf8.length;
 }
 
 int ASN1_STRING_print_ex(BIO* bio, const ASN1_STRING* str, unsigned long flags) {

@@ -26,6 +26,11 @@ extern "C" {
 // The characters written (with a null bio: that would be written), or -1.
 int ASN1_STRING_print_ex(BIO* bio, const ASN1_STRING* str, unsigned long flags);
 
+// The string's text converted to UTF-8 in a new buffer at *out (the
+// caller frees it): its length, or a negative value for a type without a
+// character form or text that does not decode.
+int ASN1_STRING_to_UTF8(unsigned char** out, const ASN1_STRING* in);
+
 // Writes all len bytes to the BIO (a null one takes everything unwritten):
 // 1, or 0 when not all were written. The character sender of the printers.
 int send_bio_chars(void* bio, const void* buf, int len);
