@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto/bio/bio.h"
 #include "crypto/cpu.h"
 #include "crypto/err/err.h"
 #include "crypto/rsa/rsa.h"
@@ -23,6 +24,14 @@ inline std::string Hex(const void* data, size_t len) {
 
 inline const uint8_t* Bytes(const std::string& s) {
   return reinterpret_cast<const uint8_t*>(s.data());
+}
+
+// The unread bytes of a memory BIO as a string.
+inline std::string MemText(const BIO* bio) {
+  const uint8_t* data = nullptr;
+  size_t len = 0;
+  BIO_mem_contents(bio, &data, &len);
+  return std::string(reinterpret_cast<const char*>(data), len);
 }
 
 // Drains the calling thread's error queue: "library:reason" per error,

@@ -26,18 +26,12 @@
 #include "crypto/asn1/tasn_alloc.h"
 #include "crypto/asn1/tasn_dec.h"
 #include "crypto/asn1/tasn_enc.h"
+#include "crypto/asn1/tasn_typ.h"
 #include "crypto/err/err.h"
 #include "crypto/stack/stack.h"
 
 namespace {
 
-const ASN1_ITEM kInt = {ASN1_ITYPE_PRIMITIVE, V_ASN1_INTEGER, nullptr, 0, nullptr, 0, "INT"};
-const ASN1_ITEM kOct = {ASN1_ITYPE_PRIMITIVE, V_ASN1_OCTET_STRING, nullptr, 0, nullptr, 0, "OCT"};
-const ASN1_ITEM kBits = {ASN1_ITYPE_PRIMITIVE, V_ASN1_BIT_STRING, nullptr, 0, nullptr, 0, "BITS"};
-const ASN1_ITEM kBool = {ASN1_ITYPE_PRIMITIVE, V_ASN1_BOOLEAN, nullptr, 0, nullptr, 0, "BOOL"};
-const ASN1_ITEM kObj = {ASN1_ITYPE_PRIMITIVE, V_ASN1_OBJECT, nullptr, 0, nullptr, 0, "OBJ"};
-const ASN1_ITEM kNull = {ASN1_ITYPE_PRIMITIVE, V_ASN1_NULL, nullptr, 0, nullptr, 0, "NUL"};
-const ASN1_ITEM kAny = {ASN1_ITYPE_PRIMITIVE, V_ASN1_ANY, nullptr, 0, nullptr, 0, "ANY"};
 const ASN1_ITEM kText = {ASN1_ITYPE_MSTRING,
                          B_ASN1_PRINTABLESTRING | B_ASN1_UTF8STRING | B_ASN1_BMPSTRING |
                              B_ASN1_UNIVERSALSTRING | B_ASN1_IA5STRING,
@@ -48,10 +42,10 @@ struct Alternatives {
   ASN1_VALUE* value;
 };
 const ASN1_TEMPLATE kChoiceFields[] = {
-    {0, 0, offsetof(Alternatives, value), "number", &kInt},
+    {0, 0, offsetof(Alternatives, value), "number", &ASN1_INTEGER_it},
     {0, 0, offsetof(Alternatives, value), "text", &kText},
     {ASN1_TPL_IMPLICIT | V_ASN1_CONTEXT_SPECIFIC, 3, offsetof(Alternatives, value), "bits",
-     &kBits},
+     &ASN1_BIT_STRING_it},
 };
 const ASN1_ITEM kChoice = {ASN1_ITYPE_CHOICE, offsetof(Alternatives, selector), kChoiceFields, 3,
                            nullptr, sizeof(Alternatives), "ALTERNATIVES"};
@@ -70,17 +64,17 @@ struct Record {
 };
 const ASN1_TEMPLATE kRecordFields[] = {
     {ASN1_TPL_EXPLICIT | ASN1_TPL_OPTIONAL | V_ASN1_CONTEXT_SPECIFIC, 0,
-     offsetof(Record, version), "version", &kInt},
-    {0, 0, offsetof(Record, algorithm), "algorithm", &kObj},
-    {ASN1_TPL_OPTIONAL, 0, offsetof(Record, critical), "critical", &kBool},
-    {ASN1_TPL_OPTIONAL, 0, offsetof(Record, null), "null", &kNull},
-    {ASN1_TPL_SET_OF | ASN1_TPL_OPTIONAL, 0, offsetof(Record, numbers), "numbers", &kInt},
+     offsetof(Record, version), "version", &ASN1_INTEGER_it},
+    {0, 0, offsetof(Record, algorithm), "algorithm", &ASN1_OBJECT_it},
+    {ASN1_TPL_OPTIONAL, 0, offsetof(Record, critical), "critical", &ASN1_FBOOLEAN_it},
+    {ASN1_TPL_OPTIONAL, 0, offsetof(Record, null), "null", &ASN1_NULL_it},
+    {ASN1_TPL_SET_OF | ASN1_TPL_OPTIONAL, 0, offsetof(Record, numbers), "numbers", &ASN1_INTEGER_it},
     {ASN1_TPL_SEQUENCE_OF | ASN1_TPL_IMPLICIT | ASN1_TPL_OPTIONAL | V_ASN1_CONTEXT_SPECIFIC, 1,
      offsetof(Record, choices), "choices", &kChoice},
     {ASN1_TPL_IMPLICIT | ASN1_TPL_OPTIONAL | V_ASN1_CONTEXT_SPECIFIC, 2, offsetof(Record, bytes),
-     "bytes", &kOct},
+     "bytes", &ASN1_OCTET_STRING_it},
     {ASN1_TPL_OPTIONAL, 0, offsetof(Record, choice), "choice", &kChoice},
-    {ASN1_TPL_OPTIONAL, 0, offsetof(Record, any), "any", &kAny},
+    {ASN1_TPL_OPTIONAL, 0, offsetof(Record, any), "any", &ASN1_ANY_it},
 };
 const ASN1_AUX kRecordAux = {nullptr, ASN1_AUX_SAVE_ENCODING, 0, nullptr, offsetof(Record, enc)};
 const ASN1_ITEM kRecord = {ASN1_ITYPE_SEQUENCE, V_ASN1_SEQUENCE, kRecordFields, 9, &kRecordAux,
@@ -149,7 +143,7 @@ void CheckRecord(const uint8_t* data, size_t size) {
 
 void CheckAny(const uint8_t* data, size_t size) {
   ASN1_VALUE* value = nullptr;
-  const long consumed = Decode(&value, data, size, &kAny);
+  const long consumed = Decode(&value, data, size, &ASN1_ANY_it);
   if (consumed < 0) {
     CHECK(value == nullptr);
     return;
@@ -157,23 +151,23 @@ void CheckAny(const uint8_t* data, size_t size) {
   const std::string copy =
       std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(consumed)) + '\xff';
   ASN1_VALUE* again = nullptr;
-  CHECK_EQ(Decode(&again, reinterpret_cast<const uint8_t*>(copy.data()), copy.size(), &kAny),
+  CHECK_EQ(Decode(&again, reinterpret_cast<const uint8_t*>(copy.data()), copy.size(), &ASN1_ANY_it),
            consumed);
   CHECK_EQ(ASN1_TYPE_cmp(reinterpret_cast<ASN1_TYPE*>(value), reinterpret_cast<ASN1_TYPE*>(again)),
            0);
   const int type = reinterpret_cast<ASN1_TYPE*>(value)->type;
   if (type != V_ASN1_INTEGER && type != V_ASN1_ENUMERATED) {
-    const std::string der = Encode(value, &kAny);
+    const std::string der = Encode(value, &ASN1_ANY_it);
     const std::string der_copy = der + '\xff';
     ASN1_VALUE* back = nullptr;
     CHECK_EQ(Decode(&back, reinterpret_cast<const uint8_t*>(der_copy.data()), der_copy.size(),
-                    &kAny),
+                    &ASN1_ANY_it),
              static_cast<long>(der.size()));
-    CHECK(Encode(back, &kAny) == der);
-    ASN1_item_ex_free(&back, &kAny);
+    CHECK(Encode(back, &ASN1_ANY_it) == der);
+    ASN1_item_ex_free(&back, &ASN1_ANY_it);
   }
-  ASN1_item_ex_free(&again, &kAny);
-  ASN1_item_ex_free(&value, &kAny);
+  ASN1_item_ex_free(&again, &ASN1_ANY_it);
+  ASN1_item_ex_free(&value, &ASN1_ANY_it);
 }
 
 }  // namespace

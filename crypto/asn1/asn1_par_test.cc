@@ -22,10 +22,7 @@ Dump DumpHex(const std::string& hex, int indent = 0, int dump = 0) {
   Dump out;
   out.result = ASN1_parse_dump(bio, reinterpret_cast<const unsigned char*>(der.data()),
                                static_cast<long>(der.size()), indent, dump);
-  const uint8_t* text;
-  size_t len;
-  REQUIRE(BIO_mem_contents(bio, &text, &len));
-  out.text.assign(reinterpret_cast<const char*>(text), len);
+  out.text = crypto_test::MemText(bio);
   BIO_free(bio);
   ERR_clear_error();
   return out;

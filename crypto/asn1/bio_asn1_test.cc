@@ -20,10 +20,8 @@ using crypto_test::Hex;
 using crypto_test::JoinedErrorCodes;
 
 std::string Contents(BIO* bio) {
-  const uint8_t* text;
-  size_t len;
-  REQUIRE(BIO_mem_contents(bio, &text, &len));
-  return Hex(text, len);
+  const std::string text = crypto_test::MemText(bio);
+  return Hex(text.data(), text.size());
 }
 
 // A sink that takes `room` bytes and then refuses with a retry.

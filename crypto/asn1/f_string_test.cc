@@ -14,17 +14,10 @@ using crypto_test::Hex;
 using crypto_test::JoinedErrorCodes;
 using crypto_test::Unhex;
 
-std::string Contents(BIO* bio) {
-  const uint8_t* text;
-  size_t len;
-  REQUIRE(BIO_mem_contents(bio, &text, &len));
-  return std::string(reinterpret_cast<const char*>(text), len);
-}
-
 std::string Written(int (*print)(BIO*, const ASN1_STRING*), const ASN1_STRING* s, int* n) {
   BIO* bio = BIO_new(BIO_s_mem());
   *n = print(bio, s);
-  std::string out = Contents(bio);
+  std::string out = crypto_test::MemText(bio);
   BIO_free(bio);
   return out;
 }

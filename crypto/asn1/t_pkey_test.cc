@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto/test_util.h"
 #include "testing/test.h"
 
 namespace {
@@ -13,10 +14,7 @@ std::string Print(const char* hex, int indent) {
   std::vector<unsigned char> buf(BN_num_bytes(bn) + 1);
   BIO* bio = BIO_new(BIO_s_mem());
   EXPECT(ASN1_bn_print(bio, "Label:", bn, buf.data(), indent) == 1);
-  const uint8_t* text;
-  size_t len;
-  REQUIRE(BIO_mem_contents(bio, &text, &len));
-  std::string out(reinterpret_cast<const char*>(text), len);
+  std::string out = crypto_test::MemText(bio);
   BIO_free(bio);
   BN_free(bn);
   return out;

@@ -23,10 +23,7 @@ std::string Print(ASN1_VALUE* value, const ASN1_ITEM* it, int indent, const ASN1
                   int expected = 1) {
   BIO* bio = BIO_new(BIO_s_mem());
   EXPECT(ASN1_item_print(bio, value, indent, it, pctx) == expected);
-  const uint8_t* text;
-  size_t len;
-  REQUIRE(BIO_mem_contents(bio, &text, &len));
-  std::string out(reinterpret_cast<const char*>(text), len);
+  std::string out = crypto_test::MemText(bio);
   BIO_free(bio);
   return out;
 }

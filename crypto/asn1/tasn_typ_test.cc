@@ -136,10 +136,7 @@ TEST_CASE("a long value prints in decimal") {
   long value = -129;
   const auto* pf = static_cast<const ASN1_PRIMITIVE_FUNCS*>(LONG_it.functions);
   EXPECT(pf->print_fn(out, reinterpret_cast<ASN1_VALUE**>(&value), &LONG_it, 0, nullptr) == 5);
-  const uint8_t* text;
-  size_t len;
-  REQUIRE(BIO_mem_contents(out, &text, &len));
-  EXPECT(std::string(reinterpret_cast<const char*>(text), len) == "-129\n");
+  EXPECT(crypto_test::MemText(out) == "-129\n");
   BIO_free(out);
 }
 

@@ -43,11 +43,9 @@ TEST_CASE("strings print under escape, conversion and dump flags") {
     REQUIRE(ASN1_STRING_set(s, c.bytes.data(), static_cast<int>(c.bytes.size())));
     BIO* bio = BIO_new(BIO_s_mem());
     const int n = ASN1_STRING_print_ex(bio, s, c.flags);
-    const uint8_t* text;
-    size_t len;
-    REQUIRE(BIO_mem_contents(bio, &text, &len));
-    EXPECT(std::string(reinterpret_cast<const char*>(text), len) == c.text);
-    EXPECT(n == static_cast<int>(len));
+    const std::string text = crypto_test::MemText(bio);
+    EXPECT(text == c.text);
+    EXPECT(n == static_cast<int>(text.size()));
     EXPECT(ASN1_STRING_print_ex(nullptr, s, c.flags) == n);
     BIO_free(bio);
     ASN1_STRING_free(s);

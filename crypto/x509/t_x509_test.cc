@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "crypto/test_util.h"
 #include "testing/test.h"
 
 namespace {
@@ -30,10 +31,7 @@ TEST_CASE("times print in readable form or as a bad time value") {
     REQUIRE(ASN1_STRING_set(s, c.text, -1));
     BIO* bio = BIO_new(BIO_s_mem());
     EXPECT(ASN1_TIME_print(bio, s) == c.result);
-    const uint8_t* text;
-    size_t len;
-    REQUIRE(BIO_mem_contents(bio, &text, &len));
-    EXPECT(std::string(reinterpret_cast<const char*>(text), len) == c.printed);
+    EXPECT(crypto_test::MemText(bio) == c.printed);
     BIO_free(bio);
     ASN1_STRING_free(s);
   }
