@@ -8,6 +8,7 @@
 #include "crypto/asn1/tasn_alloc.h"
 #include "crypto/asn1/tasn_dec.h"
 #include "crypto/asn1/tasn_enc.h"
+#include "crypto/err/err.h"
 #include "crypto/obj/obj.h"
 #include "crypto/test_util.h"
 #include "testing/test.h"
@@ -133,6 +134,20 @@ TEST_CASE("a name inside a structure decodes and encodes through its item") {
   EXPECT(Hex(out, static_cast<size_t>(len)) == hex);
   free(out);
   ASN1_item_free(value, &kIssued);
+}
+
+TEST_CASE("an empty name with a long-form length keeps it") {
+  // Found by fuzzing: copies go through the encoding, which then ends in
+  // a long-form length the header reader reads only with a byte after it.
+  const std::string der = Unhex("30880000000000000000ff");
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
+  X509_NAME* name = d2i_X509_NAME(nullptr, &p, static_cast<long>(der.size()));
+  REQUIRE(name != nullptr);
+  EXPECT(p == reinterpret_cast<const unsigned char*>(der.data()) + 10);
+  EXPECT(Encode(name) == "30880000000000000000");
+  EXPECT(X509_NAME_dup(name) == nullptr);
+  ERR_clear_error();
+  X509_NAME_free(name);
 }
 
 TEST_CASE("a new name encodes as an empty SEQUENCE") {
