@@ -192,12 +192,9 @@ int ExC2i(ASN1_VALUE** slot, const unsigned char* content, long len, int type, c
   ASN1_VALUE** any_slot = nullptr;
   ASN1_TYPE* any = nullptr;
   if (it->item_kind == ASN1_ITYPE_PRIMITIVE && it->type_code == V_ASN1_ANY) {
-    if (*slot == nullptr) {
-      *slot = reinterpret_cast<ASN1_VALUE*>(ASN1_TYPE_new());
-      if (*slot == nullptr) {
-        TESSEL_PUT_ERROR(ASN1, ERR_R_MALLOC_FAILURE);
-        return 0;
-      }
+    // A failed creation has queued its reason.
+    if (*slot == nullptr && (*slot = reinterpret_cast<ASN1_VALUE*>(ASN1_TYPE_new())) == nullptr) {
+      return 0;
     }
     any = reinterpret_cast<ASN1_TYPE*>(*slot);
     if (any->type != type) ASN1_TYPE_set(any, type, nullptr);
