@@ -127,7 +127,12 @@ int I2dExPrimitive(ASN1_VALUE** slot, unsigned char** out, const ASN1_ITEM* it, 
     form = 2;
     len = 0;
   }
-  if (tag == -1) tag = type;
+  // A multi-string holding a negative INTEGER or ENUMERATED keeps the sign
+  // in its type; the tag is the universal one.
+  if (tag == -1) {
+    tag = type == V_ASN1_NEG_INTEGER || type == V_ASN1_NEG_ENUMERATED ? type & ~ASN1_NEGATIVE_BIT
+                                                                       : type;
+  }
   const int total = add_header ? ASN1_object_size(form, len, tag) : len;
   if (total < 0) {
     TESSEL_PUT_ERROR(ASN1, ASN1_R_TOO_LONG);

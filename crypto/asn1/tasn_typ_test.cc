@@ -184,6 +184,8 @@ TEST_CASE("multi-string items take only the types of their mask") {
       {&DIRECTORYSTRING_it, "13024141", V_ASN1_PRINTABLESTRING},
       {&DIRECTORYSTRING_it, "0c0141", V_ASN1_UTF8STRING},
       {&ASN1_PRINTABLE_it, "0a0101", V_ASN1_ENUMERATED},
+      // Found by fuzzing names: the sign stays in the type, not the tag.
+      {&ASN1_PRINTABLE_it, "0a01ff", V_ASN1_NEG_ENUMERATED},
       {&ASN1_PRINTABLE_it, "30030201" "05", V_ASN1_SEQUENCE},
       {&ASN1_PRINTABLE_it, "040141", 0},
       {&DISPLAYTEXT_it, "1a0141", V_ASN1_VISIBLESTRING},
