@@ -123,9 +123,16 @@ bool PrintPrimitive(BIO* out, ASN1_VALUE** slot, const ASN1_ITEM* it, int indent
     free(text);
     return ok;
   }
-  auto* str = reinterpret_cast<ASN1_STRING*>(*slot);
-  long type = it->item_kind == ASN1_ITYPE_MSTRING ? (str->type & ~ASN1_NEGATIVE_BIT)
-                                                  : it->type_code;
+  // A BOOLEAN lives in the slot itself, which need not be aligned for a
+  // pointer: the slot is read as one only for the other types.
+  ASN1_STRING* str = nullptr;
+  long type = it->type_code;
+  if (it->item_kind == ASN1_ITYPE_MSTRING) {
+    str = reinterpret_cast<ASN1_STRING*>(*slot);
+    type = str->type & ~ASN1_NEGATIVE_BIT;
+  } else if (type != V_ASN1_BOOLEAN) {
+    str = reinterpret_cast<ASN1_STRING*>(*slot);
+  }
   const char* type_name = nullptr;
   if (type == V_ASN1_ANY) {
     auto* any = reinterpret_cast<ASN1_TYPE*>(*slot);
