@@ -138,6 +138,11 @@ GCM128_CONTEXT* CRYPTO_gcm128_new(const void* key, block128_f block) {
   return ctx;
 }
 
+int crypto_gcm_clmul_enabled(void) {
+  return (TESSEL_ia32cap_P[0] & kTesselCap0Fxsr) != 0 &&
+         (TESSEL_ia32cap_P[1] & kTesselCap1Pclmul) != 0;
+}
+
 void CRYPTO_gcm128_init(GCM128_CONTEXT* ctx, const void* key, block128_f block) {
   memset(ctx, 0, sizeof(*ctx));
   ctx->block = block;
@@ -149,8 +154,7 @@ void CRYPTO_gcm128_init(GCM128_CONTEXT* ctx, const void* key, block128_f block) 
   ctx->hash_key[1] = __builtin_bswap64(words[1]);
   TESSEL_cleanse(h, sizeof(h));
 
-  const bool clmul = (TESSEL_ia32cap_P[0] & kTesselCap0Fxsr) != 0 &&
-                     (TESSEL_ia32cap_P[1] & kTesselCap1Pclmul) != 0;
+  const bool clmul = crypto_gcm_clmul_enabled();
   const bool avx = (TESSEL_ia32cap_P[1] & (kTesselCap1Movbe | kTesselCap1Avx)) ==
                    (kTesselCap1Movbe | kTesselCap1Avx);
   if (clmul && avx) {

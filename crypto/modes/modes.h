@@ -85,6 +85,9 @@ int CRYPTO_gcm128_decrypt_ctr32(GCM128_CONTEXT* ctx, const void* key, const uint
 int CRYPTO_gcm128_finish(GCM128_CONTEXT* ctx, const uint8_t* tag, size_t len);
 // Completes the tag and copies min(len, 16) bytes of it.
 void CRYPTO_gcm128_tag(GCM128_CONTEXT* ctx, uint8_t* tag, size_t len);
+// Whether GHASH runs on carry-less multiplication (FXSR and PCLMULQDQ).
+int crypto_gcm_clmul_enabled(void);
+
 // Wipes and frees a context of CRYPTO_gcm128_new; null does nothing.
 void CRYPTO_gcm128_release(GCM128_CONTEXT* ctx);
 
