@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "crypto/aes/aesni.h"
 #include "crypto/bn/ctx.h"
+#include "crypto/cipher/cipher.h"
 #include "crypto/bn/exponentiation.h"
 #include "crypto/bn/internal.h"
 #include "crypto/digest/digest.h"
 #include "crypto/hmac/hmac.h"
-#include "crypto/modes/modes.h"
 #include "crypto/test_util.h"
 #include "crypto/vmac/moo/aes128_gcm.h"
 #include "testing/command.h"
@@ -235,23 +234,30 @@ TEST_CASE("digests, HMACs, AES-GCM and big numbers agree with the JDK") {
       REQUIRE(HMAC(Digests().at(alg), key.data(), key_len, Bytes(msg), n, mac, &len) != nullptr);
       EXPECT_EQ(Hex(mac, len), expected);
     } else if (kind == "gcm") {
-      if ((TESSEL_ia32cap_P[1] & kTesselCap1Aesni) == 0) continue;  // no AES instructions
       int bits;
       size_t iv_len, aad_len, n;
       std::string expected;
       fields >> bits >> iv_len >> aad_len >> n >> expected;
       const std::string key = Fixture(bits / 8, 13, 1), iv = Fixture(iv_len, 7, 3);
       const std::string aad = Fixture(aad_len, 5, 2), msg = Fixture(n, 31, 7);
-      AES_KEY aes;
-      aesni_set_encrypt_key(Bytes(key), bits, &aes);
-      GCM128_CONTEXT gcm;
-      CRYPTO_gcm128_init(&gcm, &aes, reinterpret_cast<block128_f>(aesni_encrypt));
-      CRYPTO_gcm128_setiv(&gcm, &aes, Bytes(iv), iv_len);
-      CRYPTO_gcm128_aad(&gcm, Bytes(aad), aad_len);
+      // Through the cipher layer, on whichever AES the processor offers.
+      const EVP_CIPHER* cipher = bits == 128   ? EVP_aes_128_gcm()
+                                 : bits == 192 ? EVP_aes_192_gcm()
+                                               : EVP_aes_256_gcm();
+      EVP_CIPHER_CTX ctx;
+      EVP_CIPHER_CTX_init(&ctx);
       std::string sealed(n + 16, 0);
-      CRYPTO_gcm128_encrypt_ctr32(&gcm, &aes, Bytes(msg), reinterpret_cast<uint8_t*>(sealed.data()),
-                                  n, reinterpret_cast<ctr128_f>(aesni_ctr32_encrypt_blocks));
-      CRYPTO_gcm128_tag(&gcm, reinterpret_cast<uint8_t*>(sealed.data()) + n, 16);
+      auto* out = reinterpret_cast<uint8_t*>(sealed.data());
+      int len = 0;
+      REQUIRE(EVP_EncryptInit_ex(&ctx, cipher, nullptr, nullptr, nullptr));
+      REQUIRE(EVP_CIPHER_CTX_ctrl(&ctx, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(iv_len),
+                                  nullptr));
+      REQUIRE(EVP_EncryptInit_ex(&ctx, nullptr, nullptr, Bytes(key), Bytes(iv)));
+      REQUIRE(EVP_EncryptUpdate(&ctx, nullptr, &len, Bytes(aad), static_cast<int>(aad_len)));
+      REQUIRE(EVP_EncryptUpdate(&ctx, out, &len, Bytes(msg), static_cast<int>(n)));
+      REQUIRE(EVP_EncryptFinal_ex(&ctx, out + n, &len));
+      REQUIRE(EVP_CIPHER_CTX_ctrl(&ctx, EVP_CTRL_GCM_GET_TAG, 16, out + n));
+      EVP_CIPHER_CTX_cleanup(&ctx);
       EXPECT_EQ(Hex(sealed.data(), sealed.size()), expected);
       if (bits == 128 && aes128_gcm_is_supported() != 0) {
         // The record kernel, payload split unevenly across two calls.
