@@ -1,5 +1,5 @@
-// The crypto library's main road beside libsodium: SHA-256 and SHA-512
-// over 16 KiB, and AES-256-GCM sealing of 16 KiB through a GCM context set
+// The crypto library's main road beside libsodium: SHA-256, SHA-512 and
+// Poly1305 over 16 KiB, and AES-256-GCM sealing of 16 KiB through a GCM context set
 // up once per key and copied per message, as the AEAD layer does. Each
 // case prints ours, libsodium's and the ratio (below 1: ours is faster),
 // after checking that both compute the same digest or sealed message.
@@ -18,6 +18,7 @@
 #include "crypto/bn/internal.h"
 #include "crypto/cpu.h"
 #include "crypto/modes/modes.h"
+#include "crypto/poly1305/poly1305.h"
 #include "crypto/sha/sha.h"
 
 namespace {
@@ -156,6 +157,36 @@ int main() {
           bench::DoNotOptimize(md);
         }
       });
+
+  {
+    const uint8_t* key = in + 64;  // any 32 bytes serve as a benchmark key
+    poly1305_state state;
+    uint8_t ours[16], theirs[16];
+    CRYPTO_poly1305_init(&state, key);
+    CRYPTO_poly1305_update(&state, in, kLen);
+    CRYPTO_poly1305_finish(&state, ours);
+    crypto_onetimeauth_poly1305(theirs, in, kLen, key);
+    bench::ExpectSame(memcmp(ours, theirs, sizeof ours) == 0, "Poly1305");
+    bench::Compare(
+        "Poly1305, 16 KiB", kLen,
+        [&](int64_t n) {
+          for (int64_t i = 0; i < n; i++) {
+            poly1305_state st;
+            uint8_t mac[16];
+            CRYPTO_poly1305_init(&st, key);
+            CRYPTO_poly1305_update(&st, in, kLen);
+            CRYPTO_poly1305_finish(&st, mac);
+            bench::DoNotOptimize(mac);
+          }
+        },
+        [&](int64_t n) {
+          for (int64_t i = 0; i < n; i++) {
+            uint8_t mac[16];
+            crypto_onetimeauth_poly1305(mac, in, kLen, key);
+            bench::DoNotOptimize(mac);
+          }
+        });
+  }
 
   BigNumberKernels();
 
