@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "crypto/err/err.h"
+#include "crypto/mem.h"
 
 ASN1_BIT_STRING* c2i_ASN1_BIT_STRING(ASN1_BIT_STRING** out, const unsigned char** in, long len) {
   if (len < 1) {
@@ -70,4 +71,57 @@ int i2c_ASN1_BIT_STRING(const ASN1_BIT_STRING* a, unsigned char** pp) {
   }
   *pp = p;
   return len + 1;
+}
+
+int ASN1_BIT_STRING_set(ASN1_BIT_STRING* str, const unsigned char* data, int len) {
+  return ASN1_STRING_set(str, data, len);
+}
+
+int ASN1_BIT_STRING_set_bit(ASN1_BIT_STRING* str, int n, int value) {
+  if (str == nullptr) return 0;
+  const int w = n / 8;
+  const unsigned char mask = static_cast<unsigned char>(0x80 >> (n & 7));
+  str->flags &= ~(ASN1_STRING_FLAG_BITS_LEFT | 0x07);
+  if (str->length < w + 1 || str->data == nullptr) {
+    if (!value) return 1;  // a missing bit is already clear
+    unsigned char* grown;
+    if (str->data == nullptr) {
+      grown = static_cast<unsigned char*>(calloc(static_cast<size_t>(w) + 1, 1));
+    } else {
+      grown = static_cast<unsigned char*>(TESSEL_realloc_clean(
+          str->data, static_cast<size_t>(str->length), static_cast<size_t>(w) + 1));
+      if (grown != nullptr) {
+        memset(grown + str->length, 0, static_cast<size_t>(w + 1 - str->length));
+      }
+    }
+    if (grown == nullptr) {
+      TESSEL_PUT_ERROR(ASN1, ERR_R_MALLOC_FAILURE);
+      return 0;
+    }
+    str->data = grown;
+    str->length = w + 1;
+  }
+  if (value) {
+    str->data[w] |= mask;
+  } else {
+    str->data[w] &= static_cast<unsigned char>(~mask);
+  }
+  while (str->length > 0 && str->data[str->length - 1] == 0) str->length--;
+  return 1;
+}
+
+int ASN1_BIT_STRING_get_bit(const ASN1_BIT_STRING* str, int n) {
+  const int w = n / 8;
+  if (str == nullptr || str->length < w + 1 || str->data == nullptr) return 0;
+  return (str->data[w] & (0x80 >> (n & 7))) != 0;
+}
+
+int ASN1_BIT_STRING_check(const ASN1_BIT_STRING* str, const unsigned char* allowed,
+                          int allowed_len) {
+  if (str == nullptr || str->data == nullptr) return 1;
+  for (int i = 0; i < str->length; ++i) {
+    const unsigned char mask = i < allowed_len ? allowed[i] : 0;
+    if (str->data[i] & ~mask) return 0;
+  }
+  return 1;
 }
