@@ -1,6 +1,6 @@
 // The crypto library's main road beside libsodium: SHA-256, SHA-512 and
-// Poly1305 over 16 KiB, and AES-256-GCM sealing of 16 KiB through a GCM context set
-// up once per key and copied per message, as the AEAD layer does. Each
+// Poly1305 over 16 KiB, and AES-256-GCM and ChaCha20-Poly1305 sealing and
+// opening of 16 KiB through the AEAD interface. Each
 // case prints ours, libsodium's and the ratio (below 1: ours is faster),
 // after checking that both compute the same digest or sealed message.
 // The big-number word kernels of 2048-bit operands run beside libsodium's
@@ -8,16 +8,16 @@
 // that run on processors without MULX and ADX.
 #include <sodium.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
 
 #include "bench/harness.h"
 #include "bench/inputs.h"
-#include "crypto/aes/aesni.h"
 #include "crypto/bn/internal.h"
+#include "crypto/cipher/aead.h"
 #include "crypto/cpu.h"
-#include "crypto/modes/modes.h"
 #include "crypto/poly1305/poly1305.h"
 #include "crypto/sha/sha.h"
 
@@ -88,6 +88,90 @@ void BigNumberKernels() {
           bench::ClobberMemory();
         }
       });
+}
+
+
+// libsodium's one-shot AEAD calls, all of one shape.
+typedef int (*SodiumSeal)(unsigned char* c, unsigned long long* clen, const unsigned char* m,
+                          unsigned long long mlen, const unsigned char* ad,
+                          unsigned long long adlen, const unsigned char* nsec,
+                          const unsigned char* npub, const unsigned char* k);
+typedef int (*SodiumOpen)(unsigned char* m, unsigned long long* mlen, unsigned char* nsec,
+                          const unsigned char* c, unsigned long long clen,
+                          const unsigned char* ad, unsigned long long adlen,
+                          const unsigned char* npub, const unsigned char* k);
+
+// Seal and open of 16 KiB with 13 bytes of additional data through one
+// context, beside libsodium with the same key and nonce, after checking
+// that both seal to the same bytes.
+void AeadCase(const char* name, const EVP_AEAD* aead, const std::string& data,
+              SodiumSeal sodium_seal, SodiumOpen sodium_open) {
+  const uint8_t* in = reinterpret_cast<const uint8_t*>(data.data());
+  const uint8_t* key = in + 100;
+  const uint8_t* nonce = in + 200;
+  const uint8_t* ad = in + 300;
+  constexpr size_t kAdLen = 13;
+  EVP_AEAD_CTX ctx;
+  if (!EVP_AEAD_CTX_init(&ctx, aead, key, EVP_AEAD_key_length(aead), 0)) {
+    fprintf(stderr, "%s: init failed\n", name);
+    exit(1);
+  }
+  std::string sealed(kLen + 16, 0), theirs(kLen + 16, 0), opened(kLen, 0);
+  uint8_t* s = reinterpret_cast<uint8_t*>(sealed.data());
+  uint8_t* o = reinterpret_cast<uint8_t*>(opened.data());
+  size_t sealed_len = 0;
+  unsigned long long theirs_len = 0;
+  const bool sealed_ok = EVP_AEAD_CTX_seal(&ctx, s, &sealed_len, sealed.size(), nonce,
+                                           EVP_AEAD_nonce_length(aead), in, kLen, ad, kAdLen);
+  sodium_seal(reinterpret_cast<uint8_t*>(theirs.data()), &theirs_len, in, kLen, ad, kAdLen,
+              nullptr, nonce, key);
+  bench::ExpectSame(sealed_ok && theirs_len == sealed_len && theirs == sealed, name);
+  bench::Compare(
+      (std::string(name) + " seal, 16 KiB").c_str(), kLen,
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i++) {
+          size_t len;
+          EVP_AEAD_CTX_seal(&ctx, s, &len, sealed.size(), nonce, EVP_AEAD_nonce_length(aead),
+                            in, kLen, ad, kAdLen);
+          bench::ClobberMemory();
+        }
+      },
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i++) {
+          unsigned long long len;
+          sodium_seal(s, &len, in, kLen, ad, kAdLen, nullptr, nonce, key);
+          bench::ClobberMemory();
+        }
+      });
+  bench::Compare(
+      (std::string(name) + " open, 16 KiB").c_str(), kLen,
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i++) {
+          size_t len;
+          EVP_AEAD_CTX_open(&ctx, o, &len, opened.size(), nonce, EVP_AEAD_nonce_length(aead), s,
+                            sealed_len, ad, kAdLen);
+          bench::ClobberMemory();
+        }
+      },
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i++) {
+          unsigned long long len;
+          sodium_open(o, &len, nullptr, s, sealed_len, ad, kAdLen, nonce, key);
+          bench::ClobberMemory();
+        }
+      });
+  EVP_AEAD_CTX_cleanup(&ctx);
+}
+
+void AeadCases(const std::string& data) {
+  if (crypto_aead_aes256gcm_is_available()) {
+    AeadCase("AES-256-GCM", EVP_aead_aes_256_gcm(), data, crypto_aead_aes256gcm_encrypt,
+             crypto_aead_aes256gcm_decrypt);
+  } else {
+    printf("AES-256-GCM: libsodium has no AES-GCM on this processor, not run\n");
+  }
+  AeadCase("ChaCha20-Poly1305", EVP_aead_chacha20_poly1305(), data,
+           crypto_aead_chacha20poly1305_ietf_encrypt, crypto_aead_chacha20poly1305_ietf_decrypt);
 }
 
 }  // namespace
@@ -190,54 +274,6 @@ int main() {
 
   BigNumberKernels();
 
-  if ((TESSEL_ia32cap_P[1] & kTesselCap1Aesni) == 0 || !crypto_aead_aes256gcm_is_available()) {
-    printf("AES-256-GCM: no AES instructions on this processor, not run\n");
-    return 0;
-  }
-  const std::string key = data.substr(0, 32);
-  const std::string nonce = data.substr(32, 12);
-  const std::string aad = data.substr(44, 13);
-  std::string out(kLen + 16, 0);
-  AES_KEY aes;
-  aesni_set_encrypt_key(reinterpret_cast<const uint8_t*>(key.data()), 256, &aes);
-  GCM128_CONTEXT gcm;
-  CRYPTO_gcm128_init(&gcm, &aes, reinterpret_cast<block128_f>(aesni_encrypt));
-  const ctr128_f ctr = reinterpret_cast<ctr128_f>(aesni_ctr32_encrypt_blocks);
-  uint8_t* o = reinterpret_cast<uint8_t*>(out.data());
-  const uint8_t* n12 = reinterpret_cast<const uint8_t*>(nonce.data());
-  const uint8_t* a = reinterpret_cast<const uint8_t*>(aad.data());
-  {
-    GCM128_CONTEXT msg = gcm;
-    CRYPTO_gcm128_setiv(&msg, &aes, n12, 12);
-    CRYPTO_gcm128_aad(&msg, a, aad.size());
-    CRYPTO_gcm128_encrypt_ctr32(&msg, &aes, in, o, kLen, ctr);
-    CRYPTO_gcm128_tag(&msg, o + kLen, 16);
-    std::string theirs(kLen + 16, 0);
-    unsigned long long theirs_len = 0;
-    crypto_aead_aes256gcm_encrypt(reinterpret_cast<uint8_t*>(theirs.data()), &theirs_len, in,
-                                  kLen, a, aad.size(), nullptr, n12,
-                                  reinterpret_cast<const uint8_t*>(key.data()));
-    bench::ExpectSame(theirs_len == kLen + 16 && theirs == out, "AES-256-GCM seal");
-  }
-  bench::Compare(
-      "AES-256-GCM seal, 16 KiB", kLen,
-      [&](int64_t n) {
-        for (int64_t i = 0; i < n; i++) {
-          GCM128_CONTEXT msg = gcm;
-          CRYPTO_gcm128_setiv(&msg, &aes, n12, 12);
-          CRYPTO_gcm128_aad(&msg, a, aad.size());
-          CRYPTO_gcm128_encrypt_ctr32(&msg, &aes, in, o, kLen, ctr);
-          CRYPTO_gcm128_tag(&msg, o + kLen, 16);
-          bench::ClobberMemory();
-        }
-      },
-      [&](int64_t n) {
-        for (int64_t i = 0; i < n; i++) {
-          unsigned long long out_len;
-          crypto_aead_aes256gcm_encrypt(o, &out_len, in, kLen, a, aad.size(), nullptr, n12,
-                                        reinterpret_cast<const uint8_t*>(key.data()));
-          bench::ClobberMemory();
-        }
-      });
+  AeadCases(data);
   return 0;
 }

@@ -45,6 +45,7 @@ constexpr uint32_t kTesselCap1Aesni = 1u << 25;
 constexpr uint32_t kTesselCap1Xsave = 1u << 26;
 constexpr uint32_t kTesselCap1Avx = 1u << 28;
 constexpr uint32_t kTesselCap1Rdrand = 1u << 30;
+constexpr uint32_t kTesselCap2Avx2 = 1u << 5;
 constexpr uint32_t kTesselCap2Bmi2 = 1u << 8;
 constexpr uint32_t kTesselCap2Adx = 1u << 19;
 

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "crypto/chacha/asm/chacha_x86_64.h"
+#include "crypto/cpu.h"
 #include "crypto/mem.h"
 
 namespace {
@@ -54,6 +56,17 @@ void CRYPTO_chacha_20(uint8_t* out, const uint8_t* in, size_t in_len, const uint
   input[12] = counter;
   for (int i = 0; i < 3; i++) input[13 + i] = Load32(nonce + 4 * i);
 
+  // Runs of blocks on vector registers, then single blocks and the tail.
+  if ((TESSEL_ia32cap_P[2] & kTesselCap2Avx2) != 0) {
+    for (; in_len >= 512; in_len -= 512, in += 512, out += 512, input[12] += 8) {
+      crypto_internal::ChaCha20Blocks8Avx2(out, in, input);
+    }
+  }
+  if ((TESSEL_ia32cap_P[1] & kTesselCap1Ssse3) != 0) {
+    for (; in_len >= 256; in_len -= 256, in += 256, out += 256, input[12] += 4) {
+      crypto_internal::ChaCha20Blocks4Ssse3(out, in, input);
+    }
+  }
   uint8_t block[64];
   while (in_len > 0) {
     ChaChaBlock(block, input);
