@@ -39,6 +39,14 @@ extern "C" {
 #define NID_aes_256_ofb128 428
 #define NID_aes_256_ctr 906
 #define NID_aes_256_gcm 901
+#define NID_des_ecb 29
+#define NID_des_cbc 31
+#define NID_des_ede_ecb 32
+#define NID_des_ede_cbc 43
+#define NID_des_ede3_cbc 44
+#define NID_rc2_cbc 37
+#define NID_rc2_40_cbc 98
+#define NID_rc4 5
 
 #define EVP_MAX_KEY_LENGTH 64
 #define EVP_MAX_IV_LENGTH 16
@@ -240,6 +248,20 @@ const EVP_CIPHER* EVP_aes_256_cbc(void);
 const EVP_CIPHER* EVP_aes_256_ctr(void);
 const EVP_CIPHER* EVP_aes_256_ofb(void);
 const EVP_CIPHER* EVP_aes_256_gcm(void);
+
+// Single DES (ECB, CBC), two-key triple DES (ECB, CBC), three-key triple
+// DES (CBC), RC2-CBC with 128 and 40 effective key bits (command
+// EVP_CTRL_SET_RC2_KEY_BITS, sent between attaching and keying, sets
+// others), RC4 and the null cipher, which copies.
+const EVP_CIPHER* EVP_des_ecb(void);
+const EVP_CIPHER* EVP_des_cbc(void);
+const EVP_CIPHER* EVP_des_ede(void);
+const EVP_CIPHER* EVP_des_ede_cbc(void);
+const EVP_CIPHER* EVP_des_ede3_cbc(void);
+const EVP_CIPHER* EVP_rc2_cbc(void);
+const EVP_CIPHER* EVP_rc2_40_cbc(void);
+const EVP_CIPHER* EVP_rc4(void);
+const EVP_CIPHER* EVP_enc_null(void);
 
 // 1 when AES-GCM runs on AES instructions and carry-less multiplication.
 int EVP_has_aes_hardware(void);
