@@ -33,4 +33,22 @@ inline uint32_t constant_time_select(uint32_t mask, uint32_t a, uint32_t b) {
   return (mask & a) | (~mask & b);
 }
 
+// The same with the result's low 8 bits, or taking and giving ints.
+inline uint8_t constant_time_ge_8(uint32_t a, uint32_t b) {
+  return static_cast<uint8_t>(constant_time_ge(a, b));
+}
+inline uint8_t constant_time_eq_8(uint32_t a, uint32_t b) {
+  return static_cast<uint8_t>(constant_time_eq(a, b));
+}
+inline uint32_t constant_time_eq_int(int a, int b) {
+  return constant_time_eq(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
+}
+inline uint8_t constant_time_select_8(uint8_t mask, uint8_t a, uint8_t b) {
+  return static_cast<uint8_t>(constant_time_select(mask, a, b));
+}
+inline int constant_time_select_int(uint32_t mask, int a, int b) {
+  return static_cast<int>(
+      constant_time_select(mask, static_cast<uint32_t>(a), static_cast<uint32_t>(b)));
+}
+
 #endif  // CRYPTO_CONSTANT_TIME_H_

@@ -102,6 +102,31 @@ const EVP_AEAD* EVP_aead_chacha20_poly1305(void);
 const EVP_AEAD* EVP_aead_chacha20_poly1305_rfc7539(void);
 const EVP_AEAD* EVP_aead_chacha20_poly1305_old(void);
 
+// The SSL 3.0 and TLS 1.0-1.2 MAC-then-encrypt record protections. Keys are
+// the MAC key, the cipher key and (implicit-IV and SSL 3.0 records) the
+// IV; each context is bound to one direction and carries the RC4 stream or
+// CBC chaining from record to record, so it serves one thread. Additional
+// data is the MAC header without the length: 11 bytes for TLS, 9 for SSL
+// 3.0.
+const EVP_AEAD* EVP_aead_rc4_md5_ssl3(void);
+const EVP_AEAD* EVP_aead_rc4_sha1_ssl3(void);
+const EVP_AEAD* EVP_aead_aes_128_cbc_sha1_ssl3(void);
+const EVP_AEAD* EVP_aead_aes_256_cbc_sha1_ssl3(void);
+const EVP_AEAD* EVP_aead_des_ede3_cbc_sha1_ssl3(void);
+const EVP_AEAD* EVP_aead_null_sha1_ssl3(void);
+const EVP_AEAD* EVP_aead_rc4_md5_tls(void);
+const EVP_AEAD* EVP_aead_rc4_sha1_tls(void);
+const EVP_AEAD* EVP_aead_aes_128_cbc_sha1_tls(void);
+const EVP_AEAD* EVP_aead_aes_128_cbc_sha1_tls_implicit_iv(void);
+const EVP_AEAD* EVP_aead_aes_128_cbc_sha256_tls(void);
+const EVP_AEAD* EVP_aead_aes_256_cbc_sha1_tls(void);
+const EVP_AEAD* EVP_aead_aes_256_cbc_sha1_tls_implicit_iv(void);
+const EVP_AEAD* EVP_aead_aes_256_cbc_sha256_tls(void);
+const EVP_AEAD* EVP_aead_aes_256_cbc_sha384_tls(void);
+const EVP_AEAD* EVP_aead_des_ede3_cbc_sha1_tls(void);
+const EVP_AEAD* EVP_aead_des_ede3_cbc_sha1_tls_implicit_iv(void);
+const EVP_AEAD* EVP_aead_null_sha1_tls(void);
+
 }  // extern "C"
 
 #endif  // CRYPTO_CIPHER_AEAD_H_

@@ -48,6 +48,8 @@ TEST_CASE("digest lookup by name takes exact short or long names of digests and 
 
 TEST_CASE("digest lookup by id resolves signature algorithms to their digest") {
   EXPECT_EQ(EVP_get_digestbynid(416), EVP_sha1());
+  EXPECT_EQ(EVP_get_digestbynid(113), EVP_sha1());
+  EXPECT_EQ(EVP_get_digestbynid(66), EVP_sha1());
   EXPECT_EQ(EVP_get_digestbynid(668), EVP_sha256());
   EXPECT_EQ(EVP_get_digestbynid(114), EVP_md5_sha1());
   EXPECT_EQ(EVP_get_digestbynid(675), EVP_sha224());
