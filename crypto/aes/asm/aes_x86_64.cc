@@ -25,15 +25,18 @@ constexpr uint8_t GfMul(uint8_t a, uint8_t b) {
 }
 
 constexpr std::array<uint8_t, 256> MakeSbox() {
+  // Inverses through powers of the generator 3: x = 3^i has inverse
+  // 3^(255 - i).
+  std::array<uint8_t, 256> power{}, log{};
+  uint8_t v = 1;
+  for (int i = 0; i < 255; ++i) {
+    power[i] = v;
+    log[v] = static_cast<uint8_t>(i);
+    v = GfMul(v, 3);
+  }
   std::array<uint8_t, 256> s{};
   for (int x = 0; x < 256; ++x) {
-    uint8_t inv = 0;
-    for (int y = 1; y < 256 && x != 0; ++y) {
-      if (GfMul(static_cast<uint8_t>(x), static_cast<uint8_t>(y)) == 1) {
-        inv = static_cast<uint8_t>(y);
-        break;
-      }
-    }
+    const uint8_t inv = x == 0 ? 0 : power[(255 - log[x]) % 255];
     uint8_t b = inv;
     uint8_t r = 0x63;
     for (int i = 0; i < 5; ++i) {
