@@ -8,6 +8,7 @@
 
 #include "crypto/cipher/aead.h"
 #include "crypto/cipher/cipher.h"
+#include "crypto/cipher/internal.h"
 #include "crypto/cipher/tls_cbc.h"
 #include "crypto/constant_time.h"
 #include "crypto/err/err.h"
@@ -230,19 +231,11 @@ int aead_tls_open(const EVP_AEAD_CTX* ctx, uint8_t* out, size_t* out_len, size_t
 }
 
 int aead_tls_get_rc4_state(const EVP_AEAD_CTX* ctx, const RC4_KEY** out_key) {
-  const TlsState* st = StateOf(ctx);
-  if (EVP_CIPHER_CTX_cipher(&st->cipher_ctx) != EVP_rc4()) return 0;
-  *out_key = static_cast<const RC4_KEY*>(st->cipher_ctx.cipher_state);
-  return 1;
+  return crypto_internal::RecordRc4State(&StateOf(ctx)->cipher_ctx, out_key);
 }
 
 int aead_tls_get_iv(const EVP_AEAD_CTX* ctx, const uint8_t** out_iv, size_t* out_len) {
-  const TlsState* st = StateOf(ctx);
-  const size_t iv_len = EVP_CIPHER_CTX_iv_length(&st->cipher_ctx);
-  if (iv_len <= 1) return 0;
-  *out_iv = st->cipher_ctx.iv;
-  *out_len = iv_len;
-  return 1;
+  return crypto_internal::RecordIv(&StateOf(ctx)->cipher_ctx, out_iv, out_len);
 }
 
 #define TLS_INIT(name, cipher, md, implicit)                                                 \
