@@ -100,6 +100,9 @@ int EVP_CipherInit_ex(EVP_CIPHER_CTX* ctx, const EVP_CIPHER* cipher, ENGINE* /*e
     ctx->ctx_flags = 0;
     if ((cipher->flags & EVP_CIPH_CTRL_INIT) &&
         !EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_INIT, 0, nullptr)) {
+      // Detached, the state block would be lost to the next attach.
+      free(ctx->cipher_state);
+      ctx->cipher_state = nullptr;
       ctx->cipher = nullptr;
       TESSEL_PUT_ERROR(CIPHER, CIPHER_R_INITIALIZATION_ERROR);
       return 0;

@@ -396,4 +396,27 @@ TEST_CASE("EVP_BytesToKey takes key and IV from successive digests") {
   EXPECT_EQ(Hex(key16, 16), Hex(h, 16));
 }
 
+// A cipher whose command 0 refuses: attaching it fails.
+int RefusingCtrl(EVP_CIPHER_CTX*, int, int, void*) { return 0; }
+
+TEST_CASE("a cipher refusing command 0 is not attached and leaves nothing behind") {
+  EVP_CIPHER refusing{};
+  refusing.nid = 1;
+  refusing.block_size = 16;
+  refusing.state_size = 64;
+  refusing.flags = EVP_CIPH_ECB_MODE | EVP_CIPH_CTRL_INIT;
+  refusing.ctrl = RefusingCtrl;
+  ERR_clear_error();
+  EVP_CIPHER_CTX ctx;
+  EVP_CIPHER_CTX_init(&ctx);
+  EXPECT_EQ(EVP_EncryptInit_ex(&ctx, &refusing, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(JoinedErrorCodes(), "30:107");
+  EXPECT_EQ(ctx.cipher, nullptr);
+  EXPECT_EQ(ctx.cipher_state, nullptr);
+  // The context takes another cipher afterwards (the sanitizer run checks
+  // that nothing leaked).
+  REQUIRE(EVP_EncryptInit_ex(&ctx, EVP_aes_128_cbc(), nullptr, Bytes(kKey), Bytes(kIv)));
+  EVP_CIPHER_CTX_cleanup(&ctx);
+}
+
 }  // namespace
