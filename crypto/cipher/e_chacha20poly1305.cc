@@ -78,6 +78,7 @@ void ComputeTag(uint8_t tag[kTagLen], const uint8_t key[kKeyLen], const uint8_t 
     UpdateLength(&poly, ciphertext_len);
   }
   CRYPTO_poly1305_finish(&poly, tag);
+  TESSEL_cleanse(&poly, sizeof(poly));
   TESSEL_cleanse(poly_key, sizeof(poly_key));
 }
 
