@@ -4,13 +4,16 @@
 // each beside BigInteger.modPow on the same operands; and RSA-2048
 // PKCS#1 v1.5 signing (CRT with blinding) and verification of a short
 // message with SHA-256, beside the JDK's SHA256withRSA with the same key.
+// X25519 runs beside libsodium.
 // A small Java program times the baselines in the same run after warming
 // up its compiler. The exponentiations include the Montgomery setup of the
 // modulus on both sides, as modPow does per call. The results are compared
 // before anything is timed. In smoke mode (tools/bench.sh --smoke) each
 // side runs its cases once.
+#include <sodium.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <map>
 #include <sstream>
@@ -18,9 +21,11 @@
 #include <vector>
 
 #include "bench/harness.h"
+#include "bench/inputs.h"
 #include "crypto/bn/bn.h"
 #include "crypto/bn/ctx.h"
 #include "crypto/bn/exponentiation.h"
+#include "crypto/curve25519/curve25519.h"
 #include "crypto/rsa/rsa.h"
 #include "crypto/sha/sha.h"
 #include "testing/command.h"
@@ -107,7 +112,38 @@ void RsaCases(RSA* rsa, const std::string& message, Baseline& baseline) {
 
 }  // namespace
 
+// X25519 beside libsodium's scalar multiplication, on the same inputs.
+void Curve25519Cases() {
+  const std::string scalar = bench::RandomBytes(32);
+  const std::string peer_private = bench::RandomBytes(32);
+  uint8_t peer[32];
+  X25519_public_from_private(peer, reinterpret_cast<const uint8_t*>(peer_private.data()));
+  const uint8_t* k = reinterpret_cast<const uint8_t*>(scalar.data());
+  uint8_t ours[32], theirs[32];
+  X25519(ours, k, peer);
+  const bool same = crypto_scalarmult_curve25519(theirs, k, peer) == 0 &&
+                    memcmp(ours, theirs, 32) == 0;
+  bench::ExpectSame(same, "X25519");
+  bench::Compare(
+      "X25519", 0,
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i++) {
+          bench::DoNotOptimize(X25519(ours, k, peer));
+        }
+      },
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i++) {
+          bench::DoNotOptimize(crypto_scalarmult_curve25519(theirs, k, peer));
+        }
+      });
+}
+
 int main() {
+  if (sodium_init() < 0) {
+    fprintf(stderr, "libsodium failed to initialise\n");
+    return 1;
+  }
+  Curve25519Cases();
   const bool smoke = bench::SmokeMode();
   std::vector<Case> cases = {{"mod_exp_consttime 512 (RSAZ_512_mod_exp)", "rsaz512", 512},
                              {"mod_exp_consttime 1024", "ct1024", 1024},
