@@ -4,7 +4,7 @@
 // each beside BigInteger.modPow on the same operands; and RSA-2048
 // PKCS#1 v1.5 signing (CRT with blinding) and verification of a short
 // message with SHA-256, beside the JDK's SHA256withRSA with the same key.
-// X25519 runs beside libsodium.
+// X25519 and Ed25519 run beside libsodium.
 // A small Java program times the baselines in the same run after warming
 // up its compiler. The exponentiations include the Montgomery setup of the
 // modulus on both sides, as modPow does per call. The results are compared
@@ -112,7 +112,8 @@ void RsaCases(RSA* rsa, const std::string& message, Baseline& baseline) {
 
 }  // namespace
 
-// X25519 beside libsodium's scalar multiplication, on the same inputs.
+// X25519, Ed25519 signing and verification beside libsodium, on the same
+// inputs.
 void Curve25519Cases() {
   const std::string scalar = bench::RandomBytes(32);
   const std::string peer_private = bench::RandomBytes(32);
@@ -134,6 +135,42 @@ void Curve25519Cases() {
       [&](int64_t n) {
         for (int64_t i = 0; i < n; i++) {
           bench::DoNotOptimize(crypto_scalarmult_curve25519(theirs, k, peer));
+        }
+      });
+
+  // Ed25519 with one key on both sides, signing a short message.
+  const std::string seed = bench::RandomBytes(32);
+  const std::string message = bench::RandomBytes(64);
+  const uint8_t* m = reinterpret_cast<const uint8_t*>(message.data());
+  uint8_t pk[32], sk[64], sig_ours[64], sig_theirs[64];
+  crypto_sign_seed_keypair(pk, sk, reinterpret_cast<const uint8_t*>(seed.data()));
+  ED25519_sign(sig_ours, m, message.size(), sk);
+  crypto_sign_detached(sig_theirs, nullptr, m, message.size(), sk);
+  bench::ExpectSame(memcmp(sig_ours, sig_theirs, 64) == 0 &&
+                        ED25519_verify(m, message.size(), sig_theirs, pk) == 1,
+                    "Ed25519");
+  bench::Compare(
+      "Ed25519 sign, 64 bytes", 0,
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i++) {
+          bench::DoNotOptimize(ED25519_sign(sig_ours, m, message.size(), sk));
+        }
+      },
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i++) {
+          bench::DoNotOptimize(crypto_sign_detached(sig_theirs, nullptr, m, message.size(), sk));
+        }
+      });
+  bench::Compare(
+      "Ed25519 verify, 64 bytes", 0,
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i++) {
+          bench::DoNotOptimize(ED25519_verify(m, message.size(), sig_ours, pk));
+        }
+      },
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i++) {
+          bench::DoNotOptimize(crypto_sign_verify_detached(sig_ours, m, message.size(), pk));
         }
       });
 }
