@@ -304,6 +304,7 @@ TEST_CASE("Ed25519 accepts S + L below 2^253") {
 
 namespace tables {
 #include "crypto/curve25519/curve25519_tables.inc"
+#include "crypto/curve25519/spake25519_tables.inc"
 }  // namespace tables
 
 namespace {
