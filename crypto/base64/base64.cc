@@ -1,6 +1,8 @@
 #include "crypto/base64/base64.h"
 
+#include <assert.h>
 #include <limits.h>
+#include <string.h>
 
 #include <array>
 
@@ -37,6 +39,81 @@ inline bool is_skippable(uint8_t v) { return (v | 0x13) == 0xf3; }
 }  // namespace
 
 extern "C" {
+
+size_t EVP_EncodeBlock(uint8_t* dst, const uint8_t* src, size_t src_len) {
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  size_t out = 0;
+  for (size_t i = 0; i < src_len; i += 3) {
+    const size_t left = src_len - i;
+    const uint32_t v = static_cast<uint32_t>(src[i]) << 16 |
+                       (left > 1 ? static_cast<uint32_t>(src[i + 1]) << 8 : 0) |
+                       (left > 2 ? src[i + 2] : 0);
+    dst[out++] = static_cast<uint8_t>(kAlphabet[v >> 18]);
+    dst[out++] = static_cast<uint8_t>(kAlphabet[(v >> 12) & 0x3f]);
+    dst[out++] = static_cast<uint8_t>(left > 1 ? kAlphabet[(v >> 6) & 0x3f] : '=');
+    dst[out++] = static_cast<uint8_t>(left > 2 ? kAlphabet[v & 0x3f] : '=');
+  }
+  dst[out] = 0;
+  return out;
+}
+
+void EVP_EncodeInit(EVP_ENCODE_CTX* ctx) {
+  ctx->length = 48;
+  ctx->num = 0;
+  ctx->line_num = 0;
+}
+
+void EVP_EncodeUpdate(EVP_ENCODE_CTX* ctx, uint8_t* out, int* out_len, const uint8_t* in,
+                      size_t in_len) {
+  *out_len = 0;
+  if (in_len == 0) return;
+  assert(ctx->length <= sizeof(ctx->enc_data));
+  if (ctx->length - ctx->num > in_len) {
+    memcpy(ctx->enc_data + ctx->num, in, in_len);
+    ctx->num += static_cast<unsigned>(in_len);
+    return;
+  }
+  size_t total = 0;
+  if (ctx->num != 0) {
+    const size_t todo = ctx->length - ctx->num;
+    memcpy(ctx->enc_data + ctx->num, in, todo);
+    in += todo;
+    in_len -= todo;
+    const size_t n = EVP_EncodeBlock(out, ctx->enc_data, ctx->length);
+    ctx->num = 0;
+    out += n;
+    *out++ = '\n';
+    *out = 0;
+    total = n + 1;
+  }
+  while (in_len >= ctx->length) {
+    const size_t n = EVP_EncodeBlock(out, in, ctx->length);
+    in += ctx->length;
+    in_len -= ctx->length;
+    out += n;
+    *out++ = '\n';
+    *out = 0;
+    total += n + 1;
+  }
+  if (in_len != 0) memcpy(ctx->enc_data, in, in_len);
+  ctx->num = static_cast<unsigned>(in_len);
+  // The count is an int: one call may not produce 2 GiB of text.
+  assert(total <= INT_MAX);
+  *out_len = static_cast<int>(total);
+}
+
+void EVP_EncodeFinal(EVP_ENCODE_CTX* ctx, uint8_t* out, int* out_len) {
+  if (ctx->num == 0) {
+    *out_len = 0;
+    return;
+  }
+  const size_t n = EVP_EncodeBlock(out, ctx->enc_data, ctx->num);
+  out[n] = '\n';
+  out[n + 1] = 0;
+  ctx->num = 0;
+  *out_len = static_cast<int>(n + 1);
+}
 
 int EVP_EncodedLength(size_t* out_len, size_t len) {
   if (len + 2 < len) return 0;

@@ -1,7 +1,13 @@
-// Base64 decoding (RFC 4648 alphabet, "=" padding): the strict one-shot
+// Base64 (RFC 4648 alphabet, "=" padding): the block encoder and the
+// streaming encoder writing lines of 64 characters; the strict one-shot
 // decoder for text without white space, the block decoder, and the
 // streaming, whitespace-tolerant decoder that reads the bodies of PEM files
 // line by line (64-character lines; a "-" line ends the body).
+//
+//   EVP_ENCODE_CTX ctx;
+//   EVP_EncodeInit(&ctx);
+//   EVP_EncodeUpdate(&ctx, out, &n, data, len);  // 65 bytes per whole line
+//   EVP_EncodeFinal(&ctx, out + n, &m);
 //
 //   EVP_ENCODE_CTX ctx;
 //   EVP_DecodeInit(&ctx);
@@ -19,14 +25,32 @@
 extern "C" {
 
 typedef struct evp_encode_ctx_st {
-  unsigned num;  // characters collected in enc_data, not yet decoded
-  // The decoded length of the last full line (30 at first); a shorter line
-  // with padding ends the data.
+  // Decoding: characters collected in enc_data, not yet decoded.
+  // Encoding: input bytes waiting in enc_data.
+  unsigned num;
+  // Decoding: the decoded length of the last full line (30 at first); a
+  // shorter line with padding ends the data. Encoding: input bytes per
+  // line (48, giving 64 characters), at most sizeof(enc_data).
   unsigned length;
-  uint8_t enc_data[80];  // collected characters
+  uint8_t enc_data[80];  // collected characters, or waiting input
   unsigned line_num;     // characters collected on the current line
   int expect_nl;         // a 64-character line was decoded: swallow its newline
 } EVP_ENCODE_CTX;
+
+// Writes the encoding of len bytes and a NUL: 4 * ceil(len / 3) characters
+// (returned), no line breaks.
+size_t EVP_EncodeBlock(uint8_t* dst, const uint8_t* src, size_t src_len);
+
+void EVP_EncodeInit(EVP_ENCODE_CTX* ctx);
+// Encodes the whole lines in is completes: 64 characters and "\n" each,
+// NUL-terminated; *out_len gets the characters written (the NUL not
+// counted). out needs 65 bytes per completed line plus one. Fewer than 48
+// bytes in all wait for the next call.
+void EVP_EncodeUpdate(EVP_ENCODE_CTX* ctx, uint8_t* out, int* out_len, const uint8_t* in,
+                      size_t in_len);
+// Encodes the waiting bytes as a last padded line with "\n" (and a NUL);
+// writes nothing when none wait.
+void EVP_EncodeFinal(EVP_ENCODE_CTX* ctx, uint8_t* out, int* out_len);
 
 // The encoder's buffer size for len bytes: 4 * ceil(len / 3) + 1 (the
 // terminating zero); 0 when that overflows.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "crypto/test_util.h"
+#include "testing/sample_data.h"
 #include "testing/test.h"
 
 namespace {
@@ -255,6 +256,93 @@ TEST_CASE("streaming over 64-character lines agrees with the strict decoder") {
     int final_len = 0;
     REQUIRE_EQ(EVP_DecodeFinal(&ctx, reinterpret_cast<uint8_t*>(out.data()) + len, &final_len), 1);
     EXPECT_EQ(out.substr(0, static_cast<size_t>(len + final_len)), want);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::string Block(const std::string& in) {
+  std::string out(4 * ((in.size() + 2) / 3) + 1, '\x55');
+  const size_t n = EVP_EncodeBlock(reinterpret_cast<uint8_t*>(out.data()),
+                                   reinterpret_cast<const uint8_t*>(in.data()), in.size());
+  EXPECT_EQ(out[n], '\0');
+  return out.substr(0, n);
+}
+
+TEST_CASE("Block encoding pads the last group") {
+  EXPECT_EQ(Block(""), "");
+  EXPECT_EQ(Block("a"), "YQ==");
+  EXPECT_EQ(Block("ab"), "YWI=");
+  EXPECT_EQ(Block("abc"), "YWJj");
+  EXPECT_EQ(Block(std::string("\xff\xfe\x00\x01", 4)), "//4AAQ==");
+}
+
+// Streams in through the encoder in the given pieces; returns the text and
+// checks each call's count.
+std::string Encode(const std::string& in, std::initializer_list<size_t> pieces) {
+  EVP_ENCODE_CTX ctx;
+  EVP_EncodeInit(&ctx);
+  std::string out;
+  size_t at = 0;
+  for (size_t piece : pieces) {
+    std::string buf(65 * (piece / 48 + 2) + 1, '\0');
+    int n = -1;
+    EVP_EncodeUpdate(&ctx, reinterpret_cast<uint8_t*>(buf.data()), &n,
+                     reinterpret_cast<const uint8_t*>(in.data()) + at, piece);
+    at += piece;
+    REQUIRE(n >= 0);
+    out += buf.substr(0, static_cast<size_t>(n));
+  }
+  std::string buf(67, '\x55');
+  int n = -1;
+  EVP_EncodeFinal(&ctx, reinterpret_cast<uint8_t*>(buf.data()), &n);
+  REQUIRE(n >= 0);
+  if (n == 0) EXPECT_EQ(buf[0], '\x55');  // nothing written, not even a NUL
+  return out + buf.substr(0, static_cast<size_t>(n));
+}
+
+TEST_CASE("Streaming encoding writes 64-character lines") {
+  const std::string data = testing::RandomBytes(200, 3);
+  EVP_ENCODE_CTX ctx;
+  EVP_EncodeInit(&ctx);
+  uint8_t out[400];
+  int n = -1;
+  EVP_EncodeUpdate(&ctx, out, &n, reinterpret_cast<const uint8_t*>(data.data()), 47);
+  EXPECT_EQ(n, 0);
+  EVP_EncodeUpdate(&ctx, out, &n, reinterpret_cast<const uint8_t*>(data.data()) + 47, 1);
+  EXPECT_EQ(n, 65);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 65), Block(data.substr(0, 48)) + "\n");
+
+  EVP_EncodeInit(&ctx);
+  EVP_EncodeUpdate(&ctx, out, &n, reinterpret_cast<const uint8_t*>(data.data()), 100);
+  EXPECT_EQ(n, 130);
+  EXPECT_EQ(ctx.num, 4u);
+  EVP_EncodeFinal(&ctx, out, &n);
+  EXPECT_EQ(n, 9);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 9), Block(data.substr(96, 4)) + "\n");
+
+  // Pieces do not change the text.
+  const std::string whole = Encode(data, {200});
+  EXPECT_EQ(Encode(data, {1, 46, 1, 100, 0, 52}), whole);
+  EXPECT_EQ(Encode(data, {48, 48, 48, 48, 8}), whole);
+  EXPECT_EQ(Encode("", {0}), "");
+}
+
+TEST_CASE("Encoded lines decode back through the streaming decoder") {
+  for (size_t len : {1, 47, 48, 49, 96, 1000}) {
+    CAPTURE(len);
+    const std::string data = testing::RandomBytes(len, static_cast<uint32_t>(len));
+    const std::string text = Encode(data, {len});
+    EVP_ENCODE_CTX ctx;
+    EVP_DecodeInit(&ctx);
+    std::string out(text.size(), '\0');
+    int n = 0, m = 0;
+    REQUIRE(EVP_DecodeUpdate(&ctx, reinterpret_cast<uint8_t*>(out.data()), &n,
+                             reinterpret_cast<const uint8_t*>(text.data()), text.size()) >= 0);
+    REQUIRE(EVP_DecodeFinal(&ctx, reinterpret_cast<uint8_t*>(out.data()) + n, &m) == 1);
+    EXPECT_EQ(out.substr(0, static_cast<size_t>(n + m)), data);
   }
 }
 
