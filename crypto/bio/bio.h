@@ -80,6 +80,7 @@ struct bio_st {
 #define BIO_TYPE_FD (4 | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR)
 #define BIO_TYPE_SOCKET (5 | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR)
 #define BIO_TYPE_BUFFER (9 | BIO_TYPE_FILTER)
+#define BIO_TYPE_BASE64 (11 | BIO_TYPE_FILTER)
 #define BIO_TYPE_CONNECT (12 | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR)
 #define BIO_TYPE_BIO (19 | BIO_TYPE_SOURCE_SINK)
 
@@ -89,6 +90,7 @@ struct bio_st {
 #define BIO_FLAGS_IO_SPECIAL 0x04
 #define BIO_FLAGS_RWS (BIO_FLAGS_READ | BIO_FLAGS_WRITE | BIO_FLAGS_IO_SPECIAL)
 #define BIO_FLAGS_SHOULD_RETRY 0x08
+#define BIO_FLAGS_BASE64_NO_NL 0x100
 #define BIO_FLAGS_MEM_RDONLY 0x200
 
 // Retry reasons.
@@ -264,6 +266,12 @@ int BIO_get_mem_ptr(BIO* bio, BUF_MEM** out);
 int BIO_set_mem_buf(BIO* bio, BUF_MEM* b, int take_ownership);
 // What an empty memory BIO reads: -1 (with retry) by default, 0 for end.
 int BIO_set_mem_eof_return(BIO* bio, int eof_value);
+
+// Base64 filter: encodes what is written through it (64-character lines,
+// or none with BIO_FLAGS_BASE64_NO_NL; complete only after BIO_flush) and
+// decodes what is read through it, skipping leading lines that are not
+// Base64.
+const BIO_METHOD* BIO_f_base64(void);
 
 // Buffering filter: batches reads and writes through 4096-byte buffers.
 const BIO_METHOD* BIO_f_buffer(void);
