@@ -43,6 +43,22 @@ void aesni_cbc_encrypt(const uint8_t* in, uint8_t* out, size_t length, const AES
 // byte 11). ivec is only read.
 void aesni_ctr32_encrypt_blocks(const uint8_t* in, uint8_t* out, size_t blocks,
                                 const AES_KEY* key, const uint8_t ivec[16]);
+// XTS over one data unit of length bytes (at least 16), with ciphertext
+// stealing. key1 is the data key (an encryption schedule to encrypt, a
+// decryption schedule to decrypt), key2 the tweak key (always encryption);
+// iv is only read. in may equal out.
+void aesni_xts_encrypt(const uint8_t* in, uint8_t* out, size_t length, const AES_KEY* key1,
+                       const AES_KEY* key2, const uint8_t iv[16]);
+void aesni_xts_decrypt(const uint8_t* in, uint8_t* out, size_t length, const AES_KEY* key1,
+                       const AES_KEY* key2, const uint8_t iv[16]);
+// The bulk step of CCM over whole blocks, with an encryption schedule in
+// both directions: block j is XORed with E(counter block j), bytes 0-7 of
+// ivec then BE64(ivec[8..15]) + j modulo 2^64; cmac, read and written, is
+// the CBC-MAC over the plaintext. ivec is only read.
+void aesni_ccm64_encrypt_blocks(const uint8_t* in, uint8_t* out, size_t blocks,
+                                const AES_KEY* key, const uint8_t ivec[16], uint8_t cmac[16]);
+void aesni_ccm64_decrypt_blocks(const uint8_t* in, uint8_t* out, size_t blocks,
+                                const AES_KEY* key, const uint8_t ivec[16], uint8_t cmac[16]);
 
 }  // extern "C"
 

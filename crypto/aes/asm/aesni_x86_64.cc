@@ -372,4 +372,199 @@ AESNI_TARGET void aesni_ctr32_encrypt_blocks(const uint8_t* in, uint8_t* out, si
   ClearVectorRegisters();
 }
 
+// --- XTS and CCM ------------------------------------------------------------
+
+}  // extern "C"
+
+namespace {
+
+// T * x in GF(2^128), little-endian convention of IEEE 1619.
+inline void XtsDouble(uint64_t t[2]) {
+  const uint64_t carry = t[1] >> 63;
+  t[1] = (t[1] << 1) | (t[0] >> 63);
+  t[0] = (t[0] << 1) ^ (0x87 & (0 - carry));
+}
+
+inline __m128i TweakVector(const uint64_t t[2]) {
+  return _mm_set_epi64x(static_cast<long long>(t[1]), static_cast<long long>(t[0]));
+}
+
+// `real` (<= n) blocks of one data unit with their tweaks; the tweak is
+// folded into the first and last round keys, so the last-round
+// instruction delivers the output block. Spare lanes run on zeros.
+template <int n>
+AESNI_TARGET void XtsLanes(const uint8_t* in, uint8_t* out, int real, const __m128i* tweaks,
+                           const uint8_t* rk, unsigned rounds, bool enc) {
+  __m128i b[n];
+  const __m128i first = Load(rk);
+  const __m128i last = Load(rk + 16 * (rounds + 1));
+  __m128i last_keys[n];
+#pragma GCC unroll 8
+  for (int j = 0; j < n; j++) {
+    const __m128i t = j < real ? tweaks[j] : _mm_setzero_si128();
+    b[j] = _mm_xor_si128(j < real ? Load(in + 16 * j) : _mm_setzero_si128(),
+                         _mm_xor_si128(t, first));
+    last_keys[j] = _mm_xor_si128(last, t);
+  }
+  for (unsigned i = 1; i <= rounds; i++) {
+    const __m128i k = Load(rk + 16 * i);
+#pragma GCC unroll 8
+    for (int j = 0; j < n; j++) b[j] = enc ? _mm_aesenc_si128(b[j], k) : _mm_aesdec_si128(b[j], k);
+  }
+#pragma GCC unroll 8
+  for (int j = 0; j < n; j++) {
+    b[j] = enc ? _mm_aesenclast_si128(b[j], last_keys[j]) : _mm_aesdeclast_si128(b[j], last_keys[j]);
+    if (j < real) Store(out + 16 * j, b[j]);
+  }
+}
+
+// The whole blocks of a data unit from tweak t on; t ends as the tweak of
+// the block after them.
+AESNI_TARGET void XtsBlocks(const uint8_t* in, uint8_t* out, size_t blocks, uint64_t t[2],
+                            const uint8_t* rk, unsigned rounds, bool enc) {
+  __m128i tweaks[6];
+  for (; blocks >= 6; blocks -= 6, in += 96, out += 96) {
+    for (int j = 0; j < 6; j++) {
+      tweaks[j] = TweakVector(t);
+      XtsDouble(t);
+    }
+    XtsLanes<6>(in, out, 6, tweaks, rk, rounds, enc);
+  }
+  const int left = static_cast<int>(blocks);
+  for (int j = 0; j < left; j++) {
+    tweaks[j] = TweakVector(t);
+    XtsDouble(t);
+  }
+  switch (left) {
+    case 0: break;
+    case 1: XtsLanes<1>(in, out, 1, tweaks, rk, rounds, enc); break;
+    case 2: XtsLanes<2>(in, out, 2, tweaks, rk, rounds, enc); break;
+    case 3: XtsLanes<3>(in, out, 3, tweaks, rk, rounds, enc); break;
+    case 4: XtsLanes<4>(in, out, 4, tweaks, rk, rounds, enc); break;
+    default: XtsLanes<6>(in, out, left, tweaks, rk, rounds, enc); break;
+  }
+}
+
+AESNI_TARGET void Xts(const uint8_t* in, uint8_t* out, size_t length, const AES_KEY* key1,
+                      const AES_KEY* key2, const uint8_t iv[16], bool enc) {
+  const uint8_t* rk = RoundKeys(key1);
+  const unsigned rounds = key1->rounds;
+  uint8_t tweak[16];
+  aesni_encrypt(iv, tweak, key2);
+  uint64_t t[2];
+  memcpy(t, tweak, 16);
+
+  const size_t r = length % 16;
+  size_t whole = length / 16;
+  if (!enc && r != 0) whole--;  // the last whole block waits for the stealing
+  XtsBlocks(in, out, whole, t, rk, rounds, enc);
+  if (r != 0) {
+    in += 16 * whole;
+    out += 16 * whole;
+    uint8_t block[16];
+    __m128i tw[1];
+    if (enc) {
+      // The partial block takes the head of the last output block, which
+      // is then re-encrypted with the partial input in front.
+      memcpy(block, out - 16, 16);
+      for (size_t i = 0; i < r; i++) {
+        const uint8_t c = block[i];
+        block[i] = in[i];
+        out[i] = c;
+      }
+      tw[0] = TweakVector(t);
+      XtsLanes<1>(block, out - 16, 1, tw, rk, rounds, true);
+    } else {
+      uint64_t next[2] = {t[0], t[1]};
+      XtsDouble(next);
+      tw[0] = TweakVector(next);
+      XtsLanes<1>(in, block, 1, tw, rk, rounds, false);
+      for (size_t i = 0; i < r; i++) {
+        const uint8_t c = block[i];
+        block[i] = in[16 + i];
+        out[16 + i] = c;
+      }
+      tw[0] = TweakVector(t);
+      XtsLanes<1>(block, out, 1, tw, rk, rounds, false);
+    }
+    TESSEL_cleanse(block, sizeof(block));
+  }
+  TESSEL_cleanse(tweak, sizeof(tweak));
+  TESSEL_cleanse(t, sizeof(t));
+  ClearVectorRegisters();
+}
+
+// Counter block j of a CCM run: bytes 0-7 of ivec, then the big-endian
+// 64-bit counter of bytes 8-15 plus j, modulo 2^64.
+AESNI_TARGET inline __m128i CcmCounter(const uint8_t ivec[16], uint64_t counter) {
+  uint8_t block[16];
+  memcpy(block, ivec, 8);
+  const uint64_t be = __builtin_bswap64(counter);
+  memcpy(block + 8, &be, 8);
+  return Load(block);
+}
+
+}  // namespace
+
+extern "C" {
+
+void aesni_xts_encrypt(const uint8_t* in, uint8_t* out, size_t length, const AES_KEY* key1,
+                       const AES_KEY* key2, const uint8_t iv[16]) {
+  Xts(in, out, length, key1, key2, iv, true);
+}
+
+void aesni_xts_decrypt(const uint8_t* in, uint8_t* out, size_t length, const AES_KEY* key1,
+                       const AES_KEY* key2, const uint8_t iv[16]) {
+  Xts(in, out, length, key1, key2, iv, false);
+}
+
+AESNI_TARGET void aesni_ccm64_encrypt_blocks(const uint8_t* in, uint8_t* out, size_t blocks,
+                                             const AES_KEY* key, const uint8_t ivec[16],
+                                             uint8_t cmac[16]) {
+  const uint8_t* rk = RoundKeys(key);
+  uint64_t counter;
+  memcpy(&counter, ivec + 8, 8);
+  counter = __builtin_bswap64(counter);
+  __m128i mac = Load(cmac);
+  for (; blocks > 0; blocks--, in += 16, out += 16, counter++) {
+    const __m128i p = Load(in);
+    // The keystream and the MAC update run together.
+    __m128i b[2] = {CcmCounter(ivec, counter), _mm_xor_si128(mac, p)};
+    EncryptLanes<2>(b, rk, key->rounds);
+    mac = b[1];
+    Store(out, _mm_xor_si128(p, b[0]));
+  }
+  Store(cmac, mac);
+  ClearVectorRegisters();
+}
+
+AESNI_TARGET void aesni_ccm64_decrypt_blocks(const uint8_t* in, uint8_t* out, size_t blocks,
+                                             const AES_KEY* key, const uint8_t ivec[16],
+                                             uint8_t cmac[16]) {
+  const uint8_t* rk = RoundKeys(key);
+  uint64_t counter;
+  memcpy(&counter, ivec + 8, 8);
+  counter = __builtin_bswap64(counter);
+  __m128i mac = Load(cmac);
+  __m128i stream[1] = {CcmCounter(ivec, counter)};
+  EncryptLanes<1>(stream, rk, key->rounds);
+  for (; blocks > 0; blocks--, in += 16, out += 16) {
+    const __m128i p = _mm_xor_si128(Load(in), stream[0]);
+    Store(out, p);
+    if (blocks == 1) {
+      __m128i last[1] = {_mm_xor_si128(mac, p)};
+      EncryptLanes<1>(last, rk, key->rounds);
+      mac = last[0];
+    } else {
+      // The MAC update runs together with the next block's keystream.
+      __m128i b[2] = {CcmCounter(ivec, ++counter), _mm_xor_si128(mac, p)};
+      EncryptLanes<2>(b, rk, key->rounds);
+      stream[0] = b[0];
+      mac = b[1];
+    }
+  }
+  Store(cmac, mac);
+  ClearVectorRegisters();
+}
+
 }  // extern "C"
