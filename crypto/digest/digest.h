@@ -85,6 +85,13 @@ const EVP_MD* EVP_sha512(void);
 // MD5 and SHA-1 side by side: the 16-byte MD5 value, then the SHA-1 value.
 const EVP_MD* EVP_md5_sha1(void);
 
+// For older callers: calls callback(md, name, null, arg) for MD4, MD5,
+// SHA1, SHA224, SHA256, SHA384 and SHA512 under their upper-case names,
+// then again under their lower-case names (14 calls).
+void EVP_MD_do_all_sorted(void (*callback)(const EVP_MD* md, const char* name,
+                                           const char* alias, void* arg),
+                          void* arg);
+
 // The method of the first built-in digest or signature algorithm with
 // that id, or null.
 const EVP_MD* EVP_get_digestbynid(int nid);

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "crypto/err/err.h"
 #include "crypto/md5/md5.h"
@@ -191,6 +192,37 @@ TEST_CASE("a context with a public-key context but no operations for it ends the
         EVP_MD_CTX_copy_ex(&dst, &src);
       },
       "in->pctx == ((void*)0) || in->pctx_ops != ((void*)0)");
+}
+
+}  // namespace
+
+namespace {
+
+struct Listing {
+  std::vector<std::string> names;
+  std::vector<const EVP_MD*> methods;
+  bool alias_null = true;
+};
+
+TEST_CASE("The digest list names seven digests in upper then lower case") {
+  Listing listing;
+  EVP_MD_do_all_sorted(
+      [](const EVP_MD* md, const char* name, const char* alias, void* arg) {
+        Listing* l = static_cast<Listing*>(arg);
+        l->names.push_back(name);
+        l->methods.push_back(md);
+        l->alias_null = l->alias_null && alias == nullptr;
+      },
+      &listing);
+  const std::vector<std::string> want = {"MD4",    "MD5",    "SHA1",   "SHA224", "SHA256",
+                                         "SHA384", "SHA512", "md4",    "md5",    "sha1",
+                                         "sha224", "sha256", "sha384", "sha512"};
+  EXPECT(listing.names == want);
+  EXPECT(listing.alias_null);
+  REQUIRE(listing.methods.size() == 14);
+  EXPECT(listing.methods[0] == EVP_md4());
+  EXPECT(listing.methods[13] == EVP_sha512());
+  for (size_t i = 0; i < 7; i++) EXPECT(listing.methods[i] == listing.methods[i + 7]);
 }
 
 }  // namespace

@@ -219,6 +219,10 @@ int RSA_verify(int hash_nid, const uint8_t* msg, size_t msg_len, const uint8_t* 
 // num_primes. e must be odd. 1 or 0; a failure may leave partial values.
 int RSA_generate_key_ex(RSA* rsa, int bits, BIGNUM* e, BN_GENCB* cb);
 int RSA_generate_multi_prime_key(RSA* rsa, int bits, int num_primes, BIGNUM* e, BN_GENCB* cb);
+// For older callers: a new key of bits bits with public exponent e_value,
+// or null (the failing step's errors stay queued). Progress reporting is
+// not offered: a non-null callback or cb_arg gives null.
+RSA* RSA_generate_key(int bits, unsigned long e_value, void* callback, void* cb_arg);
 // Whether the key's numbers agree (1), or an error and 0. Public and
 // opaque keys pass.
 int RSA_check_key(const RSA* rsa);

@@ -124,3 +124,21 @@ TEST_CASE("freeing a key frees its additional primes and caches") {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_CASE("RSA_generate_key makes a key with the plain exponent and refuses callbacks") {
+  RSA* rsa = RSA_generate_key(2048, 65537, nullptr, nullptr);
+  REQUIRE(rsa != nullptr);
+  EXPECT(BN_is_word(rsa->e, 65537));
+  EXPECT_EQ(BN_num_bits(rsa->n), 2048u);
+  RSA_free(rsa);
+  int progress = 0;
+  EXPECT(RSA_generate_key(512, 65537, &progress, nullptr) == nullptr);
+  // An even exponent fails in key generation; its error stays queued.
+  EXPECT(RSA_generate_key(512, 4, nullptr, nullptr) == nullptr);
+  EXPECT(ERR_get_error() != 0);
+  ERR_clear_error();
+}
+
+}  // namespace
