@@ -81,36 +81,22 @@ int fe_isnonzero(const fe* f) {
 
 inline void fe_invert(fe* out, const fe* z) { fe25519_invert(out, z); }
 
-void SquareTimes(fe* r, const fe* x, int n) {
-  fe_sq(r, x);
-  for (int i = 1; i < n; i++) fe_sq(r, r);
-}
-
 // z^((p - 5) / 8) = z^(2^252 - 3).
 void fe_pow22523(fe* out, const fe* z) {
-  fe z2, z9, z2_5_0, z2_10_0, z2_20_0, z2_50_0, z2_100_0, t;
-  fe_sq(&z2, z);
-  SquareTimes(&t, &z2, 2);
-  fe_mul(&z9, &t, z);
-  fe_mul(&z2, &z9, &z2);  // 11
-  fe_sq(&t, &z2);
-  fe_mul(&z2_5_0, &t, &z9);
-  SquareTimes(&t, &z2_5_0, 5);
-  fe_mul(&z2_10_0, &t, &z2_5_0);
-  SquareTimes(&t, &z2_10_0, 10);
-  fe_mul(&z2_20_0, &t, &z2_10_0);
-  SquareTimes(&t, &z2_20_0, 20);
-  fe_mul(&t, &t, &z2_20_0);
-  SquareTimes(&t, &t, 10);
-  fe_mul(&z2_50_0, &t, &z2_10_0);
-  SquareTimes(&t, &z2_50_0, 50);
-  fe_mul(&z2_100_0, &t, &z2_50_0);
-  SquareTimes(&t, &z2_100_0, 100);
-  fe_mul(&t, &t, &z2_100_0);
-  SquareTimes(&t, &t, 50);
-  fe_mul(&t, &t, &z2_50_0);  // 2^250 - 1
-  SquareTimes(&t, &t, 2);    // 2^252 - 4
-  fe_mul(out, &t, z);        // 2^252 - 3
+  fe t, z11;
+  fe25519_pow_2_250_minus_1(&t, &z11, z);
+  fe25519_square_times(&t, &t, 2);  // 2^252 - 4
+  fe_mul(out, &t, z);               // 2^252 - 3
+}
+
+// The encoding of (X : Y : Z): y, with the sign of x in bit 255.
+void EncodeProjective(uint8_t s[32], const fe* X, const fe* Y, const fe* Z) {
+  fe recip, x, y;
+  fe_invert(&recip, Z);
+  fe_mul(&x, X, &recip);
+  fe_mul(&y, Y, &recip);
+  fe_tobytes(s, &y);
+  s[31] ^= static_cast<uint8_t>(fe_isnegative(&x) << 7);
 }
 
 // --- Points -----------------------------------------------------------------
@@ -239,14 +225,7 @@ void fe_neg(fe* h, const fe* f) {
   fe_sub(h, &zero, f);
 }
 
-void ge_p3_tobytes(uint8_t s[32], const ge_p3* h) {
-  fe recip, x, y;
-  fe_invert(&recip, &h->Z);
-  fe_mul(&x, &h->X, &recip);
-  fe_mul(&y, &h->Y, &recip);
-  fe_tobytes(s, &y);
-  s[31] ^= static_cast<uint8_t>(fe_isnegative(&x) << 7);
-}
+void ge_p3_tobytes(uint8_t s[32], const ge_p3* h) { EncodeProjective(s, &h->X, &h->Y, &h->Z); }
 
 void slide(int8_t r[256], const uint8_t a[32]) {
   for (int i = 0; i < 256; i++) r[i] = static_cast<int8_t>(1 & (a[i >> 3] >> (i & 7)));
@@ -451,14 +430,7 @@ int x25519_ge_frombytes_vartime(ge_p3* h, const uint8_t s[32]) {
   return 0;
 }
 
-void x25519_ge_tobytes(uint8_t s[32], const ge_p2* h) {
-  fe recip, x, y;
-  fe_invert(&recip, &h->Z);
-  fe_mul(&x, &h->X, &recip);
-  fe_mul(&y, &h->Y, &recip);
-  fe_tobytes(s, &y);
-  s[31] ^= static_cast<uint8_t>(fe_isnegative(&x) << 7);
-}
+void x25519_ge_tobytes(uint8_t s[32], const ge_p2* h) { EncodeProjective(s, &h->X, &h->Y, &h->Z); }
 
 void x25519_ge_p3_to_cached(ge_cached* r, const ge_p3* p) {
   fe_add(&r->YplusX, &p->Y, &p->X);

@@ -45,6 +45,10 @@ void fe25519_unpack(fe25519* r, const uint8_t in[32]);
 void fe25519_pack(uint8_t out[32], const fe25519* x);
 // r = x^(p - 2) (0 maps to 0); r may alias x.
 void fe25519_invert(fe25519* r, const fe25519* x);
+// The start of both exponentiation chains modulo p: *r = x^(2^250 - 1)
+// and *x11 = x^11. Squares x n times into r for SquareTimes.
+void fe25519_pow_2_250_minus_1(fe25519* r, fe25519* x11, const fe25519* x);
+void fe25519_square_times(fe25519* r, const fe25519* x, int n);
 
 }  // namespace crypto_internal
 

@@ -22,12 +22,6 @@ void fe25519_setint(fe25519* r, uint64_t v) {
   for (int i = 1; i < 5; i++) r->v[i] = 0;
 }
 
-// Squares x n times into r.
-void SquareTimes(fe25519* r, const fe25519* x, int n) {
-  x25519_x86_64_square(r, x);
-  for (int i = 1; i < n; i++) x25519_x86_64_square(r, r);
-}
-
 // xr, zr = the ladder's X and Z of s * x1 for x1 = *xr, constant time.
 void mladder(fe25519* xr, fe25519* zr, const uint8_t s[32]) {
   fe25519 work[5];
@@ -66,30 +60,40 @@ void fe25519_pack(uint8_t out[32], const fe25519* x) {
   memcpy(out, w, 32);
 }
 
-void fe25519_invert(fe25519* r, const fe25519* x) {
-  fe25519 z2, z9, z11, z2_5_0, z2_10_0, z2_20_0, z2_50_0, z2_100_0, t;
-  x25519_x86_64_square(&z2, x);             // 2
-  SquareTimes(&t, &z2, 2);                  // 8
-  x25519_x86_64_mul(&z9, &t, x);            // 9
-  x25519_x86_64_mul(&z11, &z9, &z2);        // 11
-  x25519_x86_64_square(&t, &z11);           // 22
-  x25519_x86_64_mul(&z2_5_0, &t, &z9);      // 2^5 - 1
-  SquareTimes(&t, &z2_5_0, 5);
+void fe25519_square_times(fe25519* r, const fe25519* x, int n) {
+  x25519_x86_64_square(r, x);
+  for (int i = 1; i < n; i++) x25519_x86_64_square(r, r);
+}
+
+void fe25519_pow_2_250_minus_1(fe25519* r, fe25519* x11, const fe25519* x) {
+  fe25519 z2, z9, z2_5_0, z2_10_0, z2_20_0, z2_50_0, z2_100_0, t;
+  x25519_x86_64_square(&z2, x);              // 2
+  fe25519_square_times(&t, &z2, 2);          // 8
+  x25519_x86_64_mul(&z9, &t, x);             // 9
+  x25519_x86_64_mul(x11, &z9, &z2);          // 11
+  x25519_x86_64_square(&t, x11);             // 22
+  x25519_x86_64_mul(&z2_5_0, &t, &z9);       // 2^5 - 1
+  fe25519_square_times(&t, &z2_5_0, 5);
   x25519_x86_64_mul(&z2_10_0, &t, &z2_5_0);  // 2^10 - 1
-  SquareTimes(&t, &z2_10_0, 10);
+  fe25519_square_times(&t, &z2_10_0, 10);
   x25519_x86_64_mul(&z2_20_0, &t, &z2_10_0);  // 2^20 - 1
-  SquareTimes(&t, &z2_20_0, 20);
+  fe25519_square_times(&t, &z2_20_0, 20);
   x25519_x86_64_mul(&t, &t, &z2_20_0);  // 2^40 - 1
-  SquareTimes(&t, &t, 10);
+  fe25519_square_times(&t, &t, 10);
   x25519_x86_64_mul(&z2_50_0, &t, &z2_10_0);  // 2^50 - 1
-  SquareTimes(&t, &z2_50_0, 50);
+  fe25519_square_times(&t, &z2_50_0, 50);
   x25519_x86_64_mul(&z2_100_0, &t, &z2_50_0);  // 2^100 - 1
-  SquareTimes(&t, &z2_100_0, 100);
+  fe25519_square_times(&t, &z2_100_0, 100);
   x25519_x86_64_mul(&t, &t, &z2_100_0);  // 2^200 - 1
-  SquareTimes(&t, &t, 50);
-  x25519_x86_64_mul(&t, &t, &z2_50_0);  // 2^250 - 1
-  SquareTimes(&t, &t, 5);               // 2^255 - 32
-  x25519_x86_64_mul(r, &t, &z11);       // 2^255 - 21
+  fe25519_square_times(&t, &t, 50);
+  x25519_x86_64_mul(r, &t, &z2_50_0);  // 2^250 - 1
+}
+
+void fe25519_invert(fe25519* r, const fe25519* x) {
+  fe25519 t, z11;
+  fe25519_pow_2_250_minus_1(&t, &z11, x);
+  fe25519_square_times(&t, &t, 5);  // 2^255 - 32
+  x25519_x86_64_mul(r, &t, &z11);   // 2^255 - 21
 }
 
 }  // namespace crypto_internal
