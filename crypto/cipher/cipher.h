@@ -60,6 +60,7 @@ extern "C" {
 #define EVP_CIPH_OFB_MODE 0x4
 #define EVP_CIPH_CTR_MODE 0x5
 #define EVP_CIPH_GCM_MODE 0x6
+#define EVP_CIPH_XTS_MODE 0x7
 #define EVP_CIPH_MODE_MASK 0x3f
 
 // Behaviour flags.
@@ -265,6 +266,13 @@ const EVP_CIPHER* EVP_enc_null(void);
 
 // 1 when AES-GCM runs on AES instructions and carry-less multiplication.
 int EVP_has_aes_hardware(void);
+
+// For older callers: calls callback(cipher, name, null, arg) for a fixed
+// list of 16 ciphers under their upper-case names, then again under their
+// lower-case names (32 calls).
+void EVP_CIPHER_do_all_sorted(void (*callback)(const EVP_CIPHER* cipher, const char* name,
+                                               const char* alias, void* arg),
+                              void* arg);
 
 }  // extern "C"
 
