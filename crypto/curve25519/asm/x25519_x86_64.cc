@@ -15,16 +15,17 @@ constexpr uint64_t kTwoP = (uint64_t{1} << 52) - 2;
 
 inline uint128_t Mul(uint64_t a, uint64_t b) { return static_cast<uint128_t>(a) * b; }
 
-// Carries five 128-bit column sums into limbs.
+// Carries five 128-bit column sums into limbs. For inputs below 2^54 the
+// top carry is below 2^60, so 19 times it still fits a word.
 inline void Reduce(fe25519* r, uint128_t t0, uint128_t t1, uint128_t t2, uint128_t t3,
                    uint128_t t4) {
   t1 += static_cast<uint64_t>(t0 >> 51);
   t2 += static_cast<uint64_t>(t1 >> 51);
   t3 += static_cast<uint64_t>(t2 >> 51);
   t4 += static_cast<uint64_t>(t3 >> 51);
-  const uint128_t x = (static_cast<uint64_t>(t0) & kMask51) + Mul(static_cast<uint64_t>(t4 >> 51), 19);
-  r->v[0] = static_cast<uint64_t>(x) & kMask51;
-  r->v[1] = (static_cast<uint64_t>(t1) & kMask51) + static_cast<uint64_t>(x >> 51);
+  const uint64_t x = (static_cast<uint64_t>(t0) & kMask51) + 19 * static_cast<uint64_t>(t4 >> 51);
+  r->v[0] = x & kMask51;
+  r->v[1] = (static_cast<uint64_t>(t1) & kMask51) + (x >> 51);
   r->v[2] = static_cast<uint64_t>(t2) & kMask51;
   r->v[3] = static_cast<uint64_t>(t3) & kMask51;
   r->v[4] = static_cast<uint64_t>(t4) & kMask51;
