@@ -10,28 +10,23 @@
 #include <vector>
 
 #include "crypto/bn/ctx.h"
-#include "crypto/cipher/cipher.h"
 #include "crypto/bn/exponentiation.h"
 #include "crypto/bn/internal.h"
+#include "crypto/cipher/cipher.h"
 #include "crypto/digest/digest.h"
 #include "crypto/hmac/hmac.h"
+#include "crypto/java_oracle.h"
 #include "crypto/test_util.h"
 #include "crypto/vmac/moo/aes128_gcm.h"
-#include "testing/command.h"
 #include "testing/temp_dir.h"
 #include "testing/test.h"
 
 namespace {
 
 using crypto_test::Bytes;
+using crypto_test::Fixture;
 using crypto_test::Hex;
 
-// Byte i of a fixture: (i * mul + add) mod 256, as the Java program makes it.
-std::string Fixture(size_t n, int mul, int add) {
-  std::string b(n, 0);
-  for (size_t i = 0; i < n; i++) b[i] = static_cast<char>(static_cast<int>(i) * mul + add);
-  return b;
-}
 
 // A number from BigInteger's signed hexadecimal.
 BIGNUM* ParseNumber(const std::string& text) {
@@ -203,9 +198,7 @@ const std::map<std::string, const EVP_MD*>& Digests() {
 
 TEST_CASE("digests, HMACs, AES-GCM and big numbers agree with the JDK") {
   testing::TempDir dir;
-  const std::string out = testing::CommandOutput(std::string(QUARROW_JAVAC) + " -d " + dir.path() + " " +
-                              QUARROW_CRYPTO_TESTDATA + "/CryptoOracle.java && " + QUARROW_JAVA +
-                              " -cp " + dir.path() + " CryptoOracle");
+  const std::string out = crypto_test::RunJavaOracle(dir, "CryptoOracle");
   REQUIRE_MESSAGE(!out.empty(), "the Java program did not run");
   std::istringstream lines(out);
   std::string line;

@@ -5,23 +5,18 @@
 
 #include "crypto/blowfish/blowfish.h"
 #include "crypto/des/des.h"
+#include "crypto/java_oracle.h"
 #include "crypto/rc4/rc4.h"
 #include "crypto/test_util.h"
-#include "testing/command.h"
 #include "testing/temp_dir.h"
 #include "testing/test.h"
 
 namespace {
 
 using crypto_test::Bytes;
+using crypto_test::Fixture;
 using crypto_test::Hex;
 
-// Byte i of a fixture: (i * mul + add) mod 256, as the Java program makes it.
-std::string Fixture(size_t n, int mul, int add) {
-  std::string b(n, 0);
-  for (size_t i = 0; i < n; i++) b[i] = static_cast<char>(static_cast<int>(i) * mul + add);
-  return b;
-}
 
 std::string Blowfish(const std::string& mode, size_t key_len, size_t len) {
   const std::string key = Fixture(key_len, 13, 1);
@@ -76,10 +71,7 @@ std::string Arcfour(size_t key_len, size_t len) {
 
 TEST_CASE("Blowfish, triple-DES CFB and RC4 agree with the JDK") {
   testing::TempDir dir;
-  const std::string out = testing::CommandOutput(
-      std::string(QUARROW_JAVAC) + " -d " + dir.path() + " " + QUARROW_CRYPTO_TESTDATA +
-      "/LegacyCipherOracle.java && " + QUARROW_JAVA + " -cp " + dir.path() +
-      " LegacyCipherOracle");
+  const std::string out = crypto_test::RunJavaOracle(dir, "LegacyCipherOracle");
   REQUIRE_MESSAGE(!out.empty(), "the Java program did not run");
   std::istringstream lines(out);
   std::string line;

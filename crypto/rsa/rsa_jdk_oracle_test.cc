@@ -9,12 +9,12 @@
 #include <sstream>
 #include <string>
 
+#include "crypto/java_oracle.h"
 #include "crypto/rsa/padding.h"
 #include "crypto/rsa/rsa.h"
 #include "crypto/rsa/rsa_asn1.h"
 #include "crypto/sha/sha.h"
 #include "crypto/test_util.h"
-#include "testing/command.h"
 #include "testing/temp_dir.h"
 #include "testing/test.h"
 
@@ -125,9 +125,7 @@ TEST_CASE("RSA signatures, encryptions and key encodings agree with the JDK both
   fprintf(f, "encrypted oaep %s\n", Hex(c2.data(), c2.size()).c_str());
   fclose(f);
 
-  const std::string out = testing::CommandOutput(
-      std::string(QUARROW_JAVAC) + " -d " + dir.path() + " " + QUARROW_CRYPTO_TESTDATA +
-      "/RsaOracle.java && " + QUARROW_JAVA + " -cp " + dir.path() + " RsaOracle " + input);
+  const std::string out = crypto_test::RunJavaOracle(dir, "RsaOracle", input);
   REQUIRE_MESSAGE(!out.empty(), "the Java program did not run");
 
   std::istringstream lines(out);
