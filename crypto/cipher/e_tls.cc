@@ -84,15 +84,7 @@ int aead_tls_seal(const EVP_AEAD_CTX* ctx, uint8_t* out, size_t* out_len, size_t
     TESSEL_PUT_ERROR(CIPHER, CIPHER_R_INVALID_OPERATION);
     return 0;
   }
-  const size_t overhead = EVP_AEAD_max_overhead(ctx->aead);
-  if (in_len + overhead < in_len || in_len > INT_MAX) {
-    TESSEL_PUT_ERROR(CIPHER, CIPHER_R_TOO_LARGE);
-    return 0;
-  }
-  if (max_out_len < in_len + overhead) {
-    TESSEL_PUT_ERROR(CIPHER, CIPHER_R_BUFFER_TOO_SMALL);
-    return 0;
-  }
+  if (!crypto_internal::RecordSealFits(ctx, in_len, max_out_len)) return 0;
   if (nonce_len != EVP_AEAD_nonce_length(ctx->aead)) {
     TESSEL_PUT_ERROR(CIPHER, CIPHER_R_INVALID_NONCE_SIZE);
     return 0;
@@ -115,28 +107,15 @@ int aead_tls_seal(const EVP_AEAD_CTX* ctx, uint8_t* out, size_t* out_len, size_t
       !EVP_EncryptInit_ex(&st->cipher_ctx, nullptr, nullptr, nullptr, nonce)) {
     return 0;
   }
-  int len;
-  if (!EVP_EncryptUpdate(&st->cipher_ctx, out, &len, in, static_cast<int>(in_len))) return 0;
-  size_t total = static_cast<size_t>(len);
-  if (!EVP_EncryptUpdate(&st->cipher_ctx, out + total, &len, mac, static_cast<int>(mac_len))) {
-    return 0;
-  }
-  total += static_cast<size_t>(len);
+  // 1 to block_size bytes, each the padding length less one.
+  unsigned pad_len = 0;
+  uint8_t padding[256];
   if (block_size > 1) {
-    // 1 to block_size bytes, each the padding length less one.
-    const unsigned pad_len = block_size - (in_len + mac_len) % block_size;
-    uint8_t padding[256];
+    pad_len = block_size - (in_len + mac_len) % block_size;
     memset(padding, static_cast<int>(pad_len - 1), pad_len);
-    if (!EVP_EncryptUpdate(&st->cipher_ctx, out + total, &len, padding,
-                           static_cast<int>(pad_len))) {
-      return 0;
-    }
-    total += static_cast<size_t>(len);
   }
-  if (!EVP_EncryptFinal_ex(&st->cipher_ctx, out + total, &len)) return 0;
-  total += static_cast<size_t>(len);
-  *out_len = total;
-  return 1;
+  return crypto_internal::RecordEncrypt(&st->cipher_ctx, out, out_len, in, in_len, mac, mac_len,
+                                        padding, pad_len);
 }
 
 int aead_tls_open(const EVP_AEAD_CTX* ctx, uint8_t* out, size_t* out_len, size_t max_out_len,
