@@ -3,6 +3,8 @@
 // opening of 16 KiB through the AEAD interface. Each
 // case prints ours, libsodium's and the ratio (below 1: ours is faster),
 // after checking that both compute the same digest or sealed message.
+// The constant-time SSSE3 AES kernels (processors without AES
+// instructions) run beside the table kernels, their alternative there.
 // The big-number word kernels of 2048-bit operands run beside libsodium's
 // little-endian addition and beside the portable 128-bit-product loops
 // that run on processors without MULX and ADX.
@@ -15,6 +17,8 @@
 
 #include "bench/harness.h"
 #include "bench/inputs.h"
+#include "crypto/aes/aes_x86_64.h"
+#include "crypto/aes/vpaes.h"
 #include "crypto/bn/internal.h"
 #include "crypto/cipher/aead.h"
 #include "crypto/cpu.h"
@@ -90,6 +94,49 @@ void BigNumberKernels() {
       });
 }
 
+// AES-128 CBC over 16 KiB, both directions, on the vector-permute kernels
+// beside the table kernels, after checking that both give the same bytes.
+void AesKernels(const std::string& data) {
+  if ((TESSEL_ia32cap_P[1] & kTesselCap1Ssse3) == 0) {
+    printf("vpaes: no SSSE3 on this processor, not run\n");
+    return;
+  }
+  const uint8_t* in = reinterpret_cast<const uint8_t*>(data.data());
+  const uint8_t key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  AES_KEY vp_enc, vp_dec, table_enc, table_dec;
+  vpaes_set_encrypt_key(key, 128, &vp_enc);
+  vpaes_set_decrypt_key(key, 128, &vp_dec);
+  asm_AES_set_encrypt_key(key, 128, &table_enc);
+  asm_AES_set_decrypt_key(key, 128, &table_dec);
+  std::string ours(kLen, '\0'), theirs(kLen, '\0');
+  uint8_t* o = reinterpret_cast<uint8_t*>(ours.data());
+  uint8_t* t = reinterpret_cast<uint8_t*>(theirs.data());
+  uint8_t iv[16] = {};
+  vpaes_cbc_encrypt(in, o, kLen, &vp_enc, iv, AES_ENCRYPT);
+  memset(iv, 0, sizeof iv);
+  asm_AES_cbc_encrypt(in, t, kLen, &table_enc, iv, AES_ENCRYPT);
+  bench::ExpectSame(ours == theirs, "AES-128-CBC");
+  for (int enc : {AES_ENCRYPT, AES_DECRYPT}) {
+    const AES_KEY* vp = enc ? &vp_enc : &vp_dec;
+    const AES_KEY* table = enc ? &table_enc : &table_dec;
+    bench::Compare(
+        enc ? "AES-128-CBC encrypt 16 KiB, vpaes beside tables"
+            : "AES-128-CBC decrypt 16 KiB, vpaes beside tables",
+        kLen,
+        [&](int64_t n) {
+          for (int64_t i = 0; i < n; i++) {
+            vpaes_cbc_encrypt(in, o, kLen, vp, iv, enc);
+            bench::ClobberMemory();
+          }
+        },
+        [&](int64_t n) {
+          for (int64_t i = 0; i < n; i++) {
+            asm_AES_cbc_encrypt(in, t, kLen, table, iv, enc);
+            bench::ClobberMemory();
+          }
+        });
+  }
+}
 
 // libsodium's one-shot AEAD calls, all of one shape.
 typedef int (*SodiumSeal)(unsigned char* c, unsigned long long* clen, const unsigned char* m,
@@ -273,6 +320,7 @@ int main() {
   }
 
   BigNumberKernels();
+  AesKernels(data);
 
   AeadCases(data);
   return 0;
