@@ -61,13 +61,21 @@ std::string Crypt(const EVP_CIPHER* cipher, int enc, const std::string& key,
   return out;
 }
 
-// Runs body on the AES-NI records (where the processor has them) and on
-// the portable ones.
+// Runs body on the AES-NI records and on the portable ones, the latter
+// with the SSSE3 kernels and with the table kernels (each where the
+// processor has what it needs).
 template <typename Body>
 void ForEachAesPath(Body body) {
-  SUBCASE("portable") {
-    ScopedCapabilities caps(TESSEL_ia32cap_P[0], TESSEL_ia32cap_P[1] & ~kTesselCap1Aesni);
+  SUBCASE("portable, tables") {
+    ScopedCapabilities caps(TESSEL_ia32cap_P[0],
+                            TESSEL_ia32cap_P[1] & ~(kTesselCap1Aesni | kTesselCap1Ssse3));
     body();
+  }
+  if (HasCapabilities(0, kTesselCap1Ssse3)) {
+    SUBCASE("portable, SSSE3") {
+      ScopedCapabilities caps(TESSEL_ia32cap_P[0], TESSEL_ia32cap_P[1] & ~kTesselCap1Aesni);
+      body();
+    }
   }
   if (HasCapabilities(0, kTesselCap1Aesni)) {
     SUBCASE("AES-NI") { body(); }

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "crypto/aes/aesni.h"
+#include "crypto/aes/vpaes.h"
 #include "crypto/cipher/cipher.h"
 #include "crypto/cpu.h"
 #include "crypto/err/err.h"
@@ -39,6 +40,9 @@ namespace {
 
 using crypto_internal::aes_ctr_set_key;
 using crypto_internal::aesni_capable;
+
+// SSSE3, for the vector-permute kernels.
+bool vpaes_capable() { return (TESSEL_ia32cap_P[1] & kTesselCap1Ssse3) != 0; }
 
 typedef void (*aes_cbc_f)(const uint8_t* in, uint8_t* out, size_t len, const AES_KEY* key,
                           uint8_t ivec[16], int enc);
@@ -83,14 +87,26 @@ int aes_init_key(EVP_CIPHER_CTX* ctx, const uint8_t* key, const uint8_t* /*iv*/,
   const unsigned bits = ctx->key_length * 8;
   const bool cbc = Mode(ctx) == EVP_CIPH_CBC_MODE;
   int ret;
-  if (DecryptsBlocks(ctx, enc)) {
-    ret = AES_set_decrypt_key(key, bits, &st->ks);
-    st->block = reinterpret_cast<block128_f>(AES_decrypt);
+  if (vpaes_capable()) {
+    // Constant time without AES instructions.
+    if (DecryptsBlocks(ctx, enc)) {
+      ret = vpaes_set_decrypt_key(key, static_cast<int>(bits), &st->ks);
+      st->block = reinterpret_cast<block128_f>(vpaes_decrypt);
+    } else {
+      ret = vpaes_set_encrypt_key(key, static_cast<int>(bits), &st->ks);
+      st->block = reinterpret_cast<block128_f>(vpaes_encrypt);
+    }
+    st->cbc = cbc ? vpaes_cbc_encrypt : nullptr;
   } else {
-    ret = AES_set_encrypt_key(key, bits, &st->ks);
-    st->block = reinterpret_cast<block128_f>(AES_encrypt);
+    if (DecryptsBlocks(ctx, enc)) {
+      ret = AES_set_decrypt_key(key, bits, &st->ks);
+      st->block = reinterpret_cast<block128_f>(AES_decrypt);
+    } else {
+      ret = AES_set_encrypt_key(key, bits, &st->ks);
+      st->block = reinterpret_cast<block128_f>(AES_encrypt);
+    }
+    st->cbc = cbc ? AES_cbc_encrypt : nullptr;
   }
-  st->cbc = cbc ? AES_cbc_encrypt : nullptr;
   st->ctr = nullptr;
   if (ret < 0) {
     TESSEL_PUT_ERROR(CIPHER, CIPHER_R_AES_KEY_SETUP_FAILED);
