@@ -3,8 +3,9 @@
 // opening of 16 KiB through the AEAD interface. Each
 // case prints ours, libsodium's and the ratio (below 1: ours is faster),
 // after checking that both compute the same digest or sealed message.
-// The constant-time SSSE3 AES kernels (processors without AES
-// instructions) run beside the table kernels, their alternative there.
+// The constant-time SSSE3 AES kernels, vector-permute and bit-sliced
+// (processors without AES instructions), run beside the table kernels,
+// their alternative there.
 // The big-number word kernels of 2048-bit operands run beside libsodium's
 // little-endian addition and beside the portable 128-bit-product loops
 // that run on processors without MULX and ADX.
@@ -18,6 +19,7 @@
 #include "bench/harness.h"
 #include "bench/inputs.h"
 #include "crypto/aes/aes_x86_64.h"
+#include "crypto/aes/bsaes.h"
 #include "crypto/aes/vpaes.h"
 #include "crypto/bn/internal.h"
 #include "crypto/cipher/aead.h"
@@ -136,6 +138,35 @@ void AesKernels(const std::string& data) {
           }
         });
   }
+  // CTR from a zero counter block: the bit-sliced kernels beside one table
+  // block at a time.
+  const uint8_t zero[16] = {};
+  auto table_ctr = [&] {
+    uint8_t counter[16] = {}, stream[16];
+    for (size_t j = 0; j < kLen / 16; ++j) {
+      counter[15] = static_cast<uint8_t>(j);
+      counter[14] = static_cast<uint8_t>(j >> 8);
+      asm_AES_encrypt(counter, stream, &table_enc);
+      for (int k = 0; k < 16; ++k) t[16 * j + k] = in[16 * j + k] ^ stream[k];
+    }
+  };
+  bsaes_ctr32_encrypt_blocks(in, o, kLen / 16, &table_enc, zero);
+  table_ctr();
+  bench::ExpectSame(ours == theirs, "AES-128-CTR");
+  bench::Compare(
+      "AES-128-CTR 16 KiB, bit-sliced beside tables", kLen,
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i++) {
+          bsaes_ctr32_encrypt_blocks(in, o, kLen / 16, &table_enc, zero);
+          bench::ClobberMemory();
+        }
+      },
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i++) {
+          table_ctr();
+          bench::ClobberMemory();
+        }
+      });
 }
 
 // libsodium's one-shot AEAD calls, all of one shape.

@@ -1,0 +1,332 @@
+// Bit-sliced AES kernels on SSSE3 intrinsics. Eight blocks are transposed
+// into eight vectors, vector b holding bit b of all 128 state bytes (byte
+// j of it: bit b of byte j of each block), so the S-box becomes a Boolean
+// circuit over whole vectors and ShiftRows and the MixColumns rotations
+// byte shuffles. The S-box inverts in GF(2^8) as x^254 by four
+// multiplications and seven squarings, each a fixed circuit.
+#include <immintrin.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "crypto/aes/aes_x86_64.h"
+#include "crypto/aes/bsaes.h"
+#include "crypto/mem.h"
+#include "crypto/target_region.h"
+#include "crypto/vector_registers.h"
+
+using crypto_internal::ClearVectorRegisters;
+using crypto_internal::Load;
+using crypto_internal::Store;
+
+namespace {
+
+// Byte permutations of the state, column-major (byte 4 * column + row).
+alignas(16) const uint8_t kShiftRows[16] = {0, 5, 10, 15, 4, 9, 14, 3, 8, 13, 2, 7, 12, 1, 6, 11};
+alignas(16) const uint8_t kInvShiftRows[16] = {0, 13, 10, 7, 4, 1, 14, 11,
+                                               8, 5,  2,  15, 12, 9, 6, 3};
+alignas(16) const uint8_t kRotate1[16] = {1, 2, 3, 0, 5, 6, 7, 4, 9, 10, 11, 8, 13, 14, 15, 12};
+alignas(16) const uint8_t kRotate2[16] = {2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13};
+
+// A converted schedule: round key 0 and Nr as blocks, the others as
+// eight bit planes each, with the S-box constant 0x63 folded in.
+struct BitslicedKey {
+  uint8_t first[16];
+  __m128i planes[AES_MAXNR - 1][8];
+  uint8_t last[16];
+};
+
+}  // namespace
+
+TESSEL_TARGET_BEGIN("ssse3")
+
+namespace {
+
+typedef __m128i Planes[8];
+
+inline void SwapMove(__m128i* a, __m128i* b, int n, __m128i mask) {
+  __m128i t = _mm_and_si128(_mm_xor_si128(_mm_srli_epi64(*b, n), *a), mask);
+  *a = _mm_xor_si128(*a, t);
+  *b = _mm_xor_si128(*b, _mm_slli_epi64(t, n));
+}
+
+// The three swap-and-mask steps leave bit q of byte j of vector p equal
+// to bit 7 - p of byte j of vector 7 - q; done twice they restore the input.
+void SwapMoves(__m128i x[8]) {
+  const __m128i m1 = _mm_set1_epi8(0x55), m2 = _mm_set1_epi8(0x33), m4 = _mm_set1_epi8(0x0f);
+  for (int i = 0; i < 8; i += 2) SwapMove(&x[i], &x[i + 1], 1, m1);
+  for (int i : {0, 1, 4, 5}) SwapMove(&x[i], &x[i + 2], 2, m2);
+  for (int i = 0; i < 4; ++i) SwapMove(&x[i], &x[i + 4], 4, m4);
+}
+
+inline void Reverse(__m128i x[8]) {
+  for (int i = 0; i < 4; ++i) {
+    __m128i t = x[i];
+    x[i] = x[7 - i];
+    x[7 - i] = t;
+  }
+}
+
+// Eight blocks into planes: plane b holds bit b.
+void ToPlanes(__m128i x[8]) {
+  SwapMoves(x);
+  Reverse(x);
+}
+
+void FromPlanes(__m128i x[8]) {
+  Reverse(x);
+  SwapMoves(x);
+}
+
+inline void Shuffle(__m128i x[8], const uint8_t* perm) {
+  const __m128i p = Load(perm);
+  for (int b = 0; b < 8; ++b) x[b] = _mm_shuffle_epi8(x[b], p);
+}
+
+// Reduces a product polynomial of degree up to 14 modulo x^8+x^4+x^3+x+1.
+inline void Reduce(__m128i c[15], __m128i out[8]) {
+  for (int k = 14; k >= 8; --k) {
+    c[k - 4] = _mm_xor_si128(c[k - 4], c[k]);
+    c[k - 5] = _mm_xor_si128(c[k - 5], c[k]);
+    c[k - 7] = _mm_xor_si128(c[k - 7], c[k]);
+    c[k - 8] = _mm_xor_si128(c[k - 8], c[k]);
+  }
+  for (int i = 0; i < 8; ++i) out[i] = c[i];
+}
+
+void Multiply(const __m128i a[8], const __m128i b[8], __m128i out[8]) {
+  __m128i c[15];
+  for (int k = 0; k < 15; ++k) c[k] = _mm_setzero_si128();
+  for (int i = 0; i < 8; ++i) {
+    for (int j = 0; j < 8; ++j) c[i + j] = _mm_xor_si128(c[i + j], _mm_and_si128(a[i], b[j]));
+  }
+  Reduce(c, out);
+}
+
+void Square(const __m128i a[8], __m128i out[8]) {
+  __m128i c[15];
+  for (int k = 0; k < 15; ++k) c[k] = (k % 2 == 0) ? a[k / 2] : _mm_setzero_si128();
+  Reduce(c, out);
+}
+
+// x^254, which is 1/x for x != 0 and 0 for 0.
+void Invert(__m128i x[8]) {
+  Planes x2, x3, x12, x14, x15, t;
+  Square(x, x2);
+  Multiply(x2, x, x3);
+  Square(x3, t);
+  Square(t, x12);
+  Multiply(x12, x3, x15);
+  Multiply(x12, x2, x14);
+  Square(x15, t);
+  for (int n = 0; n < 3; ++n) {
+    Planes u;
+    Square(t, u);
+    memcpy(t, u, sizeof(t));
+  }
+  Multiply(t, x14, x);
+}
+
+// The S-box without its constant 0x63, which the round keys carry.
+void SubBytes(__m128i x[8]) {
+  Invert(x);
+  Planes y;
+  for (int i = 0; i < 8; ++i) {
+    y[i] = _mm_xor_si128(_mm_xor_si128(x[i], x[(i + 7) % 8]),
+                         _mm_xor_si128(_mm_xor_si128(x[(i + 6) % 8], x[(i + 5) % 8]),
+                                       x[(i + 4) % 8]));
+  }
+  memcpy(x, y, sizeof(y));
+}
+
+// The inverse S-box of a byte already XORed with 0x63.
+void InvSubBytes(__m128i x[8]) {
+  Planes y;
+  for (int i = 0; i < 8; ++i) {
+    y[i] = _mm_xor_si128(_mm_xor_si128(x[(i + 2) % 8], x[(i + 5) % 8]), x[(i + 7) % 8]);
+  }
+  memcpy(x, y, sizeof(y));
+  Invert(x);
+}
+
+inline void Double(const __m128i a[8], __m128i out[8]) {
+  out[0] = a[7];
+  out[1] = _mm_xor_si128(a[0], a[7]);
+  out[2] = a[1];
+  out[3] = _mm_xor_si128(a[2], a[7]);
+  out[4] = _mm_xor_si128(a[3], a[7]);
+  out[5] = a[4];
+  out[6] = a[5];
+  out[7] = a[6];
+}
+
+// 2a + 3b + c + d per column, b, c and d being a's rotations by one, two
+// and three rows: with s = a + b, that is 2s + b + (s rotated by two).
+void MixColumns(__m128i x[8]) {
+  const __m128i rot1 = Load(kRotate1), rot2 = Load(kRotate2);
+  Planes r1, s, s2;
+  for (int b = 0; b < 8; ++b) {
+    r1[b] = _mm_shuffle_epi8(x[b], rot1);
+    s[b] = _mm_xor_si128(x[b], r1[b]);
+  }
+  Double(s, s2);
+  for (int b = 0; b < 8; ++b) {
+    x[b] = _mm_xor_si128(_mm_xor_si128(s2[b], r1[b]), _mm_shuffle_epi8(s[b], rot2));
+  }
+}
+
+// InvMixColumns is MixColumns after adding 4(a + c) to every row.
+void InvMixColumns(__m128i x[8]) {
+  const __m128i rot2 = Load(kRotate2);
+  Planes t, d, q;
+  for (int b = 0; b < 8; ++b) t[b] = _mm_xor_si128(x[b], _mm_shuffle_epi8(x[b], rot2));
+  Double(t, d);
+  Double(d, q);
+  for (int b = 0; b < 8; ++b) x[b] = _mm_xor_si128(x[b], q[b]);
+  MixColumns(x);
+}
+
+inline void AddPlanes(__m128i x[8], const __m128i k[8]) {
+  for (int b = 0; b < 8; ++b) x[b] = _mm_xor_si128(x[b], k[b]);
+}
+
+// Builds the converted schedule. Encryption folds 0x63 into the middle
+// keys and the last; decryption, whose S-box input must carry it, into
+// the first and the middle keys.
+void _bsaes_key_convert(const AES_KEY* key, bool decrypt, BitslicedKey* out) {
+  const uint8_t* rk = reinterpret_cast<const uint8_t*>(key->round_keys);
+  const int nr = static_cast<int>(key->rounds);
+  const __m128i c63 = _mm_set1_epi8(0x63);
+  Store(out->first, decrypt ? _mm_xor_si128(Load(rk), c63) : Load(rk));
+  Store(out->last, decrypt ? Load(rk + 16 * nr) : _mm_xor_si128(Load(rk + 16 * nr), c63));
+  for (int r = 1; r < nr; ++r) {
+    const __m128i k = _mm_xor_si128(Load(rk + 16 * r), c63);
+    for (int b = 0; b < 8; ++b) {
+      const __m128i bit = _mm_set1_epi8(static_cast<char>(1 << b));
+      out->planes[r - 1][b] = _mm_cmpeq_epi8(_mm_and_si128(k, bit), bit);
+    }
+  }
+}
+
+// Encrypts the eight blocks of x in place.
+void _bsaes_encrypt8(__m128i x[8], const BitslicedKey& key, int nr) {
+  const __m128i first = Load(key.first), shift = Load(kShiftRows);
+  for (int i = 0; i < 8; ++i) x[i] = _mm_shuffle_epi8(_mm_xor_si128(x[i], first), shift);
+  ToPlanes(x);
+  for (int r = 1; r < nr; ++r) {
+    SubBytes(x);
+    MixColumns(x);
+    AddPlanes(x, key.planes[r - 1]);
+    Shuffle(x, kShiftRows);
+  }
+  SubBytes(x);
+  FromPlanes(x);
+  const __m128i last = Load(key.last);
+  for (int i = 0; i < 8; ++i) x[i] = _mm_xor_si128(x[i], last);
+}
+
+void _bsaes_decrypt8(__m128i x[8], const BitslicedKey& key, int nr) {
+  const __m128i first = Load(key.first), shift = Load(kInvShiftRows);
+  for (int i = 0; i < 8; ++i) x[i] = _mm_shuffle_epi8(_mm_xor_si128(x[i], first), shift);
+  ToPlanes(x);
+  for (int r = 1; r < nr; ++r) {
+    InvSubBytes(x);
+    InvMixColumns(x);
+    AddPlanes(x, key.planes[r - 1]);
+    Shuffle(x, kInvShiftRows);
+  }
+  InvSubBytes(x);
+  FromPlanes(x);
+  const __m128i last = Load(key.last);
+  for (int i = 0; i < 8; ++i) x[i] = _mm_xor_si128(x[i], last);
+}
+
+inline void Wipe(BitslicedKey* key) {
+  TESSEL_cleanse(key, sizeof(*key));
+  ClearVectorRegisters();
+}
+
+}  // namespace
+
+extern "C" {
+
+void bsaes_ctr32_encrypt_blocks(const uint8_t* in, uint8_t* out, size_t blocks,
+                                const AES_KEY* key, const uint8_t ivec[16]) {
+  uint8_t counter[16];
+  memcpy(counter, ivec, 16);
+  const uint32_t start = static_cast<uint32_t>(counter[12]) << 24 |
+                         static_cast<uint32_t>(counter[13]) << 16 |
+                         static_cast<uint32_t>(counter[14]) << 8 | counter[15];
+  auto set_counter = [&](size_t j) {
+    const uint32_t c = start + static_cast<uint32_t>(j);
+    counter[12] = static_cast<uint8_t>(c >> 24);
+    counter[13] = static_cast<uint8_t>(c >> 16);
+    counter[14] = static_cast<uint8_t>(c >> 8);
+    counter[15] = static_cast<uint8_t>(c);
+  };
+  if (blocks < 8) {
+    uint8_t stream[16];
+    for (size_t j = 0; j < blocks; ++j) {
+      set_counter(j);
+      asm_AES_encrypt(counter, stream, key);
+      Store(out + 16 * j, _mm_xor_si128(Load(in + 16 * j), Load(stream)));
+    }
+    TESSEL_cleanse(stream, sizeof(stream));
+    return;
+  }
+  BitslicedKey converted;
+  const int nr = static_cast<int>(key->rounds);
+  _bsaes_key_convert(key, false, &converted);
+  for (size_t done = 0; done < blocks; done += 8) {
+    __m128i x[8];
+    for (int i = 0; i < 8; ++i) {
+      set_counter(done + i);
+      x[i] = Load(counter);
+    }
+    _bsaes_encrypt8(x, converted, nr);
+    const size_t n = blocks - done < 8 ? blocks - done : 8;
+    for (size_t i = 0; i < n; ++i) {
+      Store(out + 16 * (done + i), _mm_xor_si128(Load(in + 16 * (done + i)), x[i]));
+    }
+  }
+  Wipe(&converted);
+}
+
+void bsaes_cbc_encrypt(const uint8_t* in, uint8_t* out, size_t length, const AES_KEY* key,
+                       uint8_t ivec[16], int enc) {
+  if (enc || length < 128) {
+    asm_AES_cbc_encrypt(in, out, length, key, ivec, enc);
+    return;
+  }
+  BitslicedKey converted;
+  const int nr = static_cast<int>(key->rounds);
+  _bsaes_key_convert(key, true, &converted);
+  size_t blocks = length / 16;
+  __m128i chain = Load(ivec);
+  while (blocks >= 2) {
+    const size_t n = blocks < 8 ? blocks : 8;
+    __m128i c[8], x[8];
+    for (size_t i = 0; i < 8; ++i) c[i] = i < n ? Load(in + 16 * i) : _mm_setzero_si128();
+    memcpy(x, c, sizeof(x));
+    _bsaes_decrypt8(x, converted, nr);
+    for (size_t i = 0; i < n; ++i) {
+      Store(out + 16 * i, _mm_xor_si128(x[i], i == 0 ? chain : c[i - 1]));
+    }
+    chain = c[n - 1];
+    in += 16 * n;
+    out += 16 * n;
+    blocks -= n;
+  }
+  if (blocks == 1) {
+    const __m128i c = Load(in);
+    uint8_t block[16];
+    asm_AES_decrypt(in, block, key);
+    Store(out, _mm_xor_si128(Load(block), chain));
+    chain = c;
+  }
+  Store(ivec, chain);
+  Wipe(&converted);
+}
+
+}  // extern "C"
+
+TESSEL_TARGET_END
