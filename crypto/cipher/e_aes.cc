@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "crypto/aes/aesni.h"
+#include "crypto/aes/bsaes.h"
 #include "crypto/aes/vpaes.h"
 #include "crypto/cipher/cipher.h"
 #include "crypto/cpu.h"
@@ -27,7 +28,10 @@ ctr128_f aes_ctr_set_key(AES_KEY* schedule, GCM128_CONTEXT* gcm, block128_f* blo
   } else {
     AES_set_encrypt_key(key, static_cast<unsigned>(bits), schedule);
     block = reinterpret_cast<block128_f>(AES_encrypt);
-    ctr = nullptr;
+    // Eight blocks at a time bit-sliced, constant time, with SSSE3.
+    ctr = (TESSEL_ia32cap_P[1] & kTesselCap1Ssse3) != 0
+              ? reinterpret_cast<ctr128_f>(bsaes_ctr32_encrypt_blocks)
+              : nullptr;
   }
   if (gcm != nullptr) CRYPTO_gcm128_init(gcm, schedule, block);
   if (block_out != nullptr) *block_out = block;
@@ -87,7 +91,16 @@ int aes_init_key(EVP_CIPHER_CTX* ctx, const uint8_t* key, const uint8_t* /*iv*/,
   const unsigned bits = ctx->key_length * 8;
   const bool cbc = Mode(ctx) == EVP_CIPH_CBC_MODE;
   int ret;
-  if (vpaes_capable()) {
+  if (vpaes_capable() && cbc && DecryptsBlocks(ctx, enc)) {
+    // CBC decryption has independent blocks: eight at a time, bit-sliced.
+    ret = AES_set_decrypt_key(key, bits, &st->ks);
+    st->block = reinterpret_cast<block128_f>(AES_decrypt);
+    st->cbc = bsaes_cbc_encrypt;
+  } else if (vpaes_capable() && Mode(ctx) == EVP_CIPH_CTR_MODE) {
+    ret = AES_set_encrypt_key(key, bits, &st->ks);
+    st->block = reinterpret_cast<block128_f>(AES_encrypt);
+    st->cbc = nullptr;
+  } else if (vpaes_capable()) {
     // Constant time without AES instructions.
     if (DecryptsBlocks(ctx, enc)) {
       ret = vpaes_set_decrypt_key(key, static_cast<int>(bits), &st->ks);
@@ -107,7 +120,9 @@ int aes_init_key(EVP_CIPHER_CTX* ctx, const uint8_t* key, const uint8_t* /*iv*/,
     }
     st->cbc = cbc ? AES_cbc_encrypt : nullptr;
   }
-  st->ctr = nullptr;
+  st->ctr = vpaes_capable() && Mode(ctx) == EVP_CIPH_CTR_MODE
+                ? reinterpret_cast<ctr128_f>(bsaes_ctr32_encrypt_blocks)
+                : nullptr;
   if (ret < 0) {
     TESSEL_PUT_ERROR(CIPHER, CIPHER_R_AES_KEY_SETUP_FAILED);
     return 0;
