@@ -1,0 +1,32 @@
+// One msgc run over one schema file: read, parse, check, and write its
+// serialized FileDescriptorProto. Option statements are read against the
+// descriptor schema, which is parsed and checked first.
+
+#ifndef TOOLS_MSGC_COMPILER_H_
+#define TOOLS_MSGC_COMPILER_H_
+
+#include <string>
+#include <vector>
+
+namespace msgc {
+
+struct CompileRequest {
+  std::string path;               // the file to read; errors name it
+  std::string name;               // its name in the pool ("a/b.proto")
+  std::string descriptor_schema;  // path of descriptor.proto
+};
+
+// Compiles from schema text. `descriptor_schema_text` is the text of the
+// descriptor schema. On failure returns false with the diagnostics, one
+// "path:line:column: text" per entry, and leaves `blob` empty.
+bool CompileText(const CompileRequest& request, const std::string& text,
+                 const std::string& descriptor_schema_text, std::string* blob,
+                 std::vector<std::string>* errors);
+
+// The same, reading both files.
+bool CompileFile(const CompileRequest& request, std::string* blob,
+                 std::vector<std::string>* errors);
+
+}  // namespace msgc
+
+#endif  // TOOLS_MSGC_COMPILER_H_
