@@ -163,3 +163,39 @@ function(quarrow_embed_files target accessor)
   target_sources(${target} PRIVATE ${out_cc} ${out_h})
   target_include_directories(${target} PUBLIC ${PROJECT_BINARY_DIR})
 endfunction()
+
+# quarrow_add_schemas(<target> <schema>[:<base>]...)
+#
+# Compiles schema files (paths below the source root) with msgc into the
+# build tree: <base>.h and <base>.cc with the generated classes, added to
+# <target>, and <base>.desc with the file's serialized descriptor. <base>
+# defaults to the schema's path without ".proto" and with ".pb"
+# ("a/b.proto" gives "a/b.pb"). Each output depends on msgc, the schema
+# and the descriptor schema msgc reads option names from.
+function(quarrow_add_schemas target)
+  set(descriptor_schema ${PROJECT_SOURCE_DIR}/net/proto2/proto/descriptor.proto)
+  foreach(entry IN LISTS ARGN)
+    string(REPLACE ":" ";" parts "${entry}")
+    list(GET parts 0 schema)
+    list(LENGTH parts n)
+    if(n GREATER 1)
+      list(GET parts 1 base)
+    else()
+      string(REGEX REPLACE "\\.proto$" ".pb" base "${schema}")
+    endif()
+    get_filename_component(out_dir ${PROJECT_BINARY_DIR}/${base} DIRECTORY)
+    file(MAKE_DIRECTORY ${out_dir})
+    set(out ${PROJECT_BINARY_DIR}/${base})
+    add_custom_command(
+      OUTPUT ${out}.h ${out}.cc ${out}.desc
+      COMMAND msgc --descriptor_schema=${descriptor_schema}
+              --proto_path=${PROJECT_SOURCE_DIR} --blob_out=${out}.desc
+              --cpp_out=${PROJECT_BINARY_DIR} --cpp_base=${base}
+              ${PROJECT_SOURCE_DIR}/${schema}
+      DEPENDS msgc ${PROJECT_SOURCE_DIR}/${schema} ${descriptor_schema}
+      COMMENT "Compiling schema ${schema}"
+      VERBATIM)
+    target_sources(${target} PRIVATE ${out}.h ${out}.cc)
+  endforeach()
+  target_include_directories(${target} PUBLIC ${PROJECT_BINARY_DIR})
+endfunction()

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "tools/msgc/checker.h"
+#include "tools/msgc/cpp_generator.h"
 #include "tools/msgc/descriptor_writer.h"
 #include "tools/msgc/errors.h"
 #include "tools/msgc/options.h"
@@ -34,9 +35,10 @@ bool Fail(const Errors& list, std::vector<std::string>* errors) {
 }  // namespace
 
 bool CompileText(const CompileRequest& request, const std::string& text,
-                 const std::string& descriptor_schema_text, std::string* blob,
-                 std::vector<std::string>* errors) {
-  blob->clear();
+                 const std::string& descriptor_schema_text,
+                 CompileResult* result, std::vector<std::string>* errors) {
+  *result = CompileResult();
+  std::string* blob = &result->blob;
   Errors schema_errors(request.descriptor_schema);
   File schema;
   schema.path = request.descriptor_schema;
@@ -62,17 +64,27 @@ bool CompileText(const CompileRequest& request, const std::string& text,
     blob->clear();
     return Fail(file_errors, errors);
   }
+  if (!request.cpp_base.empty()) {
+    GeneratedCpp cpp;
+    if (!GenerateCpp(file, checker, *blob, request.cpp_base, &file_errors,
+                     &cpp)) {
+      *result = CompileResult();
+      return Fail(file_errors, errors);
+    }
+    result->header = std::move(cpp.header);
+    result->source = std::move(cpp.source);
+  }
   return true;
 }
 
-bool CompileFile(const CompileRequest& request, std::string* blob,
+bool CompileFile(const CompileRequest& request, CompileResult* result,
                  std::vector<std::string>* errors) {
   std::string text, schema_text;
   if (!ReadFile(request.path, &text, errors) ||
       !ReadFile(request.descriptor_schema, &schema_text, errors)) {
     return false;
   }
-  return CompileText(request, text, schema_text, blob, errors);
+  return CompileText(request, text, schema_text, result, errors);
 }
 
 }  // namespace msgc

@@ -1,17 +1,21 @@
 // msgc: the schema compiler of the build. For one schema file it writes the
-// file's serialized FileDescriptorProto:
+// file's serialized FileDescriptorProto and, with --cpp_out, its C++
+// classes:
 //
 //   msgc --descriptor_schema=net/proto2/proto/descriptor.proto
-//        --proto_path=<root> --blob_out=<file> <root>/a/b.proto
+//        --proto_path=<root> [--blob_out=<file>]
+//        [--cpp_out=<dir> --cpp_base=a/b.pb] <root>/a/b.proto
 //
-// The file is known to the pool by its path below --proto_path. Errors go
-// to stderr as "path:line:column: text"; then the exit status is 1 and no
-// output file is left behind.
+// The file is known to the pool by its path below --proto_path; the C++
+// files are <dir>/<cpp_base>.h and .cc. Errors go to stderr as
+// "path:line:column: text"; then the exit status is 1 and no output file
+// is left behind.
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/msgc/compiler.h"
@@ -25,7 +29,7 @@ bool StartsWith(const std::string& s, const std::string& prefix) {
 int Usage() {
   fprintf(stderr,
           "usage: msgc --descriptor_schema=FILE --proto_path=DIR "
-          "--blob_out=FILE SCHEMA\n");
+          "[--blob_out=FILE] [--cpp_out=DIR --cpp_base=BASE] SCHEMA\n");
   return 2;
 }
 
@@ -46,6 +50,7 @@ int main(int argc, char** argv) {
   msgc::CompileRequest request;
   std::string proto_path = ".";
   std::string blob_out;
+  std::string cpp_out;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (StartsWith(arg, "--descriptor_schema=")) {
@@ -54,6 +59,10 @@ int main(int argc, char** argv) {
       proto_path = arg.substr(strlen("--proto_path="));
     } else if (StartsWith(arg, "--blob_out=")) {
       blob_out = arg.substr(strlen("--blob_out="));
+    } else if (StartsWith(arg, "--cpp_out=")) {
+      cpp_out = arg.substr(strlen("--cpp_out="));
+    } else if (StartsWith(arg, "--cpp_base=")) {
+      request.cpp_base = arg.substr(strlen("--cpp_base="));
     } else if (StartsWith(arg, "--") || !request.path.empty()) {
       return Usage();
     } else {
@@ -61,7 +70,8 @@ int main(int argc, char** argv) {
     }
   }
   if (request.path.empty() || request.descriptor_schema.empty() ||
-      blob_out.empty()) {
+      (blob_out.empty() && cpp_out.empty()) ||
+      cpp_out.empty() != request.cpp_base.empty()) {
     return Usage();
   }
   if (proto_path.back() != '/') proto_path += '/';
@@ -72,17 +82,27 @@ int main(int argc, char** argv) {
   }
   request.name = request.path.substr(proto_path.size());
 
-  std::string blob;
+  std::vector<std::pair<std::string, const std::string*>> outputs;
+  msgc::CompileResult result;
+  if (!blob_out.empty()) outputs.emplace_back(blob_out, &result.blob);
+  if (!cpp_out.empty()) {
+    std::string base = cpp_out + "/" + request.cpp_base;
+    outputs.emplace_back(base + ".h", &result.header);
+    outputs.emplace_back(base + ".cc", &result.source);
+  }
+  for (const auto& output : outputs) remove(output.first.c_str());
+
   std::vector<std::string> errors;
-  remove(blob_out.c_str());
-  if (!msgc::CompileFile(request, &blob, &errors)) {
+  if (!msgc::CompileFile(request, &result, &errors)) {
     for (const std::string& e : errors) fprintf(stderr, "%s\n", e.c_str());
     return 1;
   }
-  if (!WriteAll(blob_out, blob)) {
-    fprintf(stderr, "%s: cannot write: %s\n", blob_out.c_str(),
-            strerror(errno));
-    return 1;
+  for (const auto& [path, bytes] : outputs) {
+    if (!WriteAll(path, *bytes)) {
+      fprintf(stderr, "%s: cannot write: %s\n", path.c_str(), strerror(errno));
+      for (const auto& output : outputs) remove(output.first.c_str());
+      return 1;
+    }
   }
   return 0;
 }

@@ -26,11 +26,11 @@ std::string DescriptorSchemaText() {
 // Compiles `text` as "t.proto"; returns the blob, or the errors joined by
 // newlines after "ERROR ".
 std::string Compile(const std::string& text) {
-  CompileRequest request{"t.proto", "t.proto", kDescriptorSchema};
-  std::string blob;
+  CompileRequest request{"t.proto", "t.proto", kDescriptorSchema, ""};
+  CompileResult result;
   std::vector<std::string> errors;
-  if (CompileText(request, text, DescriptorSchemaText(), &blob, &errors)) {
-    return blob;
+  if (CompileText(request, text, DescriptorSchemaText(), &result, &errors)) {
+    return result.blob;
   }
   std::string joined = "ERROR";
   for (const std::string& e : errors) joined += " " + e;
@@ -327,10 +327,10 @@ TEST_CASE("the schemas of the tree compile") {
         "tavrel/proto2/duration.proto", "tavrel/proto2/timestamp.proto"}) {
     CAPTURE(path);
     CompileRequest request{std::string(QUARROW_SOURCE_DIR) + "/" + path, path,
-                           kDescriptorSchema};
-    std::string blob;
+                           kDescriptorSchema, "out.pb"};
+    CompileResult result;
     std::vector<std::string> errors;
-    EXPECT(CompileFile(request, &blob, &errors));
+    EXPECT(CompileFile(request, &result, &errors));
     for (const std::string& e : errors) MESSAGE(e);
   }
 }
