@@ -40,17 +40,16 @@ std::string Namespace(const std::string& package) {
 
 // "/" as "_2f", "." as "_2e", "_" as "_5f": the file's part of the names
 // of its registration functions.
+// Every other byte as "_" and two hex digits.
 std::string MangledPath(const std::string& path) {
   std::string out;
-  for (char c : path) {
-    if (c == '/') {
-      out += "_2f";
-    } else if (c == '.') {
-      out += "_2e";
-    } else if (c == '_') {
-      out += "_5f";
+  for (unsigned char c : path) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+      out += static_cast<char>(c);
     } else {
-      out += c;
+      char buf[4];
+      snprintf(buf, sizeof(buf), "_%02x", c);
+      out += buf;
     }
   }
   return out;
@@ -257,11 +256,14 @@ std::string Generator::DefaultLiteral(const Field& f) const {
   }
 }
 
+// Proto3 packs repeated scalars unless told not to.
 bool Generator::IsPacked(const Field& f) const {
+  if (f.label != Field::kRepeated) return false;
   for (const OptionSetting& o : f.options) {
-    if (o.name == "packed" && o.value.text == "true") return true;
+    if (o.name == "packed") return o.value.text == "true";
   }
-  return false;
+  int type = checker_.TypeOf(f).type;
+  return proto3() && type != kTypeString && type != kTypeBytes && type != kTypeMessage;
 }
 
 int Generator::IndexOf(const MessageInfo& info, const Field& f) const {
@@ -679,6 +681,15 @@ bool Generator::Run(GeneratedCpp* out) {
   }
   for (const MessageInfo& info : messages_) {
     for (const Field& f : info.message->fields) {
+      int type = checker_.TypeOf(f).type;
+      if (f.has_default && (type == kTypeString || type == kTypeBytes) &&
+          !checker_.DefaultTextOf(f).empty()) {
+        errors_->Add(f.default_value.pos, "A non-empty string default is not supported yet.");
+      }
+      if (arenas() && (f.label == Field::kRepeated || type == kTypeString ||
+                       type == kTypeBytes || type == kTypeMessage)) {
+        errors_->Add(f.pos, "Arena storage for field \"" + f.name + "\" is not supported yet.");
+      }
       for (const OptionSetting& o : f.options) {
         if (o.name == "ctype" && o.value.text != "STRING") {
           errors_->Add(o.pos, "Generated storage for [ctype = " + o.value.text + "] is not supported yet.");
