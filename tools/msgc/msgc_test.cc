@@ -321,17 +321,30 @@ TEST_CASE("msgc writes the same bytes on every run and nothing on error") {
   EXPECT_NE(stat(dir.File("one").c_str(), &st), 0);
 }
 
-TEST_CASE("the schemas of the tree compile") {
-  for (const char* path :
-       {"net/proto2/proto/descriptor.proto", "tavrel/proto2/any.proto",
-        "tavrel/proto2/duration.proto", "tavrel/proto2/timestamp.proto"}) {
-    CAPTURE(path);
-    CompileRequest request{std::string(QUARROW_SOURCE_DIR) + "/" + path, path,
-                           kDescriptorSchema, "out.pb"};
-    CompileResult result;
+TEST_CASE("the schemas of the tree compile and generate the same C++ every run") {
+  const struct {
+    const char* path;
+    bool cpp;
+  } kSchemas[] = {
+      {"net/proto2/proto/descriptor.proto", true},
+      {"tavrel/proto2/duration.proto", true},
+      {"tavrel/proto2/timestamp.proto", true},
+      // Its string-piece and Cord fields have no generated storage yet.
+      {"tavrel/proto2/any.proto", false},
+  };
+  for (const auto& schema : kSchemas) {
+    CAPTURE(schema.path);
+    CompileRequest request{std::string(QUARROW_SOURCE_DIR) + "/" + schema.path, schema.path,
+                           kDescriptorSchema, schema.cpp ? "out.pb" : ""};
+    CompileResult first, second;
     std::vector<std::string> errors;
-    EXPECT(CompileFile(request, &result, &errors));
+    EXPECT(CompileFile(request, &first, &errors));
     for (const std::string& e : errors) MESSAGE(e);
+    REQUIRE(CompileFile(request, &second, &errors));
+    EXPECT_EQ(first.blob, second.blob);
+    EXPECT_EQ(first.header, second.header);
+    EXPECT_EQ(first.source, second.source);
+    EXPECT_EQ(first.header.empty(), !schema.cpp);
   }
 }
 
