@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "net/proto2/internal/descriptor.pb.h"
-#include "net/proto2/io/public/coded_stream.h"
-#include "net/proto2/io/public/zero_copy_stream_impl_lite.h"
+#include "net/proto2/internal/wire_bytes_test_util.h"
 #include "net/proto2/public/arena.h"
 #include "net/proto2/public/descriptor_database.h"
 #include "tavrel/proto2/duration.pb.h"
@@ -21,34 +20,15 @@
 namespace proto2 {
 namespace {
 
+using test::Hex;
+using test::StreamBytes;
+
 std::string Bytes(std::initializer_list<int> bytes) {
   std::string out;
   for (int b : bytes) out += static_cast<char>(b);
   return out;
 }
 
-std::string Hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char c : bytes) {
-    if (!hex.empty()) hex += ' ';
-    hex += kDigits[c >> 4];
-    hex += kDigits[c & 15];
-  }
-  return hex;
-}
-
-// The stream form and the flat-array form write the same bytes.
-std::string StreamBytes(const MessageLite& m) {
-  std::string out;
-  m.ByteSize();
-  io::StringOutputStream stream(&out);
-  {
-    io::CodedOutputStream coded(&stream);
-    m.SerializeWithCachedSizes(&coded);
-  }
-  return out;
-}
 
 TEST_CASE("enum helpers give the documented bounds and validity") {
   EXPECT_EQ(FieldDescriptorProto::Type_ARRAYSIZE, 19);

@@ -6,39 +6,19 @@
 #include "net/proto2/internal/testdata/kitchen-sink_proto2.pb.h"
 #include "net/proto2/internal/testdata/kitchen-sink_proto3.pb.h"
 #include "net/proto2/internal/testdata/kitchen_arena.pb.h"
-#include "net/proto2/io/public/coded_stream.h"
-#include "net/proto2/io/public/zero_copy_stream_impl_lite.h"
+#include "net/proto2/internal/wire_bytes_test_util.h"
 #include "net/proto2/public/arena.h"
 #include "testing/test.h"
 
 namespace proto2 {
 namespace {
 
+using test::Hex;
+using test::StreamBytes;
+
 using kitchen::Sink;
 using kitchen3::OnArena;
 using kitchen3::Sink3;
-
-std::string Hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char c : bytes) {
-    if (!hex.empty()) hex += ' ';
-    hex += kDigits[c >> 4];
-    hex += kDigits[c & 15];
-  }
-  return hex;
-}
-
-std::string StreamBytes(const MessageLite& m) {
-  std::string out;
-  m.ByteSize();
-  io::StringOutputStream stream(&out);
-  {
-    io::CodedOutputStream coded(&stream);
-    m.SerializeWithCachedSizes(&coded);
-  }
-  return out;
-}
 
 Sink Full() {
   Sink s;

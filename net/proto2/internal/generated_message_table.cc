@@ -302,6 +302,23 @@ const TableField* FindField(const MessageTable& t, int number, int* next) {
   return f;
 }
 
+void SetScalarDefault(const TableField& f, MessageLite* msg) {
+  if (f.kind == kTableDouble) {
+    *At<double>(msg, f.offset) = f.default_double;
+    return;
+  }
+  WithScalarType(f.kind, [&](auto zero) {
+    *At<decltype(zero)>(msg, f.offset) = static_cast<decltype(zero)>(f.default_int);
+    return 0;
+  });
+}
+
+void ClearPresence(const MessageTable& t, MessageLite* msg) {
+  if (t.has_bits_offset >= 0) {
+    memset(At<uint32>(msg, t.has_bits_offset), 0, sizeof(uint32) * PresenceWords(t));
+  }
+}
+
 // Generated classes are Messages; the engine sees them as MessageLite.
 int SubMessageSpaceUsed(const MessageLite& sub) {
   return static_cast<const Message&>(sub).SpaceUsed();
@@ -318,18 +335,11 @@ void TableInit(const MessageTable& t, MessageLite* msg) {
       At<ArenaStringPtr>(msg, f.offset)->UnsafeSetDefault(EmptyString());
     } else if (f.kind == kTableMessage) {
       *At<MessageLite*>(msg, f.offset) = nullptr;
-    } else if (f.kind == kTableDouble) {
-      *At<double>(msg, f.offset) = f.default_double;
     } else {
-      WithScalarType(f.kind, [&](auto zero) {
-        *At<decltype(zero)>(msg, f.offset) = static_cast<decltype(zero)>(f.default_int);
-        return 0;
-      });
+      SetScalarDefault(f, msg);
     }
   }
-  if (t.has_bits_offset >= 0) {
-    memset(At<uint32>(msg, t.has_bits_offset), 0, sizeof(uint32) * PresenceWords(t));
-  }
+  ClearPresence(t, msg);
   *At<int>(msg, t.cached_size_offset) = 0;
 }
 
@@ -367,18 +377,11 @@ void TableClear(const MessageTable& t, MessageLite* msg) {
     } else if (f.kind == kTableMessage) {
       MessageLite* sub = *At<MessageLite*>(msg, f.offset);
       if (sub != nullptr) sub->Clear();
-    } else if (f.kind == kTableDouble) {
-      *At<double>(msg, f.offset) = f.default_double;
     } else {
-      WithScalarType(f.kind, [&](auto zero) {
-        *At<decltype(zero)>(msg, f.offset) = static_cast<decltype(zero)>(f.default_int);
-        return 0;
-      });
+      SetScalarDefault(f, msg);
     }
   }
-  if (t.has_bits_offset >= 0) {
-    memset(At<uint32>(msg, t.has_bits_offset), 0, sizeof(uint32) * PresenceWords(t));
-  }
+  ClearPresence(t, msg);
   if (!t.proto3) Metadata(t, msg)->Clear();
 }
 
