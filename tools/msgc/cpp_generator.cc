@@ -101,6 +101,14 @@ std::string DoubleLiteral(double d) {
   return text;
 }
 
+// The ctype option's value: "STRING" unless set.
+std::string CType(const Field& f) {
+  for (const OptionSetting& o : f.options) {
+    if (o.name == "ctype") return o.value.text;
+  }
+  return "STRING";
+}
+
 // ---- What the generator knows of each message and field
 
 struct MessageInfo {
@@ -218,6 +226,8 @@ std::string Generator::ValueType(const Field& f) const {
 
 std::string Generator::StorageType(const Field& f) const {
   const FieldType& t = checker_.TypeOf(f);
+  if (CType(f) == "STRING_PIECE") return "::proto2::internal::StringPieceField";
+  if (CType(f) == "CORD") return "::Cord";
   if (f.label == Field::kRepeated) {
     if (t.type == kTypeString || t.type == kTypeBytes || t.type == kTypeMessage) {
       return "::proto2::RepeatedPtrField<" + ValueType(f) + ">";
@@ -323,7 +333,17 @@ void Generator::EmitAccessorDecls(const MessageInfo& info, const Field& f, std::
   }
   if (!proto3()) *h += "  bool has_" + n + "() const;\n";
   *h += "  void clear_" + n + "();\n";
-  if (is_string) {
+  if (CType(f) == "STRING_PIECE") {
+    *h += "  StringPiece " + n + "() const;\n";
+    *h += "  void set_" + n + "(const StringPiece& value);\n";
+    *h += "  // Refers to the caller's bytes, which must outlive their use here.\n";
+    *h += "  void set_alias_" + n + "(const StringPiece& value);\n\n";
+  } else if (CType(f) == "CORD") {
+    *h += "  const ::Cord& " + n + "() const;\n";
+    *h += "  ::Cord* mutable_" + n + "();\n";
+    *h += "  void set_" + n + "(const ::Cord& value);\n";
+    *h += "  void set_" + n + "(const StringPiece& value);\n\n";
+  } else if (is_string) {
     *h += "  const std::string& " + n + "() const;\n";
     for (const std::string& arg : {std::string("const std::string& value"), std::string("const char* value"),
                                     std::string("const StringPiece& value"), size_overload}) {
@@ -398,7 +418,18 @@ void Generator::EmitAccessorDefs(const MessageInfo& info, const Field& f, std::s
     *h += "inline " + StorageType(f) + "* " + c + "mutable_" + n + "() { return &" + m + "; }\n\n";
     return;
   }
-  if (is_string) {
+  if (CType(f) == "STRING_PIECE") {
+    *h += "inline void " + c + "clear_" + n + "() {\n  " + m + ".Clear();" + clear_has + "\n}\n";
+    *h += "inline StringPiece " + c + n + "() const { return " + m + ".Get(); }\n";
+    *h += "inline void " + c + "set_" + n + "(const StringPiece& value) {\n  " + set_has + m + ".CopyFrom(value);\n}\n";
+    *h += "inline void " + c + "set_alias_" + n + "(const StringPiece& value) {\n  " + set_has + m + ".Set(value);\n}\n\n";
+  } else if (CType(f) == "CORD") {
+    *h += "inline void " + c + "clear_" + n + "() {\n  " + m + ".Clear();" + clear_has + "\n}\n";
+    *h += "inline const ::Cord& " + c + n + "() const { return " + m + "; }\n";
+    *h += "inline ::Cord* " + c + "mutable_" + n + "() {\n  " + set_has + "return &" + m + ";\n}\n";
+    *h += "inline void " + c + "set_" + n + "(const ::Cord& value) {\n  " + set_has + m + " = value;\n}\n";
+    *h += "inline void " + c + "set_" + n + "(const StringPiece& value) {\n  " + set_has + m + " = ::Cord(value);\n}\n\n";
+  } else if (is_string) {
     *h += "inline void " + c + "clear_" + n + "() {\n  " + m + ".ClearToEmptyNoArena(" + empty + ");" + clear_has + "\n}\n";
     *h += "inline const std::string& " + c + n + "() const { return " + m + ".GetNoArena(" + empty + "); }\n";
     const struct { std::string arg, piece; } kSetters[] = {
@@ -550,6 +581,8 @@ void Generator::EmitTable(const MessageInfo& info, std::string* cc) {
         case kTypeBytes: kind = "kTableBytes"; break;
         case kTypeMessage: kind = "kTableMessage"; break;
       }
+      if (CType(*f) == "STRING_PIECE") kind = "kTableStringPiece";
+      if (CType(*f) == "CORD") kind = "kTableCord";
       const char* label = f->label != Field::kRepeated ? "kTableSingular"
                           : IsPacked(*f)               ? "kTablePacked"
                                                        : "kTableRepeated";
@@ -691,8 +724,12 @@ bool Generator::Run(GeneratedCpp* out) {
         errors_->Add(f.pos, "Arena storage for field \"" + f.name + "\" is not supported yet.");
       }
       for (const OptionSetting& o : f.options) {
-        if (o.name == "ctype" && o.value.text != "STRING") {
-          errors_->Add(o.pos, "Generated storage for [ctype = " + o.value.text + "] is not supported yet.");
+        bool has_storage = o.value.text == "STRING" ||
+                           (f.label != Field::kRepeated &&
+                            ((o.value.text == "STRING_PIECE" && type == kTypeString) ||
+                             (o.value.text == "CORD" && type == kTypeBytes)));
+        if (o.name == "ctype" && !has_storage) {
+          errors_->Add(o.pos, "Generated storage for [ctype = " + o.value.text + "] on this field is not supported yet.");
         }
       }
     }
@@ -725,7 +762,9 @@ bool Generator::Run(GeneratedCpp* out) {
   h += "#include \"net/proto2/public/generated_message_util.h\"\n";
   h += "#include \"net/proto2/public/message.h\"\n";
   h += "#include \"net/proto2/public/repeated_field.h\"\n";
+  h += "#include \"net/proto2/public/string_piece_field_support.h\"\n";
   h += "#include \"net/proto2/public/unknown_field_set.h\"\n";
+  h += "#include \"strings/cord.h\"\n";
   h += "#include \"strings/stringpiece.h\"\n\n";
   h += ns_open + "\n";
   h += "// Registers the file's descriptor and builds its default instances.\n";

@@ -329,8 +329,7 @@ TEST_CASE("the schemas of the tree compile and generate the same C++ every run")
       {"net/proto2/proto/descriptor.proto", true},
       {"tavrel/proto2/duration.proto", true},
       {"tavrel/proto2/timestamp.proto", true},
-      // Its string-piece and Cord fields have no generated storage yet.
-      {"tavrel/proto2/any.proto", false},
+      {"tavrel/proto2/any.proto", true},
   };
   for (const auto& schema : kSchemas) {
     CAPTURE(schema.path);

@@ -1,4 +1,4 @@
-// The generated classes of the descriptor schema and of Duration and
+// The generated classes of the descriptor schema and of Any, Duration and
 // Timestamp, run through the shared table engine.
 
 #include <cmath>
@@ -11,6 +11,7 @@
 #include "net/proto2/internal/wire_bytes_test_util.h"
 #include "net/proto2/public/arena.h"
 #include "net/proto2/public/descriptor_database.h"
+#include "tavrel/proto2/any.pb.h"
 #include "tavrel/proto2/duration.pb.h"
 #include "tavrel/proto2/timestamp.pb.h"
 #include "testing/death.h"
@@ -264,8 +265,8 @@ TEST_CASE("concurrent ByteSize on one unchanged message agrees") {
 }
 
 TEST_CASE("every compiled-in schema's descriptor parses and writes back the same bytes") {
-  for (const char* base : {"net/proto2/internal/descriptor.pb", "tavrel/proto2/duration.pb",
-                           "tavrel/proto2/timestamp.pb"}) {
+  for (const char* base : {"net/proto2/internal/descriptor.pb", "tavrel/proto2/any.pb",
+                           "tavrel/proto2/duration.pb", "tavrel/proto2/timestamp.pb"}) {
     CAPTURE(base);
     std::string blob = testing::ReadFileOrDie(std::string(QUARROW_BINARY_DIR) + "/" + base + ".desc");
     EncodedDescriptorDatabase db;
@@ -353,6 +354,53 @@ TEST_CASE("Timestamp lives on an arena; Duration only belongs to one") {
   t->UnsafeArenaSwap(t);
   EXPECT_DEATH(heap.UnsafeArenaSwap(t),
                "Check failed: GetArenaNoVirtual() == other->GetArenaNoVirtual() ");
+}
+
+TEST_CASE("Any: a string-piece type URL and a Cord value") {
+  tavrel::proto2::Any any;
+  EXPECT_EQ(any.ByteSize(), 0);
+  any.set_type_url(std::string(200, 'u'));
+  EXPECT_EQ(any.ByteSize(), 203);
+  any.set_value(StringPiece("v"));
+  std::string bytes = any.SerializeAsString();
+  tavrel::proto2::Any back;
+  REQUIRE(back.ParseFromString(bytes + Bytes({0x18, 0x01})));
+  EXPECT_EQ(back.type_url(), std::string(200, 'u'));
+  EXPECT_EQ(back.value().ToString(), "v");
+  EXPECT_EQ(back.SerializeAsString(), bytes);
+
+  // A type URL that is not UTF-8 fails the parse.
+  tavrel::proto2::Any bad;
+  EXPECT_FALSE(bad.ParseFromString(Bytes({0x0A, 0x01, 0xFF})));
+  // Field 1 as a varint is skipped.
+  tavrel::proto2::Any skipped;
+  REQUIRE(skipped.ParseFromString(Bytes({0x08, 0x01})));
+  EXPECT(skipped.type_url().empty());
+
+  // An empty source type URL keeps the target's; the value is replaced.
+  tavrel::proto2::Any from, to;
+  from.set_value(StringPiece("new"));
+  to.set_type_url("t/x");
+  to.set_value(StringPiece("old"));
+  to.MergeFrom(from);
+  EXPECT_EQ(to.type_url(), "t/x");
+  EXPECT_EQ(to.value().ToString(), "new");
+
+  // An aliased type URL follows the caller's bytes until it is copied.
+  std::string url = "a/b";
+  tavrel::proto2::Any alias;
+  alias.set_alias_type_url(url);
+  url[0] = 'z';
+  EXPECT_EQ(alias.type_url(), "z/b");
+  alias.set_type_url(alias.type_url());
+  url[0] = 'q';
+  EXPECT_EQ(alias.type_url(), "z/b");
+
+  alias.Swap(&to);
+  EXPECT_EQ(alias.type_url(), "t/x");
+  EXPECT_EQ(to.type_url(), "z/b");
+  to.Clear();
+  EXPECT_EQ(to.ByteSize(), 0);
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "net/proto2/public/message.h"
 #include "net/proto2/public/message_lite.h"
 #include "net/proto2/public/repeated_field.h"
+#include "net/proto2/public/string_piece_field_support.h"
+#include "strings/cord.h"
 
 namespace proto2 {
 namespace internal {
@@ -94,6 +96,8 @@ decltype(auto) WithScalarType(uint8 kind, F&& f) {
 
 // Proto3 presence: a scalar or string is present when not zero or empty.
 bool Proto3Present(const MessageLite* msg, const TableField& f) {
+  if (f.kind == kTableStringPiece) return At<StringPieceField>(msg, f.offset)->size() > 0;
+  if (f.kind == kTableCord) return !At<Cord>(msg, f.offset)->empty();
   if (IsString(f)) return !At<ArenaStringPtr>(msg, f.offset)->Get().empty();
   if (f.kind == kTableMessage) return *At<MessageLite*>(msg, f.offset) != nullptr;
   return WithScalarType(f.kind, [&](auto zero) {
@@ -152,7 +156,8 @@ WFL::WireType ScalarWireType(uint8 kind) {
 }
 
 WFL::WireType FieldWireType(uint8 kind) {
-  if (kind == kTableString || kind == kTableBytes || kind == kTableMessage) {
+  if (kind == kTableString || kind == kTableBytes || kind == kTableMessage ||
+      kind == kTableStringPiece || kind == kTableCord) {
     return WFL::WIRETYPE_LENGTH_PREFIXED;
   }
   return ScalarWireType(kind);
@@ -258,6 +263,18 @@ bool ParseField(const MessageTable& t, MessageLite* msg, const TableField& f,
     return ParseRepeatedScalar(t, msg, f, in, /*packed=*/false);
   }
 
+  if (f.kind == kTableStringPiece) {
+    if (!t.proto3) SetBit(t, msg, f.index);
+    StringPieceField* field = At<StringPieceField>(msg, f.offset);
+    // Unlike a string, a string piece that is not UTF-8 fails the parse.
+    return WFL::ReadString(in, field) &&
+           WFL::VerifyUtf8String(field->data(), field->size(), WFL::OPERATION_PARSE,
+                                 f.utf8_name);
+  }
+  if (f.kind == kTableCord) {
+    if (!t.proto3) SetBit(t, msg, f.index);
+    return WFL::ReadBytes(in, At<Cord>(msg, f.offset));
+  }
   if (IsString(f)) {
     if (!t.proto3) SetBit(t, msg, f.index);
     std::string* s = At<ArenaStringPtr>(msg, f.offset)->MutableNoArena(EmptyString());
@@ -330,7 +347,10 @@ void TableInit(const MessageTable& t, MessageLite* msg) {
   GetEmptyString();
   for (int i = 0; i < t.field_count; ++i) {
     const TableField& f = t.fields[i];
-    if (f.label != kTableSingular) continue;
+    // Containers, string pieces and Cords construct themselves empty.
+    if (f.label != kTableSingular || f.kind == kTableStringPiece || f.kind == kTableCord) {
+      continue;
+    }
     if (IsString(f)) {
       At<ArenaStringPtr>(msg, f.offset)->UnsafeSetDefault(EmptyString());
     } else if (f.kind == kTableMessage) {
@@ -372,7 +392,11 @@ void TableClear(const MessageTable& t, MessageLite* msg) {
       continue;
     }
     if (!t.proto3 && !HasBit(t, msg, f.index)) continue;
-    if (IsString(f)) {
+    if (f.kind == kTableStringPiece) {
+      At<StringPieceField>(msg, f.offset)->Clear();
+    } else if (f.kind == kTableCord) {
+      At<Cord>(msg, f.offset)->Clear();
+    } else if (IsString(f)) {
       At<ArenaStringPtr>(msg, f.offset)->ClearToEmptyNoArena(EmptyString());
     } else if (f.kind == kTableMessage) {
       MessageLite* sub = *At<MessageLite*>(msg, f.offset);
@@ -405,7 +429,11 @@ int TableByteSize(const MessageTable& t, const MessageLite* msg) {
     if (f.label == kTableSingular) {
       if (!Present(t, msg, f)) continue;
       total += tag_size;
-      if (IsString(f)) {
+      if (f.kind == kTableStringPiece) {
+        total += WFL::StringSize(At<StringPieceField>(msg, f.offset)->Get());
+      } else if (f.kind == kTableCord) {
+        total += WFL::StringSize(*At<Cord>(msg, f.offset));
+      } else if (IsString(f)) {
         total += WFL::StringSize(At<ArenaStringPtr>(msg, f.offset)->Get());
       } else if (f.kind == kTableMessage) {
         total += WFL::LengthDelimitedSize((*At<MessageLite*>(msg, f.offset))->ByteSize());
@@ -466,7 +494,14 @@ void TableSerialize(const MessageTable& t, const MessageLite* msg, io::CodedOutp
     const TableField& f = t.fields[i];
     if (f.label == kTableSingular) {
       if (!Present(t, msg, f)) continue;
-      if (IsString(f)) {
+      if (f.kind == kTableStringPiece) {
+        StringPiece value = At<StringPieceField>(msg, f.offset)->Get();
+        WFL::VerifyUtf8String(value.data(), static_cast<int>(value.size()),
+                              WFL::OPERATION_SERIALIZE, f.utf8_name);
+        WFL::WriteString(f.number, value, out);
+      } else if (f.kind == kTableCord) {
+        WFL::WriteBytes(f.number, *At<Cord>(msg, f.offset), out);
+      } else if (IsString(f)) {
         const std::string& s = At<ArenaStringPtr>(msg, f.offset)->Get();
         VerifyUtf8(f, s, WFL::OPERATION_SERIALIZE);
         if (f.kind == kTableString) {
@@ -557,7 +592,11 @@ void TableMerge(const MessageTable& t, MessageLite* to, const MessageLite& from_
     }
     if (!Present(t, from, f)) continue;
     if (!t.proto3) SetBit(t, to, f.index);
-    if (IsString(f)) {
+    if (f.kind == kTableStringPiece) {
+      At<StringPieceField>(to, f.offset)->CopyFrom(At<StringPieceField>(from, f.offset)->Get());
+    } else if (f.kind == kTableCord) {
+      *At<Cord>(to, f.offset) = *At<Cord>(from, f.offset);
+    } else if (IsString(f)) {
       At<ArenaStringPtr>(to, f.offset)
           ->SetNoArena(EmptyString(), At<ArenaStringPtr>(from, f.offset)->Get());
     } else if (f.kind == kTableMessage) {
@@ -587,6 +626,10 @@ void TableSwap(const MessageTable& t, MessageLite* a, MessageLite* b) {
           return 0;
         });
       }
+    } else if (f.kind == kTableStringPiece) {
+      At<StringPieceField>(a, f.offset)->Swap(At<StringPieceField>(b, f.offset));
+    } else if (f.kind == kTableCord) {
+      At<Cord>(a, f.offset)->Swap(At<Cord>(b, f.offset));
     } else if (IsString(f)) {
       std::swap(*At<ArenaStringPtr>(a, f.offset), *At<ArenaStringPtr>(b, f.offset));
     } else if (f.kind == kTableMessage) {
@@ -646,6 +689,10 @@ int TableSpaceUsed(const MessageTable& t, const MessageLite* msg, int object_siz
           return 0;
         });
       }
+    } else if (f.kind == kTableStringPiece) {
+      total += At<StringPieceField>(msg, f.offset)->SpaceUsedExcludingSelf();
+    } else if (f.kind == kTableCord) {
+      total += At<Cord>(msg, f.offset)->size();
     } else if (IsString(f)) {
       const ArenaStringPtr* s = At<ArenaStringPtr>(msg, f.offset);
       if (!s->IsDefault(EmptyString())) {

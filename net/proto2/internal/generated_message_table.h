@@ -6,7 +6,8 @@
 // forwarding functions instead of one unrolled body per field.
 //
 // Fields live in the class as the common shape has them: presence words
-// (proto2 classes), ArenaStringPtr strings over the shared empty string,
+// (proto2 classes), ArenaStringPtr strings over the shared empty string
+// (or a StringPieceField or a Cord, as the field's ctype says),
 // plain scalars, owned sub-message pointers, RepeatedField<int> and
 // RepeatedPtrField<T> containers, a cached size and the metadata word.
 //
@@ -42,6 +43,8 @@ enum TableFieldKind : uint8 {
   kTableString,
   kTableBytes,
   kTableMessage,
+  kTableStringPiece,  // string [ctype = STRING_PIECE]: a StringPieceField
+  kTableCord,         // bytes [ctype = CORD]: a Cord
 };
 
 enum TableFieldLabel : uint8 { kTableSingular, kTableRepeated, kTablePacked };
