@@ -94,7 +94,7 @@ class Checker {
   void AddMessage(const std::string& scope, const Message& message);
   void AddEnum(const std::string& scope, const Enum& enum_type);
   const Symbol* Find(const std::string& name) const;
-  // The pool's scoping rule; `undefined` gets the candidate a compound
+  // The pool's scoping rule; `resolved_undefined` gets the candidate a compound
   // name was bound to when its rest was missing.
   const Symbol* Lookup(const std::string& name, const std::string& relative_to,
                        bool types_only, std::string* resolved_undefined) const;
