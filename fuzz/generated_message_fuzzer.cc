@@ -1,6 +1,7 @@
 // The table engine's parser over arbitrary bytes, through the generated
 // FileDescriptorSet (every field kind of the descriptor schema, nested
-// messages, unknown fields) and Timestamp (proto3). Whatever parses writes
+// messages, unknown fields), Timestamp and Any (proto3; a string-piece and
+// a Cord field). Whatever parses writes
 // a fixed point: its bytes parse again to the same bytes, their count is
 // ByteSize(), the stream and flat-array writers agree, and a copy and a
 // merged-into-empty message write them too.
@@ -13,6 +14,7 @@
 #include "net/proto2/internal/descriptor.pb.h"
 #include "net/proto2/io/public/coded_stream.h"
 #include "net/proto2/io/public/zero_copy_stream_impl_lite.h"
+#include "tavrel/proto2/any.pb.h"
 #include "tavrel/proto2/timestamp.pb.h"
 
 namespace {
@@ -52,5 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check<proto2::FileDescriptorSet>(input);
   Check<proto2::FileOptions>(input);
   Check<tavrel::proto2::Timestamp>(input);
+  Check<tavrel::proto2::Any>(input);
   return 0;
 }
