@@ -242,6 +242,17 @@ TEST_CASE("merging a message into itself is fatal") {
                "Check failed: false net/proto2/internal/descriptor.pb:");
 }
 
+TEST_CASE("writing to an array after a change since the sizes were cached is fatal") {
+  FileDescriptorProto file;
+  file.set_name("a.proto");
+  std::string buffer(64, '\0');
+  const int size = file.ByteSize();
+  file.set_package("grown.since.sized");
+  EXPECT_DEATH(file.SerializeWithCachedSizesToArray(reinterpret_cast<uint8*>(&buffer[0])),
+               "Check failed: target - start == *At<int>(msg, t.cached_size_offset)");
+  EXPECT_EQ(size, 9);
+}
+
 TEST_CASE("an enum setter given an invalid value fails its assertion") {
   FileOptions options;
   EXPECT_DEATH(options.set_optimize_for(static_cast<FileOptions_OptimizeMode>(7)),

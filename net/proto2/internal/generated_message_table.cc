@@ -12,7 +12,6 @@
 #include "net/proto2/internal/wire_format.h"
 #include "net/proto2/internal/wire_format_lite.h"
 #include "net/proto2/io/public/coded_stream.h"
-#include "net/proto2/io/public/zero_copy_stream_impl_lite.h"
 #include "net/proto2/public/arenastring.h"
 #include "net/proto2/public/generated_message_util.h"
 #include "net/proto2/public/message.h"
@@ -153,6 +152,41 @@ void WriteScalarValue(uint8 kind, const void* value, io::CodedOutputStream* out)
 
 WFL::WireType ScalarWireType(uint8 kind) {
   return kind == kTableDouble ? WFL::WIRETYPE_FIXED64 : WFL::WIRETYPE_VARINT;
+}
+
+// The array forms write straight into a buffer sized from the cached sizes,
+// with no stream between the fields and the bytes.
+uint8* WriteScalarValueToArray(uint8 kind, const void* value, uint8* target) {
+  using Out = io::CodedOutputStream;
+  switch (kind) {
+    case kTableInt64:
+      return Out::WriteVarint64ToArray(static_cast<uint64>(*static_cast<const int64*>(value)),
+                                       target);
+    case kTableUInt64:
+      return Out::WriteVarint64ToArray(*static_cast<const uint64*>(value), target);
+    case kTableSInt32:
+      return Out::WriteVarint32ToArray(WFL::ZigZagEncode32(*static_cast<const int32*>(value)),
+                                       target);
+    case kTableBool:
+      *target = *static_cast<const bool*>(value) ? 1 : 0;
+      return target + 1;
+    case kTableDouble:
+      return Out::WriteLittleEndian64ToArray(
+          WFL::EncodeDouble(*static_cast<const double*>(value)), target);
+    default:
+      return Out::WriteVarint32SignExtendedToArray(*static_cast<const int32*>(value), target);
+  }
+}
+
+uint8* WriteTagToArray(int number, WFL::WireType wire, uint8* target) {
+  return io::CodedOutputStream::WriteVarint32ToArray(WFL::MakeTag(number, wire), target);
+}
+
+uint8* WriteMessageToArray(int number, const MessageLite& value, uint8* target) {
+  target = WriteTagToArray(number, WFL::WIRETYPE_LENGTH_PREFIXED, target);
+  target = io::CodedOutputStream::WriteVarint32ToArray(
+      static_cast<uint32>(value.GetCachedSize()), target);
+  return value.SerializeWithCachedSizesToArray(target);
 }
 
 WFL::WireType FieldWireType(uint8 kind) {
@@ -554,12 +588,83 @@ void TableSerialize(const MessageTable& t, const MessageLite* msg, io::CodedOutp
 }
 
 uint8* TableSerializeToArray(const MessageTable& t, const MessageLite* msg, uint8* target) {
-  const int size = *At<int>(msg, t.cached_size_offset);
-  io::ArrayOutputStream array(target, size);
-  io::CodedOutputStream out(&array);
-  TableSerialize(t, msg, &out);
-  CHECK(!out.HadError());
-  return target + size;
+  uint8* const start = target;
+  for (int i = 0; i < t.field_count; ++i) {
+    const TableField& f = t.fields[i];
+    if (f.label == kTableSingular) {
+      if (!Present(t, msg, f)) continue;
+      if (f.kind == kTableStringPiece) {
+        StringPiece value = At<StringPieceField>(msg, f.offset)->Get();
+        WFL::VerifyUtf8String(value.data(), static_cast<int>(value.size()),
+                              WFL::OPERATION_SERIALIZE, f.utf8_name);
+        target = WriteTagToArray(f.number, WFL::WIRETYPE_LENGTH_PREFIXED, target);
+        target = io::CodedOutputStream::WriteVarint32ToArray(
+            static_cast<uint32>(value.size()), target);
+        target = io::CodedOutputStream::WriteRawToArray(
+            value.data(), static_cast<int>(value.size()), target);
+      } else if (f.kind == kTableCord) {
+        const Cord& value = *At<Cord>(msg, f.offset);
+        target = WriteTagToArray(f.number, WFL::WIRETYPE_LENGTH_PREFIXED, target);
+        target = io::CodedOutputStream::WriteVarint32ToArray(
+            static_cast<uint32>(value.size()), target);
+        target = io::CodedOutputStream::WriteCordToArray(value, target);
+      } else if (IsString(f)) {
+        const std::string& s = At<ArenaStringPtr>(msg, f.offset)->Get();
+        VerifyUtf8(f, s, WFL::OPERATION_SERIALIZE);
+        target = WriteTagToArray(f.number, WFL::WIRETYPE_LENGTH_PREFIXED, target);
+        target = io::CodedOutputStream::WriteStringWithSizeToArray(s, target);
+      } else if (f.kind == kTableMessage) {
+        target = WriteMessageToArray(f.number, **At<MessageLite*>(msg, f.offset), target);
+      } else {
+        target = WriteTagToArray(f.number, ScalarWireType(f.kind), target);
+        target = WriteScalarValueToArray(f.kind, At<char>(msg, f.offset), target);
+      }
+      continue;
+    }
+    if (IsString(f)) {
+      const RepeatedPtrFieldBase* field = PtrField(msg, f);
+      for (int j = 0; j < field->size(); ++j) {
+        const std::string& s = field->Get<StringTypeHandler>(j);
+        VerifyUtf8(f, s, WFL::OPERATION_SERIALIZE);
+        target = WriteTagToArray(f.number, WFL::WIRETYPE_LENGTH_PREFIXED, target);
+        target = io::CodedOutputStream::WriteStringWithSizeToArray(s, target);
+      }
+    } else if (f.kind == kTableMessage) {
+      const RepeatedPtrFieldBase* field = PtrField(msg, f);
+      for (int j = 0; j < field->size(); ++j) {
+        target = WriteMessageToArray(f.number, field->Get<MessageHandler>(j), target);
+      }
+    } else {
+      WithScalarType(f.kind, [&](auto zero) {
+        const auto* field = At<RepeatedField<decltype(zero)>>(msg, f.offset);
+        if (f.label == kTablePacked) {
+          if (field->size() == 0) return 0;
+          target = WriteTagToArray(f.number, WFL::WIRETYPE_LENGTH_PREFIXED, target);
+          target = io::CodedOutputStream::WriteVarint32ToArray(
+              static_cast<uint32>(*At<int>(msg, f.packed_size_offset)), target);
+          for (int j = 0; j < field->size(); ++j) {
+            target = WriteScalarValueToArray(f.kind, &field->Get(j), target);
+          }
+        } else {
+          for (int j = 0; j < field->size(); ++j) {
+            target = WriteTagToArray(f.number, ScalarWireType(f.kind), target);
+            target = WriteScalarValueToArray(f.kind, &field->Get(j), target);
+          }
+        }
+        return 0;
+      });
+    }
+  }
+  if (!t.proto3) {
+    const InternalMetadataWithArena* md = Metadata(t, msg);
+    if (md->have_unknown_fields()) {
+      target = WireFormat::SerializeUnknownFieldsToArray(md->unknown_fields(), target);
+    }
+  }
+  // The caller sized the buffer from the cached size: a message changed
+  // since ByteSize() would write past it.
+  CHECK(target - start == *At<int>(msg, t.cached_size_offset));
+  return target;
 }
 
 void TableMerge(const MessageTable& t, MessageLite* to, const MessageLite& from_ref) {
