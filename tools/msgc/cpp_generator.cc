@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <algorithm>
 #include <map>
@@ -611,11 +612,42 @@ void Generator::EmitTable(const MessageInfo& info, std::string* cc) {
     }
     *cc += "};\n";
   }
+  // Presence-word masks let the initialization check test whole words:
+  // required fields all present, and which present sub-messages to visit.
+  const int words = std::max<int>(1, (static_cast<int>(info.message->fields.size()) + 31) / 32);
+  std::vector<uint32_t> required(words), checked(words);
+  bool check_repeated = false;
+  for (const Field* f : by_number) {
+    const FieldType& t = checker_.TypeOf(*f);
+    const int index = IndexOf(info, *f);
+    if (f->label == Field::kRequired) required[index / 32] |= 1u << (index % 32);
+    if (t.type == kTypeMessage && CanHoldRequired(*t.message_type, &state)) {
+      if (f->label == Field::kRepeated) {
+        check_repeated = true;
+      } else {
+        checked[index / 32] |= 1u << (index % 32);
+      }
+    }
+  }
+  auto mask = [&](const std::vector<uint32_t>& bits, const std::string& name) {
+    if (proto3() || std::all_of(bits.begin(), bits.end(), [](uint32_t b) { return b == 0; })) {
+      return std::string("nullptr");
+    }
+    *cc += "static const ::uint32 " + c + name + "[] = {";
+    for (size_t w = 0; w < bits.size(); ++w) {
+      *cc += (w ? ", " : "") + std::to_string(bits[w]) + "u";
+    }
+    *cc += "};\n";
+    return c + name;
+  };
+  const std::string required_name = mask(required, "_required_bits");
+  const std::string checked_name = mask(checked, "_checked_bits");
   *cc += "const ::proto2::internal::MessageTable " + c + "::kTable_ = {\n    " +
          (by_number.empty() ? std::string("nullptr") : "kFields_") + ", " + std::to_string(by_number.size()) + ", " +
          (proto3() ? std::string("-1") : "offsetof(" + c + ", _has_bits_)") + ", offsetof(" + c +
          ", _internal_metadata_), offsetof(" + c + ", _cached_size_), " + (proto3() ? "true" : "false") + ", \"" +
-         info.full + "\"};\n\n";
+         info.full + "\", " + std::to_string(words) + ", " + required_name + ", " + checked_name + ", " +
+         (check_repeated && !proto3() ? "true" : "false") + "};\n\n";
 }
 
 void Generator::EmitSource(const MessageInfo& info, std::string* cc) {

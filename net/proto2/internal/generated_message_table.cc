@@ -56,13 +56,6 @@ bool HasBit(const MessageTable& t, const MessageLite* msg, int index) {
 void SetBit(const MessageTable& t, MessageLite* msg, int index) {
   At<uint32>(msg, t.has_bits_offset)[index / 32] |= 1u << (index % 32);
 }
-int PresenceWords(const MessageTable& t) {
-  int max_index = -1;
-  for (int i = 0; i < t.field_count; ++i) {
-    max_index = std::max(max_index, static_cast<int>(t.fields[i].index));
-  }
-  return max_index / 32 + 1;
-}
 
 InternalMetadataWithArena* Metadata(const MessageTable& t, MessageLite* msg) {
   return At<InternalMetadataWithArena>(msg, t.metadata_offset);
@@ -366,7 +359,7 @@ void SetScalarDefault(const TableField& f, MessageLite* msg) {
 
 void ClearPresence(const MessageTable& t, MessageLite* msg) {
   if (t.has_bits_offset >= 0) {
-    memset(At<uint32>(msg, t.has_bits_offset), 0, sizeof(uint32) * PresenceWords(t));
+    memset(At<uint32>(msg, t.has_bits_offset), 0, sizeof(uint32) * t.presence_words);
   }
 }
 
@@ -747,7 +740,7 @@ void TableSwap(const MessageTable& t, MessageLite* a, MessageLite* b) {
     }
   }
   if (t.has_bits_offset >= 0) {
-    for (int w = 0; w < PresenceWords(t); ++w) {
+    for (int w = 0; w < t.presence_words; ++w) {
       std::swap(At<uint32>(a, t.has_bits_offset)[w], At<uint32>(b, t.has_bits_offset)[w]);
     }
   }
@@ -756,10 +749,16 @@ void TableSwap(const MessageTable& t, MessageLite* a, MessageLite* b) {
 }
 
 bool TableIsInitialized(const MessageTable& t, const MessageLite* msg) {
-  for (int i = 0; i < t.field_count; ++i) {
-    const TableField& f = t.fields[i];
-    if (f.required && !HasBit(t, msg, f.index)) return false;
+  if (t.has_bits_offset < 0) return true;
+  const uint32* has = At<uint32>(msg, t.has_bits_offset);
+  bool visit_singular = false;
+  for (int w = 0; w < t.presence_words; ++w) {
+    if (t.required_bits != nullptr && (has[w] & t.required_bits[w]) != t.required_bits[w]) {
+      return false;
+    }
+    if (t.checked_bits != nullptr && (has[w] & t.checked_bits[w]) != 0) visit_singular = true;
   }
+  if (!visit_singular && !t.check_repeated) return true;
   for (int i = 0; i < t.field_count; ++i) {
     const TableField& f = t.fields[i];
     if (!f.check_initialized) continue;

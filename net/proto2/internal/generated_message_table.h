@@ -75,6 +75,14 @@ struct MessageTable {
   int cached_size_offset;
   bool proto3;
   const char* full_name;
+  int presence_words;
+  // Per presence word: the bits of required fields, and of singular
+  // sub-message fields whose type can hold required fields. Null when no
+  // bit is set (and in proto3 classes).
+  const uint32* required_bits;
+  const uint32* checked_bits;
+  // Some repeated sub-message field's type can hold required fields.
+  bool check_repeated;
 };
 
 // SharedCtor: strings at the shared empty string, scalars at their
