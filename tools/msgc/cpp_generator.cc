@@ -118,6 +118,9 @@ struct MessageInfo {
   std::string full;  // pkg.Outer.Nested
 };
 
+// Any holds a packing object over its two fields beside the common shape.
+bool IsAny(const MessageInfo& info) { return info.full == "tavrel.proto2.Any"; }
+
 struct EnumInfo {
   const Enum* enum_type;
   std::string cls;     // Outer_Enum, or Enum at the top
@@ -510,6 +513,12 @@ void Generator::EmitClass(const MessageInfo& info, std::string* h) {
   *h += "  int SpaceUsed() const override;\n";
   *h += "  void SetCachedSize(int size) const;\n";
   *h += "  void InitAsDefaultInstance();\n\n";
+  if (IsAny(info)) {
+    *h += "  void PackFrom(const ::proto2::Message& message) { _any_metadata_.PackFrom(message); }\n";
+    *h += "  void PackFrom(const ::proto2::Message& message, const std::string& type_url_prefix) {\n"
+          "    _any_metadata_.PackFrom(message, type_url_prefix);\n  }\n";
+    *h += "  bool UnpackTo(::proto2::Message* message) const { return _any_metadata_.UnpackTo(message); }\n\n";
+  }
 
   for (const auto& nested : msg.nested) {
     *h += "  typedef " + c + "_" + nested->name + " " + nested->name + ";\n";
@@ -552,6 +561,7 @@ void Generator::EmitClass(const MessageInfo& info, std::string* h) {
     *h += "  " + StorageType(f) + " " + f.name + "_;\n";
     if (IsPacked(f)) *h += "  mutable int _" + f.name + "_cached_byte_size_;\n";
   }
+  if (IsAny(info)) *h += "  ::proto2::internal::AnyMetadata _any_metadata_;\n";
   *h += "  static " + c + "* default_instance_;\n";
   *h += "  static const ::proto2::internal::TableField kFields_[];\n";
   *h += "  static const ::proto2::internal::MessageTable kTable_;\n";
@@ -656,7 +666,9 @@ void Generator::EmitSource(const MessageInfo& info, std::string* cc) {
   bool arena = arenas();
   EmitTable(info, cc);
   *cc += c + "* " + c + "::default_instance_ = nullptr;\n\n";
-  *cc += c + "::" + c + "() : ::proto2::Message(), _internal_metadata_(nullptr) { SharedCtor(); }\n\n";
+  // Any's packing object always works on this object's own two fields.
+  const std::string any_init = IsAny(info) ? ", _any_metadata_(&type_url_, &value_)" : "";
+  *cc += c + "::" + c + "() : ::proto2::Message(), _internal_metadata_(nullptr)" + any_init + " { SharedCtor(); }\n\n";
   if (arena) {
     *cc += c + "::" + c + "(::proto2::Arena* arena) : ::proto2::Message(), _internal_metadata_(arena)";
     for (const Field& f : msg.fields) {
@@ -666,7 +678,8 @@ void Generator::EmitSource(const MessageInfo& info, std::string* cc) {
     *cc += "void " + c + "::RegisterArenaDtor(::proto2::Arena*) {}\n";
     *cc += "void " + c + "::ArenaDtor(void*) {}\n\n";
   }
-  *cc += c + "::" + c + "(const " + c + "& from) : ::proto2::Message(), _internal_metadata_(nullptr) {\n"
+  *cc += c + "::" + c + "(const " + c + "& from) : ::proto2::Message(), _internal_metadata_(nullptr)" + any_init +
+         " {\n"
          "  SharedCtor();\n  MergeFrom(from);\n}\n\n";
   *cc += "void " + c + "::SharedCtor() {\n";
   if (proto3()) *cc += "  _is_default_instance_ = false;\n";
@@ -788,6 +801,9 @@ bool Generator::Run(GeneratedCpp* out) {
   h += "#ifndef " + Guard(base_) + "\n#define " + Guard(base_) + "\n\n";
   h += "#include <assert.h>\n#include <stddef.h>\n\n#include <string>\n\n";
   h += "#include \"base/integral_types.h\"\n";
+  if (std::any_of(messages_.begin(), messages_.end(), [](const MessageInfo& m) { return IsAny(m); })) {
+    h += "#include \"net/proto2/internal/any.h\"\n";
+  }
   h += "#include \"net/proto2/internal/generated_message_table.h\"\n";
   h += "#include \"net/proto2/internal/metadata.h\"\n";
   h += "#include \"net/proto2/public/arenastring.h\"\n";

@@ -1,6 +1,7 @@
 // The generated classes of the descriptor schema and of Any, Duration and
 // Timestamp, run through the shared table engine.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -412,6 +413,75 @@ TEST_CASE("Any: a string-piece type URL and a Cord value") {
   EXPECT_EQ(to.type_url(), "z/b");
   to.Clear();
   EXPECT_EQ(to.ByteSize(), 0);
+}
+
+TEST_CASE("Any packs a message under a type URL and unpacks only the same type") {
+  EXPECT_EQ(std::string(kAnyTypeUrlPrefixPrimary), "any.quarrow.invalid/");
+  EXPECT_EQ(std::string(kAnyTypeUrlPrefixSecondary), "msg.quarrow.invalid/");
+  for (const char* prefix : {kAnyTypeUrlPrefixPrimary, kAnyTypeUrlPrefixSecondary}) {
+    CAPTURE(prefix);
+    const std::string host(prefix);
+    EXPECT_EQ(host.size(), 20u);
+    EXPECT_EQ(std::count(host.begin(), host.end(), '.'), 2);
+    EXPECT(host.ends_with(".invalid/"));
+  }
+
+  tavrel::proto2::Timestamp stamp;
+  stamp.set_seconds(1234567890);
+  stamp.set_nanos(5);
+  const struct {
+    const char* prefix;  // null: the default
+    const char* url;
+  } kCases[] = {
+      {nullptr, "any.quarrow.invalid/tavrel.proto2.Timestamp"},
+      {"p", "p/tavrel.proto2.Timestamp"},
+      {"p/", "p/tavrel.proto2.Timestamp"},
+      {"", "/tavrel.proto2.Timestamp"},
+  };
+  for (const auto& c : kCases) {
+    CAPTURE(c.url);
+    tavrel::proto2::Any any;
+    any.set_value(StringPiece("replaced"));
+    if (c.prefix == nullptr) {
+      any.PackFrom(stamp);
+    } else {
+      any.PackFrom(stamp, c.prefix);
+    }
+    EXPECT_EQ(any.type_url(), c.url);
+    EXPECT_EQ(any.value().ToString(), stamp.SerializeAsString());
+    tavrel::proto2::Timestamp back;
+    REQUIRE(any.UnpackTo(&back));
+    EXPECT_EQ(back.seconds(), 1234567890);
+    EXPECT_EQ(back.nanos(), 5);
+  }
+
+  // A copy's packing object works on the copy's own fields.
+  tavrel::proto2::Any packed;
+  packed.PackFrom(stamp);
+  tavrel::proto2::Any copy(packed);
+  packed.PackFrom(tavrel::proto2::Duration());
+  tavrel::proto2::Timestamp from_copy;
+  EXPECT(copy.UnpackTo(&from_copy));
+  EXPECT_EQ(from_copy.seconds(), 1234567890);
+
+  // Another type, a name that only ends alike, or no "/" leave the target as it was.
+  tavrel::proto2::Duration untouched;
+  untouched.set_seconds(9);
+  EXPECT_FALSE(copy.UnpackTo(&untouched));
+  EXPECT_EQ(untouched.seconds(), 9);
+  for (const char* url : {"x/other.tavrel.proto2.Timestamp", "tavrel.proto2.Timestamp", ""}) {
+    CAPTURE(url);
+    copy.set_type_url(url);
+    tavrel::proto2::Timestamp kept;
+    kept.set_nanos(7);
+    EXPECT_FALSE(copy.UnpackTo(&kept));
+    EXPECT_EQ(kept.nanos(), 7);
+  }
+  // A value that does not parse fails the unpacking.
+  copy.set_type_url("/tavrel.proto2.Timestamp");
+  copy.set_value(StringPiece("\x08", 1));
+  tavrel::proto2::Timestamp broken;
+  EXPECT_FALSE(copy.UnpackTo(&broken));
 }
 
 }  // namespace
