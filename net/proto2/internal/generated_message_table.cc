@@ -3,10 +3,10 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <utility>
 
-#include "base/dynamic_annotations.h"
 #include "base/logging.h"
 #include "net/proto2/internal/metadata.h"
 #include "net/proto2/internal/wire_format.h"
@@ -39,6 +39,13 @@ const T* At(const MessageLite* msg, uint32 offset) {
 }
 
 const std::string* EmptyString() { return &GetEmptyStringAlreadyInited(); }
+
+// Cached sizes are written by const ByteSize() calls, which may run at once
+// on one unchanged message: each writes the same value, relaxed and atomic
+// so that the writes do not race.
+void StoreCachedSize(int* cached, int size) {
+  std::atomic_ref<int>(*cached).store(size, std::memory_order_relaxed);
+}
 
 // A RepeatedPtrField<T> member seen as its type-erased core, which it
 // adds no data to.
@@ -488,9 +495,7 @@ int TableByteSize(const MessageTable& t, const MessageLite* msg) {
         for (int j = 0; j < field->size(); ++j) data += ScalarSize(f.kind, &field->Get(j));
         if (f.label == kTablePacked) {
           int* cached = const_cast<int*>(At<int>(msg, f.packed_size_offset));
-          AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
-          *cached = static_cast<int>(data);
-          AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+          StoreCachedSize(cached, static_cast<int>(data));
           if (data > 0) {
             total += tag_size + io::CodedOutputStream::VarintSize32(static_cast<uint32>(data)) +
                      data;
@@ -510,9 +515,7 @@ int TableByteSize(const MessageTable& t, const MessageLite* msg) {
   }
   int size = total > static_cast<size_t>(kint32max) ? -1 : static_cast<int>(total);
   int* cached = const_cast<int*>(At<int>(msg, t.cached_size_offset));
-  AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
-  *cached = size;
-  AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+  StoreCachedSize(cached, size);
   return size;
 }
 

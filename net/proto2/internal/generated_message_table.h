@@ -12,8 +12,8 @@
 // RepeatedPtrField<T> containers, a cached size and the metadata word.
 //
 // Stateless; a message needs its usual exclusive access while the engine
-// changes it. Sizes are cached under the race-detector annotations, so
-// concurrent ByteSize() calls on one unchanged message are accepted.
+// changes it. Sizes are cached by relaxed atomic stores, so concurrent
+// ByteSize() calls on one unchanged message do not race.
 
 #ifndef NET_PROTO2_INTERNAL_GENERATED_MESSAGE_TABLE_H_
 #define NET_PROTO2_INTERNAL_GENERATED_MESSAGE_TABLE_H_
