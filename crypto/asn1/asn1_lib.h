@@ -151,6 +151,7 @@ typedef struct asn1_legacy_ctx_st {
   const unsigned char* end;            // end of input, or null when unknown
   const unsigned char* element_start;  // start of the piece being read
   const unsigned char** base;          // the caller's input pointer
+  int depth;  // pieces of constructed strings around this element
 } ASN1_LEGACY_CTX;
 
 // 1 when count <= 0, or when the next two bytes are 00 00 (which are
