@@ -3,10 +3,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "crypto/asn1/a_bool.h"
 #include "crypto/asn1/a_object.h"
 #include "crypto/asn1/a_type.h"
 #include "crypto/asn1/asn1_lib.h"
-#include "crypto/asn1/tasn_dec.h"
 #include "crypto/asn1/tasn_typ.h"
 
 namespace {
@@ -78,14 +78,8 @@ bool PrintPrimitive(BIO* bio, int tag, const unsigned char* element, long header
       return ok;
     }
     case V_ASN1_BOOLEAN: {
-      // The BOOLEAN item keeps the content byte in the slot's first int.
-      ASN1_VALUE* slot = nullptr;
-      ASN1_BOOLEAN value = -1;
-      if (ASN1_item_ex_d2i(&slot, &p, whole, &ASN1_BOOLEAN_it, -1, 0, 0, nullptr) == 1) {
-        memcpy(&value, &slot, sizeof(value));
-      } else if (!Puts(bio, "Bad boolean\n")) {
-        return false;
-      }
+      const int value = d2i_ASN1_BOOLEAN(nullptr, &p, whole);
+      if (value < 0 && !Puts(bio, "Bad boolean\n")) return false;
       return BIO_printf(bio, ":%d", value) > 0;
     }
     case V_ASN1_BMPSTRING:

@@ -48,6 +48,7 @@ TEST_CASE("a dump writes one line per element with offset, depth and header") {
        "    5:d=1  hl=2 l=   1 prim:  INTEGER           :00\n"},
       {"0a01ff", 0, 0, "    0:d=0  hl=2 l=   1 prim: ENUMERATED        :-01\n"},
       {"0101ff", 0, 0, "    0:d=0  hl=2 l=   1 prim: BOOLEAN           :255\n"},
+      {"010105", 0, 0, "    0:d=0  hl=2 l=   1 prim: BOOLEAN           :5\n"},
       {"01020000", 0, 0,
        "    0:d=0  hl=2 l=   2 prim: BOOLEAN           Bad boolean\n:-1\n"},
       {"060180", 0, 0, "    0:d=0  hl=2 l=   1 prim: OBJECT            :BAD OBJECT\n"},
