@@ -26,6 +26,9 @@
 #include "crypto/bn/ctx.h"
 #include "crypto/bn/exponentiation.h"
 #include "crypto/curve25519/curve25519.h"
+#include "crypto/ec/ec_key.h"
+#include "crypto/ecdh/ecdh.h"
+#include "crypto/ecdsa/ecdsa.h"
 #include "crypto/rsa/rsa.h"
 #include "crypto/sha/sha.h"
 #include "testing/command.h"
@@ -175,12 +178,78 @@ void Curve25519Cases() {
       });
 }
 
+// P-256 ECDH and ECDSA beside the nearest primitives libsodium has:
+// X25519 for the key agreement, Ed25519 for signing and verifying.
+void P256Cases() {
+  EC_KEY* key = EC_KEY_new_by_curve_name(NID_X9_62_prime256v1);
+  EC_KEY* peer = EC_KEY_new_by_curve_name(NID_X9_62_prime256v1);
+  if (!EC_KEY_generate_key(key) || !EC_KEY_generate_key(peer)) {
+    fprintf(stderr, "P-256 key generation failed\n");
+    exit(1);
+  }
+  const std::string x25519_scalar = bench::RandomBytes(32);
+  const std::string x25519_peer = bench::RandomBytes(32);
+  uint8_t secret[32], x25519_out[32];
+  bench::Compare(
+      "P-256 ECDH_compute_key (vs X25519 crypto_scalarmult)", 0,
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i++) {
+          bench::DoNotOptimize(
+              ECDH_compute_key(secret, 32, EC_KEY_get0_public_key(peer), key, nullptr));
+        }
+      },
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i++) {
+          bench::DoNotOptimize(crypto_scalarmult_curve25519(
+              x25519_out, reinterpret_cast<const uint8_t*>(x25519_scalar.data()),
+              reinterpret_cast<const uint8_t*>(x25519_peer.data())));
+        }
+      });
+  const std::string digest = bench::RandomBytes(32);
+  const uint8_t* d = reinterpret_cast<const uint8_t*>(digest.data());
+  const std::string seed = bench::RandomBytes(32);
+  uint8_t pk[32], sk[64], ed_sig[64], sig[72];
+  crypto_sign_seed_keypair(pk, sk, reinterpret_cast<const uint8_t*>(seed.data()));
+  crypto_sign_detached(ed_sig, nullptr, d, 32, sk);
+  unsigned sig_len = 0;
+  bench::ExpectSame(ECDSA_sign(0, d, 32, sig, &sig_len, key) &&
+                        ECDSA_verify(0, d, 32, sig, sig_len, key) == 1,
+                    "ECDSA P-256");
+  bench::Compare(
+      "ECDSA P-256 sign, 32-byte digest (vs Ed25519 sign)", 0,
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i++) {
+          bench::DoNotOptimize(ECDSA_sign(0, d, 32, sig, &sig_len, key));
+        }
+      },
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i++) {
+          bench::DoNotOptimize(crypto_sign_detached(ed_sig, nullptr, d, 32, sk));
+        }
+      });
+  bench::Compare(
+      "ECDSA P-256 verify (vs Ed25519 verify)", 0,
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i++) {
+          bench::DoNotOptimize(ECDSA_verify(0, d, 32, sig, sig_len, key));
+        }
+      },
+      [&](int64_t n) {
+        for (int64_t i = 0; i < n; i++) {
+          bench::DoNotOptimize(crypto_sign_verify_detached(ed_sig, d, 32, pk));
+        }
+      });
+  EC_KEY_free(key);
+  EC_KEY_free(peer);
+}
+
 int main() {
   if (sodium_init() < 0) {
     fprintf(stderr, "libsodium failed to initialise\n");
     return 1;
   }
   Curve25519Cases();
+  P256Cases();
   const bool smoke = bench::SmokeMode();
   std::vector<Case> cases = {{"mod_exp_consttime 512 (RSAZ_512_mod_exp)", "rsaz512", 512},
                              {"mod_exp_consttime 1024", "ct1024", 1024},
