@@ -79,7 +79,7 @@ struct BuiltInCurve {
 const BuiltInCurve kBuiltInCurves[] = {
     {NID_secp521r1, &kP521, nullptr},
     {NID_secp384r1, &kP384, nullptr},
-    {NID_X9_62_prime256v1, &kP256, nullptr},
+    {NID_X9_62_prime256v1, &kP256, EC_GFp_nistz256_method},
     {NID_secp224r1, &kP224, nullptr},
 };
 constexpr size_t kNumBuiltInCurves = sizeof(kBuiltInCurves) / sizeof(kBuiltInCurves[0]);

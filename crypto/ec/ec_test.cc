@@ -312,3 +312,106 @@ TEST_CASE("P-256 point octets: forms, lengths and refused encodings") {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_CASE("the P-256 kernel method agrees with the Montgomery method on every scalar kind") {
+  EC_GROUP* fast = EC_GROUP_new_by_curve_name(NID_X9_62_prime256v1);
+  REQUIRE(fast->method == EC_GFp_nistz256_method());
+  BIGNUM* p = BN_new();
+  BIGNUM* a = BN_new();
+  BIGNUM* b = BN_new();
+  REQUIRE(EC_GROUP_get_curve_GFp(fast, p, a, b, nullptr));
+  EC_GROUP* slow = EC_GROUP_new_curve_GFp(p, a, b, nullptr);
+  REQUIRE(slow != nullptr);
+  EC_POINT* g = EC_POINT_new(slow);
+  BIGNUM* x = BN_new();
+  BIGNUM* y = BN_new();
+  REQUIRE(EC_POINT_get_affine_coordinates_GFp(fast, EC_GROUP_get0_generator(fast), x, y, nullptr));
+  REQUIRE(EC_POINT_set_affine_coordinates_GFp(slow, g, x, y, nullptr));
+  REQUIRE(EC_GROUP_set_generator(slow, g, EC_GROUP_get0_order(fast), BN_value_one()));
+  const BIGNUM* n = EC_GROUP_get0_order(fast);
+  std::vector<BIGNUM*> scalars;
+  for (const char* hex : {"0", "1", "2"}) scalars.push_back(FromHex(hex));
+  BIGNUM* s = BN_dup(n);
+  BN_sub_word(s, 1);
+  scalars.push_back(s);
+  scalars.push_back(BN_dup(n));
+  s = BN_dup(n);
+  BN_add_word(s, 1);
+  scalars.push_back(s);
+  s = BN_new();
+  BN_set_bit(s, 256);
+  BN_add_word(s, 12345);
+  scalars.push_back(s);  // 257 bits
+  s = FromHex("-5");
+  scalars.push_back(s);
+  for (int i = 0; i < 8; i++) {
+    s = BN_new();
+    BN_rand(s, 256, -1, 0);
+    scalars.push_back(s);
+  }
+  // A second base point, the same on both methods.
+  EC_POINT* q_fast = EC_POINT_new(fast);
+  EC_POINT* q_slow = EC_POINT_new(slow);
+  BIGNUM* seven = FromHex("7");
+  REQUIRE(EC_POINT_mul(fast, q_fast, seven, nullptr, nullptr, nullptr));
+  REQUIRE(EC_POINT_get_affine_coordinates_GFp(fast, q_fast, x, y, nullptr));
+  REQUIRE(EC_POINT_set_affine_coordinates_GFp(slow, q_slow, x, y, nullptr));
+  EC_POINT* r_fast = EC_POINT_new(fast);
+  EC_POINT* r_slow = EC_POINT_new(slow);
+  EC_POINT* t = EC_POINT_new(fast);
+  for (size_t i = 0; i < scalars.size(); i++) {
+    const BIGNUM* k = scalars[i];
+    const BIGNUM* k2 = scalars[scalars.size() - 1 - i];
+    CAPTURE(i);
+    REQUIRE(EC_POINT_mul(fast, r_fast, k, nullptr, nullptr, nullptr));
+    REQUIRE(EC_POINT_mul(slow, r_slow, k, nullptr, nullptr, nullptr));
+    EXPECT(Affine(fast, r_fast) == Affine(slow, r_slow));
+    REQUIRE(EC_POINT_mul(fast, r_fast, nullptr, q_fast, k, nullptr));
+    REQUIRE(EC_POINT_mul(slow, r_slow, nullptr, q_slow, k, nullptr));
+    EXPECT(Affine(fast, r_fast) == Affine(slow, r_slow));
+    REQUIRE(EC_POINT_mul(fast, r_fast, k, q_fast, k2, nullptr));
+    REQUIRE(EC_POINT_mul(slow, r_slow, k, q_slow, k2, nullptr));
+    EXPECT(Affine(fast, r_fast) == Affine(slow, r_slow));
+    // Both terms equal two single calls.
+    REQUIRE(EC_POINT_mul(fast, t, k, nullptr, nullptr, nullptr));
+    EC_POINT* u = EC_POINT_new(fast);
+    REQUIRE(EC_POINT_mul(fast, u, nullptr, q_fast, k2, nullptr));
+    REQUIRE(EC_POINT_add(fast, t, t, u, nullptr));
+    EXPECT(EC_POINT_cmp(fast, t, r_fast, nullptr) == 0);
+    EC_POINT_free(u);
+  }
+  // Multiples of 0 mod n are infinity and cannot be read.
+  REQUIRE(EC_POINT_mul(fast, r_fast, n, nullptr, nullptr, nullptr));
+  EXPECT(EC_POINT_is_at_infinity(fast, r_fast));
+  EXPECT(!EC_POINT_get_affine_coordinates_GFp(fast, r_fast, x, nullptr, nullptr));
+  EXPECT(JoinedErrorCodes() == "15:119");
+  for (BIGNUM* bn : scalars) BN_free(bn);
+  for (BIGNUM* bn : {p, a, b, x, y, seven}) BN_free(bn);
+  for (EC_POINT* pt : {g, q_fast, q_slow, r_fast, r_slow, t}) EC_POINT_free(pt);
+  EC_GROUP_free(slow);
+  EC_GROUP_free(fast);
+}
+
+TEST_CASE("signed window recodings follow their formulas") {
+  struct Case {
+    unsigned in, digit, sign;
+  } kCases[] = {{0, 0, 0}, {1, 1, 0}, {2, 1, 0}, {31, 16, 0}, {32, 16, 1}, {63, 0, 1}};
+  for (const Case& c : kCases) {
+    CAPTURE(c.in);
+    EXPECT(booth_recode_w5(c.in) == 2 * c.digit + c.sign);
+  }
+  for (unsigned w : {5u, 7u}) {
+    for (unsigned in = 0; in < (2u << w); in++) {
+      CAPTURE(in);
+      const unsigned code = w == 5 ? booth_recode_w5(in) : booth_recode_w7(in);
+      // The signed digit is floor(in / 2) + (in & 1) - 2^w * (top bit).
+      const int expected = static_cast<int>(in / 2 + (in & 1)) - static_cast<int>((in >> w) << w);
+      const int got = (code & 1) ? -static_cast<int>(code >> 1) : static_cast<int>(code >> 1);
+      EXPECT(got == expected);
+    }
+  }
+}
+
+}  // namespace

@@ -122,6 +122,11 @@ int ec_wNAF_mul(const EC_GROUP*, EC_POINT* r, const BIGNUM* g_scalar, const EC_P
                 const BIGNUM* p_scalar, BN_CTX*);
 int8_t* compute_wNAF(const BIGNUM* scalar, int w, size_t* out_len);
 
+// The P-256 kernel method (p256_vector.cc). booth_recode_w5/w7 return
+// twice the digit plus the sign bit.
+unsigned booth_recode_w5(unsigned in);
+unsigned booth_recode_w7(unsigned in);
+
 // Point encoding (oct.cc).
 size_t ec_GFp_simple_point2oct(const EC_GROUP*, const EC_POINT*, point_conversion_form_t,
                                uint8_t* buf, size_t len, BN_CTX*);
