@@ -23,6 +23,11 @@ BIGNUM* FromHex(const std::string& hex) {
   return BN_bin2bn(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), nullptr);
 }
 
+const char kSafePrime1024Hex[] =
+    "D67DE440CBBBDC1936D693D34AFD0AD50C84D239A45F520BB88174CB98BCE951849F912E639C72FB13B4B4D717"
+    "7E16D55AC179BA420B2A29FE324A467A635E81FF5901377BEDDCFD33168A461AAD3B72DAE8860078045B07A7DB"
+    "CA7874087D1510EA9FCC9DDD330507DD62DB88AEAA747DE0F4D6E2BD68B0E7393E0F24218EB3";
+
 const char kOakley1024Hex[] =
     "ffffffffffffffffc90fdaa22168c234c4c6628b80dc1cd129024e088a67cc74020bbea63b139b22514a0879"
     "8e3404ddef9519b3cd3a431b302b0a6df25f14374fe1356d6d51c245e485b576625e7ec6f44c42e9a637ed6b"
@@ -93,12 +98,12 @@ TEST_CASE("public values 0, 1, p - 1 and p are refused; 2 and p - 2 pass") {
 }
 
 TEST_CASE("two parties agree on a secret; peer values 1 and p - 1 are refused") {
-  DH* a = Group(kOakley1024Hex, 2);
+  DH* a = Group(kSafePrime1024Hex, 2);
   DH* b = DHparams_dup(a);
   REQUIRE(b != nullptr);
   REQUIRE(DH_generate_key(a));
   REQUIRE(DH_generate_key(b));
-  // A built-in 1024-bit group with g = 2 draws 161-bit exponents.
+  // A well-known 1024-bit group with g = 2 draws 161-bit exponents.
   EXPECT_EQ(a->priv_length, 161u);
   EXPECT_EQ(BN_num_bits(a->priv_key), 161u);
   std::vector<uint8_t> sa(DH_size(a)), sb(DH_size(b));
@@ -236,6 +241,42 @@ TEST_CASE("DHparams_dup copies the subgroup and seed but no keys; references cou
   DH_free(copy);
   DH_free(dh);
   DH_free(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_CASE("the four well-known 1024-bit primes with g = 2 take 161-bit exponents") {
+  const char* kPrimes[] = {
+      kSafePrime1024Hex,
+      "BBBC2DCAD84674907C43FCF580E9CFDBD958A3F568B42D4B08EED4EB0FB3504C6C030276E710800C5CCBBAA892"
+      "2614C5BEECA565A5FDF1D287A2BC049BE6778060E91A92A757E3048F68B076F7D36CC8F29BA5DF81DC2CA725EC"
+      "E66270CC9A5035D8CECEEF9EA0274A63AB1E58FAFD4988D0F65D146757DA071DF045CFE16B9B",
+      "C9BBF5F774A8297B0F97CDDA3A3468C7117B6BF799A13D9F1F5DAC487B2241FE95EFB13C2855DFD2F898B3F991"
+      "88E24EDF326DD68C76CC85537283512D46F1953129C693364D8C71202EABB3EBC85C1DF53907FBD0B7EB490AD0"
+      "BC99289686800C46AB04BF7CDD9AD425E6FB25592EB6258A0655D75E93B2671746AE349E721B",
+      "E6969D3D495BE32C7CF180C3BDD4798E91B7818251BB055E2A2064904A79A770FA15A259CBD523A6A6EF09C430"
+      "48D5A22F971F3C20129B48000E6EDD061CBC053E371D794E5327DF611EBBBE1BAC9B5C6044CF023D76E05EEA9B"
+      "AD991B13A63C974E9EF1839EB5DB125136F7262E56A8871538DFD823C6505085E21F0DD5C86B",
+  };
+  for (const char* prime : kPrimes) {
+    CAPTURE(prime);
+    DH* dh = Group(prime, 2);
+    DH_check_standard_parameters(dh);
+    EXPECT_EQ(dh->priv_length, 161u);
+    DH_free(dh);
+    dh = Group(prime, 5);
+    dh->priv_length = 7;
+    DH_check_standard_parameters(dh);
+    EXPECT_EQ(dh->priv_length, 7u);
+    DH_free(dh);
+  }
+  // A 1024-bit safe prime outside the list keeps its length.
+  DH* dh = Group(kOakley1024Hex, 2);
+  DH_check_standard_parameters(dh);
+  EXPECT_EQ(dh->priv_length, 0u);
+  DH_free(dh);
 }
 
 }  // namespace

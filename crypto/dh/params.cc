@@ -4,21 +4,29 @@
 #include <string.h>
 
 #include "crypto/dh/dh.h"
+#include "crypto/mem.h"
 
 namespace {
 
-// The 1024-bit safe prime of the second Oakley group (RFC 2409, 6.2),
-// generator 2, big-endian.
-constexpr uint8_t kOakley1024[128] = {
-    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xc9, 0x0f, 0xda, 0xa2, 0x21, 0x68, 0xc2,
-    0x34, 0xc4, 0xc6, 0x62, 0x8b, 0x80, 0xdc, 0x1c, 0xd1, 0x29, 0x02, 0x4e, 0x08, 0x8a, 0x67,
-    0xcc, 0x74, 0x02, 0x0b, 0xbe, 0xa6, 0x3b, 0x13, 0x9b, 0x22, 0x51, 0x4a, 0x08, 0x79, 0x8e,
-    0x34, 0x04, 0xdd, 0xef, 0x95, 0x19, 0xb3, 0xcd, 0x3a, 0x43, 0x1b, 0x30, 0x2b, 0x0a, 0x6d,
-    0xf2, 0x5f, 0x14, 0x37, 0x4f, 0xe1, 0x35, 0x6d, 0x6d, 0x51, 0xc2, 0x45, 0xe4, 0x85, 0xb5,
-    0x76, 0x62, 0x5e, 0x7e, 0xc6, 0xf4, 0x4c, 0x42, 0xe9, 0xa6, 0x37, 0xed, 0x6b, 0x0b, 0xff,
-    0x5c, 0xb6, 0xf4, 0x06, 0xb7, 0xed, 0xee, 0x38, 0x6b, 0xfb, 0x5a, 0x89, 0x9f, 0xa5, 0xae,
-    0x9f, 0x24, 0x11, 0x7c, 0x4b, 0x1f, 0xe6, 0x49, 0x28, 0x66, 0x51, 0xec, 0xe6, 0x53, 0x81,
-    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+// Four 1024-bit safe primes that older software uses with generator 2,
+// big-endian hexadecimal.
+constexpr const char* kSafePrimes1024[] = {
+    "D67DE440CBBBDC1936D693D34AFD0AD50C84D239A45F520BB88174CB98BCE951849F912E639C72FB"
+    "13B4B4D7177E16D55AC179BA420B2A29FE324A467A635E81FF5901377BEDDCFD33168A461AAD3B72"
+    "DAE8860078045B07A7DBCA7874087D1510EA9FCC9DDD330507DD62DB88AEAA747DE0F4D6E2BD68B0"
+    "E7393E0F24218EB3",
+    "BBBC2DCAD84674907C43FCF580E9CFDBD958A3F568B42D4B08EED4EB0FB3504C6C030276E710800C"
+    "5CCBBAA8922614C5BEECA565A5FDF1D287A2BC049BE6778060E91A92A757E3048F68B076F7D36CC8"
+    "F29BA5DF81DC2CA725ECE66270CC9A5035D8CECEEF9EA0274A63AB1E58FAFD4988D0F65D146757DA"
+    "071DF045CFE16B9B",
+    "C9BBF5F774A8297B0F97CDDA3A3468C7117B6BF799A13D9F1F5DAC487B2241FE95EFB13C2855DFD2"
+    "F898B3F99188E24EDF326DD68C76CC85537283512D46F1953129C693364D8C71202EABB3EBC85C1D"
+    "F53907FBD0B7EB490AD0BC99289686800C46AB04BF7CDD9AD425E6FB25592EB6258A0655D75E93B2"
+    "671746AE349E721B",
+    "E6969D3D495BE32C7CF180C3BDD4798E91B7818251BB055E2A2064904A79A770FA15A259CBD523A6"
+    "A6EF09C43048D5A22F971F3C20129B48000E6EDD061CBC053E371D794E5327DF611EBBBE1BAC9B5C"
+    "6044CF023D76E05EEA9BAD991B13A63C974E9EF1839EB5DB125136F7262E56A8871538DFD823C650"
+    "5085E21F0DD5C86B",
 };
 
 bool CopyNumber(BIGNUM** to, const BIGNUM* from) {
@@ -37,14 +45,20 @@ bool CopyNumber(BIGNUM** to, const BIGNUM* from) {
 extern "C" {
 
 void DH_check_standard_parameters(DH* dh) {
-  if (dh->p == nullptr || dh->g == nullptr || BN_num_bytes(dh->p) != sizeof(kOakley1024) ||
+  if (dh->p == nullptr || dh->g == nullptr || BN_num_bytes(dh->p) != 128 ||
       !BN_is_word(dh->g, 2)) {
     return;
   }
-  uint8_t p[sizeof(kOakley1024)];
-  BN_bn2bin(dh->p, p);
+  char* hex = BN_bn2hex(dh->p);
+  if (hex == nullptr) return;
   // A well-known group: a 160-bit exponent matches its strength.
-  if (memcmp(p, kOakley1024, sizeof(p)) == 0) dh->priv_length = 161;
+  for (const char* prime : kSafePrimes1024) {
+    if (TESSEL_strcasecmp(hex, prime) == 0) {
+      dh->priv_length = 161;
+      break;
+    }
+  }
+  free(hex);
 }
 
 int int_dh_param_copy(DH* to, const DH* from, int subgroup) {
