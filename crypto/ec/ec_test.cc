@@ -3,6 +3,7 @@
 #include <ctype.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "crypto/bn/ctx.h"
@@ -412,6 +413,30 @@ TEST_CASE("signed window recodings follow their formulas") {
       EXPECT(got == expected);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_CASE("groups built on many threads at once share one scalar-field context per curve") {
+  constexpr int kThreads = 8;
+  const BN_MONT_CTX* seen[kThreads] = {};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; i++) {
+    threads.emplace_back([&seen, i] {
+      EC_GROUP* group = EC_GROUP_new_by_curve_name(i % 2 ? NID_secp384r1 : NID_secp521r1);
+      seen[i] = group == nullptr ? nullptr : ec_group_get_mont_data(group);
+      EC_GROUP_free(group);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < kThreads; i++) {
+    CAPTURE(i);
+    EXPECT(seen[i] != nullptr);
+    EXPECT(seen[i] == seen[i % 2]);
+  }
+  EXPECT(seen[0] != seen[1]);
 }
 
 }  // namespace
