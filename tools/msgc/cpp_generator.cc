@@ -871,6 +871,10 @@ bool Generator::Run(GeneratedCpp* out) {
   }
   cc += "  ::proto2::DescriptorPool::InternalAddGeneratedFile(kDescriptorBlob, " +
         std::to_string(blob_.size()) + ");\n";
+  for (const MessageInfo& info : messages_) {
+    cc += "  ::proto2::DescriptorPool::InternalRegisterCaseInsensitiveGeneratedTypeName(\"" +
+          info.full + "\");\n";
+  }
   cc += "}\n\n";
   cc += "namespace {\n\n// Registration at load time.\nstruct StaticInitializer {\n  StaticInitializer() { " +
         add_desc_ + "(); }\n} static_initializer;\n\n}  // namespace\n\n";
