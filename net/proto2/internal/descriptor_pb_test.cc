@@ -11,6 +11,7 @@
 #include "net/proto2/internal/descriptor.pb.h"
 #include "net/proto2/internal/wire_bytes_test_util.h"
 #include "net/proto2/public/arena.h"
+#include "net/proto2/public/descriptor.h"
 #include "net/proto2/public/descriptor_database.h"
 #include "tavrel/proto2/any.pb.h"
 #include "tavrel/proto2/duration.pb.h"
@@ -287,6 +288,12 @@ TEST_CASE("every compiled-in schema's descriptor parses and writes back the same
     REQUIRE(file.ParseFromString(blob));
     REQUIRE(db.FindFileByName(file.name(), &file));
     EXPECT_EQ(file.SerializeAsString(), blob);
+    // Built in the generated pool, the file copies back to the same bytes.
+    const FileDescriptor* built = DescriptorPool::generated_pool()->FindFileByName(file.name());
+    REQUIRE(built != nullptr);
+    FileDescriptorProto copy;
+    built->CopyTo(&copy);
+    EXPECT_EQ(copy.SerializeAsString(), blob);
   }
   // The descriptor schema: 21 top-level types, proto2 (no syntax).
   std::string blob = testing::ReadFileOrDie(std::string(QUARROW_BINARY_DIR) +
