@@ -12,6 +12,7 @@
 #include "base/mutex.h"
 #include "net/proto2/internal/descriptor.pb.h"
 #include "net/proto2/io/public/tokenizer.h"
+#include "net/proto2/public/generated_message_util.h"
 #include "strings/ascii_ctype.h"
 #include "strings/escaping.h"
 #include "strings/substitute.h"
@@ -21,11 +22,6 @@ namespace proto2 {
 namespace {
 
 const char kNonLinkedWeakMessageReplacementName[] = "proto2.Empty";
-
-const std::string& EmptyString() {
-  static const std::string* empty = new std::string;
-  return *empty;
-}
 
 bool IsLetterDigitOrUnderscore(char c) { return ascii_isalnum(c) || c == '_'; }
 
@@ -219,7 +215,7 @@ Symbol DescriptorBuilder::NewPlaceholder(const std::string& name,
   const std::string::size_type dot = full_name->rfind('.');
   if (dot == std::string::npos) {
     placeholder_name = full_name;
-    placeholder_package = &EmptyString();
+    placeholder_package = &internal::GetEmptyString();
   } else {
     placeholder_package = AllocateString(full_name->substr(0, dot));
     placeholder_name = AllocateString(full_name->substr(dot + 1));
@@ -275,7 +271,7 @@ FileDescriptor* DescriptorBuilder::NewPlaceholderFile(const std::string& name) {
   FileDescriptor* file = tables_->Allocate<FileDescriptor>();
   memset(static_cast<void*>(file), 0, sizeof(*file));
   file->name_ = AllocateString(name);
-  file->package_ = &EmptyString();
+  file->package_ = &internal::GetEmptyString();
   file->pool_ = pool_;
   file->options_ = &FileOptions::default_instance();
   file->tables_ = &FileDescriptorTables::GetEmptyInstance();
@@ -435,7 +431,8 @@ const FileDescriptor* DescriptorBuilder::BuildFile(const FileDescriptorProto& pr
   }
 
   result->name_ = AllocateString(proto.name());
-  result->package_ = proto.has_package() ? AllocateString(proto.package()) : &EmptyString();
+  result->package_ =
+      proto.has_package() ? AllocateString(proto.package()) : &internal::GetEmptyString();
   result->pool_ = pool_;
 
   if (!tables_->AddFile(result)) {
@@ -646,7 +643,8 @@ void DescriptorBuilder::BuildMessage(const DescriptorProto& proto, const Descrip
   }
   result->options_ = proto.has_options() ? AllocateOptions(proto.options()) : nullptr;
 
-  AddSymbol(*full_name, parent, *result->name_, proto, Symbol(static_cast<const Descriptor*>(result)));
+  AddSymbol(*full_name, parent, *result->name_, proto,
+            Symbol(static_cast<const Descriptor*>(result)));
   CheckMessageRanges(proto, result);
 }
 
@@ -983,7 +981,7 @@ void DescriptorBuilder::ParseDefaultValue(const FieldDescriptorProto& proto,
   if (!proto.has_default_value()) {
     switch (result->cpp_type()) {
       case FieldDescriptor::CPPTYPE_STRING:
-        result->default_value_string_ = &EmptyString();
+        result->default_value_string_ = &internal::GetEmptyString();
         break;
       case FieldDescriptor::CPPTYPE_ENUM:
         result->default_value_enum_ = nullptr;

@@ -159,7 +159,8 @@ class FileDescriptorTables {
   ByName<const FieldDescriptor*> fields_by_camelcase_name_;
   ByNumber<const FieldDescriptor*> fields_by_number_;
   ByNumber<const EnumValueDescriptor*> enum_values_by_number_;
-  mutable ByNumber<const EnumValueDescriptor*> unknown_enum_values_by_number_;  // guarded by unknown_enum_values_mu_
+  // Values made for unknown numbers; guarded by unknown_enum_values_mu_.
+  mutable ByNumber<const EnumValueDescriptor*> unknown_enum_values_by_number_;
   mutable Mutex unknown_enum_values_mu_;
 };
 
