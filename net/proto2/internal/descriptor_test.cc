@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "net/proto2/internal/descriptor.pb.h"
+#include "net/proto2/internal/descriptor_tables.h"
 #include "net/proto2/io/public/tokenizer.h"
 #include "net/proto2/public/descriptor.h"
 #include "net/proto2/public/descriptor_database.h"
@@ -75,6 +76,36 @@ TEST_CASE("SyntaxName names the three syntaxes") {
   EXPECT_EQ(std::string(FileDescriptor::SyntaxName(FileDescriptor::SYNTAX_UNKNOWN)), "unknown");
   EXPECT_EQ(std::string(FileDescriptor::SyntaxName(FileDescriptor::SYNTAX_PROTO2)), "proto2");
   EXPECT_EQ(std::string(FileDescriptor::SyntaxName(FileDescriptor::SYNTAX_PROTO3)), "proto3");
+}
+
+TEST_CASE("case-insensitive names treat dots as underscores") {
+  CaseInsensitiveComparison equal;
+  CaseInsensitiveHash hash;
+  EXPECT(equal("Foo.Bar", "foo_bar"));
+  EXPECT_EQ(hash("Foo.Bar"), hash("foo_bar"));
+  EXPECT_FALSE(equal("foo", "foo_"));
+  EXPECT_FALSE(equal("foo_", "foo"));
+}
+
+TEST_CASE("an outer rollback undoes an inner committed checkpoint") {
+  DescriptorPool::Tables tables;
+  EXPECT_EQ(tables.AllocateBytes(0), nullptr);
+  const std::string* kept = tables.AllocateString("kept");
+  REQUIRE(tables.AddSymbol(*kept, Symbol::Package(nullptr)));
+  tables.AddCheckpoint();
+  const std::string* outer = tables.AllocateString("outer");
+  REQUIRE(tables.AddSymbol(*outer, Symbol::Package(nullptr)));
+  tables.AddCheckpoint();
+  const std::string* inner = tables.AllocateString("inner");
+  REQUIRE(tables.AddSymbol(*inner, Symbol::Package(nullptr)));
+  EXPECT_FALSE(tables.AddSymbol(*inner, Symbol()));
+  tables.ClearLastCheckpoint();
+  EXPECT_EQ(tables.FindSymbol("inner").type, Symbol::PACKAGE);
+  tables.RollbackToLastCheckpoint();
+  EXPECT(tables.FindSymbol("inner").IsNull());
+  EXPECT(tables.FindSymbol("outer").IsNull());
+  EXPECT_EQ(tables.FindSymbol("kept").type, Symbol::PACKAGE);
+  EXPECT_DEATH(tables.ClearLastCheckpoint(), "Check failed: !checkpoints_.empty() ");
 }
 
 TEST_CASE("built elements report their indexes, packing and ranges") {

@@ -203,9 +203,9 @@ class FieldDescriptor {
     MAX_LABEL = 3,
   };
 
-  static const int kMaxNumber = (1 << 29) - 1;
-  static const int kFirstReservedNumber = 19000;
-  static const int kLastReservedNumber = 19999;
+  static constexpr int kMaxNumber = (1 << 29) - 1;
+  static constexpr int kFirstReservedNumber = 19000;
+  static constexpr int kLastReservedNumber = 19999;
 
   const std::string& name() const { return *name_; }
   const std::string& full_name() const { return *full_name_; }
