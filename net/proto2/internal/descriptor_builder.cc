@@ -504,26 +504,16 @@ const FileDescriptor* DescriptorBuilder::BuildFile(const FileDescriptorProto& pr
   }
   result->weak_dependency_count_ = weak_count;
 
-  result->message_type_count_ = proto.message_type_size();
-  AllocateArray(proto.message_type_size(), &result->message_types_);
-  for (int i = 0; i < proto.message_type_size(); ++i) {
-    BuildMessage(proto.message_type(i), nullptr, &result->message_types_[i]);
-  }
-  result->enum_type_count_ = proto.enum_type_size();
-  AllocateArray(proto.enum_type_size(), &result->enum_types_);
-  for (int i = 0; i < proto.enum_type_size(); ++i) {
-    BuildEnum(proto.enum_type(i), nullptr, &result->enum_types_[i]);
-  }
-  result->service_count_ = proto.service_size();
-  AllocateArray(proto.service_size(), &result->services_);
-  for (int i = 0; i < proto.service_size(); ++i) {
-    BuildService(proto.service(i), &result->services_[i]);
-  }
-  result->extension_count_ = proto.extension_size();
-  AllocateArray(proto.extension_size(), &result->extensions_);
-  for (int i = 0; i < proto.extension_size(); ++i) {
-    BuildFieldOrExtension(proto.extension(i), nullptr, &result->extensions_[i], true);
-  }
+  BuildArray(proto.message_type(), &result->message_type_count_, &result->message_types_,
+             [&](const auto& input, auto* output) { BuildMessage(input, nullptr, output); });
+  BuildArray(proto.enum_type(), &result->enum_type_count_, &result->enum_types_,
+             [&](const auto& input, auto* output) { BuildEnum(input, nullptr, output); });
+  BuildArray(proto.service(), &result->service_count_, &result->services_,
+             [&](const auto& input, auto* output) { BuildService(input, output); });
+  BuildArray(proto.extension(), &result->extension_count_, &result->extensions_,
+             [&](const auto& input, auto* output) {
+               BuildFieldOrExtension(input, nullptr, output, true);
+             });
 
   result->options_ = proto.has_options() ? AllocateOptions(proto.options()) : nullptr;
 
@@ -601,41 +591,24 @@ void DescriptorBuilder::BuildMessage(const DescriptorProto& proto, const Descrip
   result->is_placeholder_ = false;
   result->is_unqualified_placeholder_ = false;
 
-  result->oneof_decl_count_ = proto.oneof_decl_size();
-  AllocateArray(proto.oneof_decl_size(), &result->oneof_decls_);
-  for (int i = 0; i < proto.oneof_decl_size(); ++i) {
-    BuildOneof(proto.oneof_decl(i), result, &result->oneof_decls_[i]);
-  }
-  result->field_count_ = proto.field_size();
-  AllocateArray(proto.field_size(), &result->fields_);
-  for (int i = 0; i < proto.field_size(); ++i) {
-    BuildFieldOrExtension(proto.field(i), result, &result->fields_[i], false);
-  }
-  result->nested_type_count_ = proto.nested_type_size();
-  AllocateArray(proto.nested_type_size(), &result->nested_types_);
-  for (int i = 0; i < proto.nested_type_size(); ++i) {
-    BuildMessage(proto.nested_type(i), result, &result->nested_types_[i]);
-  }
-  result->enum_type_count_ = proto.enum_type_size();
-  AllocateArray(proto.enum_type_size(), &result->enum_types_);
-  for (int i = 0; i < proto.enum_type_size(); ++i) {
-    BuildEnum(proto.enum_type(i), result, &result->enum_types_[i]);
-  }
-  result->extension_range_count_ = proto.extension_range_size();
-  AllocateArray(proto.extension_range_size(), &result->extension_ranges_);
-  for (int i = 0; i < proto.extension_range_size(); ++i) {
-    BuildExtensionRange(proto.extension_range(i), result, &result->extension_ranges_[i]);
-  }
-  result->extension_count_ = proto.extension_size();
-  AllocateArray(proto.extension_size(), &result->extensions_);
-  for (int i = 0; i < proto.extension_size(); ++i) {
-    BuildFieldOrExtension(proto.extension(i), result, &result->extensions_[i], true);
-  }
-  result->reserved_range_count_ = proto.reserved_range_size();
-  AllocateArray(proto.reserved_range_size(), &result->reserved_ranges_);
-  for (int i = 0; i < proto.reserved_range_size(); ++i) {
-    BuildReservedRange(proto.reserved_range(i), result, &result->reserved_ranges_[i]);
-  }
+  BuildArray(proto.oneof_decl(), &result->oneof_decl_count_, &result->oneof_decls_,
+             [&](const auto& input, auto* output) { BuildOneof(input, result, output); });
+  BuildArray(proto.field(), &result->field_count_, &result->fields_,
+             [&](const auto& input, auto* output) {
+               BuildFieldOrExtension(input, result, output, false);
+             });
+  BuildArray(proto.nested_type(), &result->nested_type_count_, &result->nested_types_,
+             [&](const auto& input, auto* output) { BuildMessage(input, result, output); });
+  BuildArray(proto.enum_type(), &result->enum_type_count_, &result->enum_types_,
+             [&](const auto& input, auto* output) { BuildEnum(input, result, output); });
+  BuildArray(proto.extension_range(), &result->extension_range_count_, &result->extension_ranges_,
+             [&](const auto& input, auto* output) { BuildExtensionRange(input, result, output); });
+  BuildArray(proto.extension(), &result->extension_count_, &result->extensions_,
+             [&](const auto& input, auto* output) {
+               BuildFieldOrExtension(input, result, output, true);
+             });
+  BuildArray(proto.reserved_range(), &result->reserved_range_count_, &result->reserved_ranges_,
+             [&](const auto& input, auto* output) { BuildReservedRange(input, result, output); });
   result->reserved_name_count_ = proto.reserved_name_size();
   AllocateArray(proto.reserved_name_size(), &result->reserved_names_);
   for (int i = 0; i < proto.reserved_name_size(); ++i) {
@@ -773,11 +746,8 @@ void DescriptorBuilder::BuildEnum(const EnumDescriptorProto& proto, const Descri
   if (proto.value_size() == 0) {
     AddError(*full_name, proto, ErrorLocation::NAME, "Enums must contain at least one value.");
   }
-  result->value_count_ = proto.value_size();
-  AllocateArray(proto.value_size(), &result->values_);
-  for (int i = 0; i < proto.value_size(); ++i) {
-    BuildEnumValue(proto.value(i), result, &result->values_[i]);
-  }
+  BuildArray(proto.value(), &result->value_count_, &result->values_,
+             [&](const auto& input, auto* output) { BuildEnumValue(input, result, output); });
   result->options_ = proto.has_options() ? AllocateOptions(proto.options()) : nullptr;
   AddSymbol(*full_name, parent, *result->name_, proto,
             Symbol(static_cast<const EnumDescriptor*>(result)));
@@ -822,16 +792,10 @@ void DescriptorBuilder::BuildService(const ServiceDescriptorProto& proto,
   result->name_ = AllocateString(proto.name());
   result->full_name_ = full_name;
   result->file_ = file_;
-  result->method_count_ = proto.method_size();
-  AllocateArray(proto.method_size(), &result->methods_);
-  for (int i = 0; i < proto.method_size(); ++i) {
-    BuildMethod(proto.method(i), result, &result->methods_[i]);
-  }
-  result->stream_count_ = proto.stream_size();
-  AllocateArray(proto.stream_size(), &result->streams_);
-  for (int i = 0; i < proto.stream_size(); ++i) {
-    BuildStream(proto.stream(i), result, &result->streams_[i]);
-  }
+  BuildArray(proto.method(), &result->method_count_, &result->methods_,
+             [&](const auto& input, auto* output) { BuildMethod(input, result, output); });
+  BuildArray(proto.stream(), &result->stream_count_, &result->streams_,
+             [&](const auto& input, auto* output) { BuildStream(input, result, output); });
   result->options_ = proto.has_options() ? AllocateOptions(proto.options()) : nullptr;
   AddSymbol(*full_name, nullptr, *result->name_, proto,
             Symbol(static_cast<const ServiceDescriptor*>(result)));

@@ -12,6 +12,7 @@
 
 #include "net/proto2/internal/descriptor_tables.h"
 #include "net/proto2/public/descriptor.h"
+#include "net/proto2/public/repeated_field.h"
 
 namespace proto2 {
 
@@ -62,6 +63,15 @@ class DescriptorBuilder {
   template <typename T>
   void AllocateArray(int size, T** output) {
     *output = tables_->AllocateArray<T>(size);
+  }
+  // Sets *count, allocates *output in the pool and builds each input into
+  // its slot with build_one(input, slot).
+  template <typename Input, typename Output, typename BuildOne>
+  void BuildArray(const RepeatedPtrField<Input>& inputs, int* count, Output** output,
+                  BuildOne build_one) {
+    *count = inputs.size();
+    AllocateArray(inputs.size(), output);
+    for (int i = 0; i < inputs.size(); ++i) build_one(inputs.Get(i), &(*output)[i]);
   }
   // A pool-owned copy of an element's options.
   template <typename Options>
