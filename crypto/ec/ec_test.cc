@@ -1,6 +1,7 @@
 #include "crypto/ec/ec.h"
 
 #include <ctype.h>
+#include <string.h>
 
 #include <string>
 #include <thread>
@@ -8,6 +9,7 @@
 
 #include "crypto/bn/ctx.h"
 #include "crypto/ec/internal.h"
+#include "crypto/ec/p256_table.h"
 #include "crypto/test_util.h"
 #include "testing/test.h"
 
@@ -391,6 +393,50 @@ TEST_CASE("the P-256 kernel method agrees with the Montgomery method on every sc
   for (BIGNUM* bn : scalars) BN_free(bn);
   for (BIGNUM* bn : {p, a, b, x, y, seven}) BN_free(bn);
   for (EC_POINT* pt : {g, q_fast, q_slow, r_fast, r_slow, t}) EC_POINT_free(pt);
+  EC_GROUP_free(slow);
+  EC_GROUP_free(fast);
+}
+
+TEST_CASE("the generator table holds (j + 1) 2^(7i) G in the kernels' form") {
+  static_assert(sizeof(ecp_nistz256_precomputed) == 151552);
+  EC_GROUP* fast = EC_GROUP_new_by_curve_name(NID_X9_62_prime256v1);
+  BIGNUM* p = BN_new();
+  BIGNUM* a = BN_new();
+  BIGNUM* b = BN_new();
+  BIGNUM* x = BN_new();
+  BIGNUM* y = BN_new();
+  REQUIRE(EC_GROUP_get_curve_GFp(fast, p, a, b, nullptr));
+  // The reference multiples come from the generic method.
+  EC_GROUP* slow = EC_GROUP_new_curve_GFp(p, a, b, nullptr);
+  EC_POINT* g = EC_POINT_new(slow);
+  REQUIRE(EC_POINT_get_affine_coordinates_GFp(fast, EC_GROUP_get0_generator(fast), x, y, nullptr));
+  REQUIRE(EC_POINT_set_affine_coordinates_GFp(slow, g, x, y, nullptr));
+  REQUIRE(EC_GROUP_set_generator(slow, g, EC_GROUP_get0_order(fast), BN_value_one()));
+  struct Sample {
+    int i, j;
+  } kSamples[] = {{0, 0}, {0, 1}, {0, 63}, {1, 0}, {5, 40}, {17, 31}, {36, 0}, {36, 63}};
+  EC_POINT* r = EC_POINT_new(slow);
+  BIGNUM* k = BN_new();
+  for (const Sample& sample : kSamples) {
+    CAPTURE(sample.i);
+    CAPTURE(sample.j);
+    REQUIRE(BN_set_word(k, sample.j + 1));
+    REQUIRE(BN_lshift(k, k, 7 * sample.i));
+    REQUIRE(EC_POINT_mul(slow, r, k, nullptr, nullptr, nullptr));
+    REQUIRE(EC_POINT_get_affine_coordinates_GFp(slow, r, x, y, nullptr));
+    BN_ULONG want_x[P256_LIMBS], want_y[P256_LIMBS], got_x[P256_LIMBS], got_y[P256_LIMBS];
+    for (int w = 0; w < P256_LIMBS; w++) {
+      want_x[w] = w < x->used ? x->words[w] : 0;
+      want_y[w] = w < y->used ? y->words[w] : 0;
+    }
+    const P256_POINT_AFFINE& entry = ecp_nistz256_precomputed[sample.i][sample.j];
+    ecp_nistz256_from_mont(got_x, entry.X);
+    ecp_nistz256_from_mont(got_y, entry.Y);
+    EXPECT(memcmp(got_x, want_x, sizeof(want_x)) == 0);
+    EXPECT(memcmp(got_y, want_y, sizeof(want_y)) == 0);
+  }
+  for (BIGNUM* bn : {p, a, b, x, y, k}) BN_free(bn);
+  for (EC_POINT* pt : {g, r}) EC_POINT_free(pt);
   EC_GROUP_free(slow);
   EC_GROUP_free(fast);
 }

@@ -11,6 +11,7 @@
 #include "crypto/bn/internal.h"
 #include "crypto/ec/internal.h"
 #include "crypto/ec/p256_kernels.h"
+#include "crypto/ec/p256_table.h"
 #include "crypto/err/err.h"
 #include "crypto/mem.h"
 
@@ -214,6 +215,43 @@ int ecp_nistz256_windowed_mul(const EC_GROUP* group, P256_POINT* r, const EC_POI
   return 1;
 }
 
+}  // extern "C"
+
+namespace {
+
+// acc = scalar G by the comb over the built-in table: window i holds scalar
+// bits 7i - 1 .. 7i + 6 and picks a signed multiple of 2^(7i) G.
+bool GeneratorMul(const EC_GROUP* group, P256_POINT* acc, const BIGNUM* scalar, BN_CTX* ctx) {
+  uint8_t p_str[kScalarBytes];
+  if (!ScalarBytes(group, scalar, ctx, p_str)) return false;
+  P256_POINT_AFFINE t;
+  BN_ULONG neg_y[P256_LIMBS];
+  unsigned code = booth_recode_w7((p_str[0] << 1) & 0xff);
+  ecp_nistz256_select_w7(&t, ecp_nistz256_precomputed[0], static_cast<int>(code >> 1));
+  ecp_nistz256_neg(neg_y, t.Y);
+  copy_conditional(t.Y, neg_y, code & 1);
+  memcpy(acc->X, t.X, sizeof(t.X));
+  memcpy(acc->Y, t.Y, sizeof(t.Y));
+  memcpy(acc->Z, kOne, sizeof(kOne));
+  // A zero digit selected (0, 0): the accumulator is infinity, which the
+  // kernels read from X and Y alone.
+  for (unsigned i = 1; i < 37; i++) {
+    const unsigned b = 7 * i - 1;
+    const unsigned wvalue = (p_str[b / 8] | static_cast<unsigned>(p_str[b / 8 + 1]) << 8) >> (b % 8);
+    code = booth_recode_w7(wvalue & 0xff);
+    ecp_nistz256_select_w7(&t, ecp_nistz256_precomputed[i], static_cast<int>(code >> 1));
+    ecp_nistz256_neg(neg_y, t.Y);
+    copy_conditional(t.Y, neg_y, code & 1);
+    ecp_nistz256_point_add_affine(acc, acc, &t);
+  }
+  TESSEL_cleanse(p_str, sizeof(p_str));
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
 int ecp_nistz256_points_mul(const EC_GROUP* group, EC_POINT* r, const BIGNUM* g_scalar,
                             const EC_POINT* p, const BIGNUM* p_scalar, BN_CTX* ctx) {
   assert((p != nullptr) == (p_scalar != nullptr));
@@ -224,7 +262,7 @@ int ecp_nistz256_points_mul(const EC_GROUP* group, EC_POINT* r, const BIGNUM* g_
       TESSEL_PUT_ERROR(EC, EC_R_UNDEFINED_GENERATOR);
       return 0;
     }
-    if (!ecp_nistz256_windowed_mul(group, &acc, group->generator, g_scalar, ctx)) return 0;
+    if (!GeneratorMul(group, &acc, g_scalar, ctx)) return 0;
     have_acc = true;
   }
   if (p_scalar != nullptr) {
