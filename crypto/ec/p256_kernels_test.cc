@@ -190,6 +190,36 @@ TEST_CASE("P-256 field kernels agree with BN_mod_mul") {
   for (BIGNUM* bn : {a, b, want, r, bigb}) BN_free(bn);
 }
 
+TEST_CASE("P-256 squaring equals the product of a value with itself at the carry edges") {
+  constexpr BN_ULONG kMax = ~BN_ULONG{0};
+  const BN_ULONG kInputs[][4] = {
+      {0, 0, 0, 0},
+      {1, 0, 0, 0},
+      {kMax, 0x00000000ffffffff, 0, 0xffffffff00000000},  // p - 1
+      {kMax, 0x00000000ffffffff, 0, 0xffffffff00000001},  // p
+      {kMax, kMax, kMax, kMax},
+      {0, 0, 0, 0x8000000000000000},
+      {kMax, kMax, kMax, 0x7fffffffffffffff},
+      {0x8000000000000000, 0x8000000000000000, 0x8000000000000000, 0x8000000000000000},
+  };
+  for (const auto& in : kInputs) {
+    CAPTURE(in[0]);
+    CAPTURE(in[3]);
+    BN_ULONG sqr[4], mul[4];
+    ecp_nistz256_sqr_mont(sqr, in);
+    ecp_nistz256_mul_mont(mul, in, in);
+    EXPECT(memcmp(sqr, mul, sizeof(sqr)) == 0);
+  }
+  std::mt19937_64 rng(256);
+  for (int i = 0; i < 2000; i++) {
+    BN_ULONG in[4] = {rng(), rng(), rng(), rng()};
+    BN_ULONG sqr[4], mul[4];
+    ecp_nistz256_sqr_mont(sqr, in);
+    ecp_nistz256_mul_mont(mul, in, in);
+    EXPECT(memcmp(sqr, mul, sizeof(sqr)) == 0);
+  }
+}
+
 TEST_CASE("P-256 negation and conversion out of Montgomery form") {
   Reference ref;
   BN_ULONG zero[4] = {0, 0, 0, 0}, r[4];

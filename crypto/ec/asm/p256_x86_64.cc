@@ -147,7 +147,51 @@ void ecp_nistz256_mul_mont(BN_ULONG res[P256_LIMBS], const BN_ULONG a[P256_LIMBS
 }
 
 void ecp_nistz256_sqr_mont(BN_ULONG res[P256_LIMBS], const BN_ULONG a[P256_LIMBS]) {
-  ecp_nistz256_mul_mont(res, a, a);
+  // The six cross products once, doubled, plus the four squares: ten
+  // multiplications where a general product takes sixteen.
+  BN_ULONG t[2 * P256_LIMBS];
+  u128 x = static_cast<u128>(a[0]) * a[1];
+  t[1] = static_cast<BN_ULONG>(x);
+  x = static_cast<u128>(a[0]) * a[2] + static_cast<BN_ULONG>(x >> 64);
+  t[2] = static_cast<BN_ULONG>(x);
+  x = static_cast<u128>(a[0]) * a[3] + static_cast<BN_ULONG>(x >> 64);
+  t[3] = static_cast<BN_ULONG>(x);
+  t[4] = static_cast<BN_ULONG>(x >> 64);
+  x = static_cast<u128>(a[1]) * a[2] + t[3];
+  t[3] = static_cast<BN_ULONG>(x);
+  x = static_cast<u128>(a[1]) * a[3] + t[4] + static_cast<BN_ULONG>(x >> 64);
+  t[4] = static_cast<BN_ULONG>(x);
+  t[5] = static_cast<BN_ULONG>(x >> 64);
+  x = static_cast<u128>(a[2]) * a[3] + t[5];
+  t[5] = static_cast<BN_ULONG>(x);
+  t[6] = static_cast<BN_ULONG>(x >> 64);
+  t[7] = t[6] >> 63;
+  for (int i = 6; i > 1; i--) t[i] = t[i] << 1 | t[i - 1] >> 63;
+  t[1] <<= 1;
+  t[0] = 0;
+  BN_ULONG c = 0;
+  for (int i = 0; i < P256_LIMBS; i++) {
+    const u128 sq = static_cast<u128>(a[i]) * a[i];
+    x = static_cast<u128>(t[2 * i]) + static_cast<BN_ULONG>(sq) + c;
+    t[2 * i] = static_cast<BN_ULONG>(x);
+    x = static_cast<u128>(t[2 * i + 1]) + static_cast<BN_ULONG>(sq >> 64) +
+        static_cast<BN_ULONG>(x >> 64);
+    t[2 * i + 1] = static_cast<BN_ULONG>(x);
+    c = static_cast<BN_ULONG>(x >> 64);
+  }
+  // Four reduction steps on the low half leave (low + m p) / 2^256 <= p;
+  // the high half is added on top, and the sum is below 2p when a is
+  // below p.
+  BN_ULONG low[P256_LIMBS + 1] = {t[0], t[1], t[2], t[3], 0};
+  for (int i = 0; i < P256_LIMBS; i++) ReduceStep(low);
+  BN_ULONG sum[P256_LIMBS];
+  c = 0;
+  for (int i = 0; i < P256_LIMBS; i++) {
+    x = static_cast<u128>(low[i]) + t[P256_LIMBS + i] + c;
+    sum[i] = static_cast<BN_ULONG>(x);
+    c = static_cast<BN_ULONG>(x >> 64);
+  }
+  ReduceOnce(res, sum, c + low[P256_LIMBS]);
 }
 
 void ecp_nistz256_from_mont(BN_ULONG res[P256_LIMBS], const BN_ULONG a[P256_LIMBS]) {
