@@ -245,6 +245,94 @@ inline void Wipe(BitslicedKey* key) {
   ClearVectorRegisters();
 }
 
+// T * x in GF(2^128) on the little-endian value, reducing with 0x87: each
+// 64-bit half doubles, the low half's top bit carries into the high half
+// and the high half's top bit folds back as 0x87.
+inline __m128i DoubleTweak(__m128i t) {
+  const __m128i signs = _mm_shuffle_epi32(_mm_srai_epi32(t, 31), 0x13);
+  return _mm_xor_si128(_mm_add_epi64(t, t), _mm_and_si128(signs, _mm_set_epi32(0, 1, 0, 0x87)));
+}
+
+// One XTS block through the table kernels: XOR, cipher, XOR.
+void XtsBlock(const uint8_t* in, uint8_t* out, __m128i tweak, const AES_KEY* key, bool decrypt) {
+  uint8_t block[16];
+  Store(block, _mm_xor_si128(Load(in), tweak));
+  if (decrypt) {
+    asm_AES_decrypt(block, block, key);
+  } else {
+    asm_AES_encrypt(block, block, key);
+  }
+  Store(out, _mm_xor_si128(Load(block), tweak));
+  TESSEL_cleanse(block, sizeof(block));
+}
+
+// One data unit of at least 16 bytes; key1 is the data schedule of the
+// direction, key2 the tweak's encryption schedule.
+void Xts(const uint8_t* in, uint8_t* out, size_t length, const AES_KEY* key1,
+         const AES_KEY* key2, const uint8_t iv[16], bool decrypt) {
+  uint8_t first_tweak[16];
+  asm_AES_encrypt(iv, first_tweak, key2);
+  __m128i tweak = Load(first_tweak);
+  TESSEL_cleanse(first_tweak, sizeof(first_tweak));
+  BitslicedKey converted;
+  const int nr = static_cast<int>(key1->rounds);
+  _bsaes_key_convert(key1, decrypt, &converted);
+
+  const size_t tail = length % 16;
+  size_t blocks = length / 16;
+  // Decryption keeps the last whole block back for the stealing step.
+  if (decrypt && tail != 0) --blocks;
+  __m128i tweaks[8];
+  while (blocks > 0) {
+    const size_t n = blocks < 8 ? blocks : 8;
+    if (n == 1) {
+      XtsBlock(in, out, tweak, key1, decrypt);
+      tweak = DoubleTweak(tweak);
+    } else {
+      __m128i x[8];
+      for (size_t i = 0; i < 8; ++i) {
+        tweaks[i] = tweak;
+        if (i < n) tweak = DoubleTweak(tweak);
+        x[i] = i < n ? _mm_xor_si128(Load(in + 16 * i), tweaks[i]) : _mm_setzero_si128();
+      }
+      if (decrypt) {
+        _bsaes_decrypt8(x, converted, nr);
+      } else {
+        _bsaes_encrypt8(x, converted, nr);
+      }
+      for (size_t i = 0; i < n; ++i) Store(out + 16 * i, _mm_xor_si128(x[i], tweaks[i]));
+    }
+    in += 16 * n;
+    out += 16 * n;
+    blocks -= n;
+  }
+
+  // Ciphertext stealing, a byte at a time so that in may equal out.
+  if (tail != 0 && !decrypt) {
+    // The last whole output block gives its head to the partial block and
+    // takes the partial input in its place.
+    uint8_t* last = out - 16;
+    for (size_t i = 0; i < tail; ++i) {
+      const uint8_t p = in[i];
+      out[i] = last[i];
+      last[i] = p;
+    }
+    XtsBlock(last, last, tweak, key1, false);
+  } else if (tail != 0) {
+    uint8_t pp[16];
+    XtsBlock(in, pp, DoubleTweak(tweak), key1, true);
+    for (size_t i = 0; i < tail; ++i) {
+      const uint8_t c = in[16 + i];
+      out[16 + i] = pp[i];
+      pp[i] = c;
+    }
+    XtsBlock(pp, out, tweak, key1, true);
+    TESSEL_cleanse(pp, sizeof(pp));
+  }
+  TESSEL_cleanse(tweaks, sizeof(tweaks));
+  Wipe(&converted);
+}
+
 }  // namespace
 
 extern "C" {
@@ -325,6 +413,16 @@ void bsaes_cbc_encrypt(const uint8_t* in, uint8_t* out, size_t length, const AES
   }
   Store(ivec, chain);
   Wipe(&converted);
+}
+
+void bsaes_xts_encrypt(const uint8_t* in, uint8_t* out, size_t length, const AES_KEY* key1,
+                       const AES_KEY* key2, const uint8_t iv[16]) {
+  Xts(in, out, length, key1, key2, iv, false);
+}
+
+void bsaes_xts_decrypt(const uint8_t* in, uint8_t* out, size_t length, const AES_KEY* key1,
+                       const AES_KEY* key2, const uint8_t iv[16]) {
+  Xts(in, out, length, key1, key2, iv, true);
 }
 
 }  // extern "C"

@@ -4,9 +4,11 @@
 #include <string>
 
 #include "crypto/aes/aes_x86_64.h"
+#include "crypto/aes/aesni.h"
 #include "crypto/aes/bsaes.h"
 #include "crypto/cpu.h"
 #include "crypto/test_util.h"
+#include "crypto/xts/xts.h"
 #include "testing/test.h"
 
 namespace {
@@ -144,6 +146,119 @@ TEST_CASE("bit-sliced CBC encryption is the table kernels' CBC encryption") {
   asm_AES_cbc_encrypt(Bytes(in), out2, 200, &enc, iv2, AES_ENCRYPT);
   EXPECT_EQ(Hex(out1, 208), Hex(out2, 208));
   EXPECT_EQ(Hex(iv1, 16), Hex(iv2, 16));
+}
+
+// Table-family schedules for XTS-AES: data key (of the direction) and
+// tweak key, each half of key.
+struct XtsKeys {
+  XtsKeys(const std::string& key, bool decrypt) {
+    const int bits = static_cast<int>(key.size() / 2 * 8);
+    if (decrypt) {
+      asm_AES_set_decrypt_key(Bytes(key), bits, &data);
+    } else {
+      asm_AES_set_encrypt_key(Bytes(key), bits, &data);
+    }
+    asm_AES_set_encrypt_key(Bytes(key) + key.size() / 2, bits, &tweak);
+  }
+  AES_KEY data, tweak;
+};
+
+std::string BitslicedXts(const std::string& key, const std::string& iv, const std::string& in,
+                         bool decrypt) {
+  const XtsKeys keys(key, decrypt);
+  std::string out(in.size(), '\0');
+  (decrypt ? bsaes_xts_decrypt : bsaes_xts_encrypt)(
+      Bytes(in), reinterpret_cast<uint8_t*>(out.data()), in.size(), &keys.data, &keys.tweak,
+      Bytes(iv));
+  return out;
+}
+
+TEST_CASE("bit-sliced XTS gives the IEEE 1619 vectors, stealing ones included") {
+  if (!HaveSsse3()) return;
+  struct Case {
+    const char* key1;
+    const char* key2;
+    const char* unit;  // data unit number, little-endian, padded to 16 bytes
+    const char* plain;
+    const char* cipher;
+  };
+  const std::string k15 = "fffefdfcfbfaf9f8f7f6f5f4f3f2f1f0";
+  const std::string k15b = "bfbebdbcbbbab9b8b7b6b5b4b3b2b1b0";
+  const std::string plain20 = "000102030405060708090a0b0c0d0e0f10111213";
+  const Case cases[] = {
+      // Vectors 1 to 3: two whole blocks.
+      {"00000000000000000000000000000000", "00000000000000000000000000000000", "",
+       "0000000000000000000000000000000000000000000000000000000000000000",
+       "917cf69ebd68b2ec9b9fe9a3eadda692cd43d2f59598ed858c02c2652fbf922e"},
+      {"11111111111111111111111111111111", "22222222222222222222222222222222", "3333333333",
+       "4444444444444444444444444444444444444444444444444444444444444444",
+       "c454185e6a16936e39334038acef838bfb186fff7480adc4289382ecd6d394f0"},
+      {"fffefdfcfbfaf9f8f7f6f5f4f3f2f1f0", "22222222222222222222222222222222", "3333333333",
+       "4444444444444444444444444444444444444444444444444444444444444444",
+       "af85336b597afc1a900b2eb21ec949d292df4c047e0b21532186a5971a227a89"},
+      // Vectors 15 to 18: one block and 1 to 4 stolen bytes.
+      {k15.c_str(), k15b.c_str(), "9a78563412", "000102030405060708090a0b0c0d0e0f10",
+       "6c1625db4671522d3d7599601de7ca09ed"},
+      {k15.c_str(), k15b.c_str(), "9a78563412", "000102030405060708090a0b0c0d0e0f1011",
+       "d069444b7a7e0cab09e24447d24deb1fedbf"},
+      {k15.c_str(), k15b.c_str(), "9a78563412", "000102030405060708090a0b0c0d0e0f101112",
+       "e5df1351c0544ba1350b3363cd8ef4beedbf9d"},
+      {k15.c_str(), k15b.c_str(), "9a78563412", plain20.c_str(),
+       "9d84c813f719aa2c7be3f66171c7c5c2edbf9dac"},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.cipher);
+    const std::string key = Unhex(c.key1) + Unhex(c.key2);
+    std::string iv = Unhex(c.unit);
+    iv.resize(16, '\0');
+    const std::string plain = Unhex(c.plain);
+    const std::string cipher = BitslicedXts(key, iv, plain, false);
+    EXPECT_EQ(Hex(cipher.data(), cipher.size()), c.cipher);
+    EXPECT(BitslicedXts(key, iv, Unhex(c.cipher), true) == plain);
+  }
+}
+
+TEST_CASE("bit-sliced XTS equals the generic mode for 16 to 255 bytes and every key size") {
+  if (!HaveSsse3()) return;
+  const bool aesni = HasCapabilities(0, kTesselCap1Aesni);
+  std::mt19937 rng(1619);
+  for (int bits : {128, 192, 256}) {
+    const std::string key = RandomBytes(rng, static_cast<size_t>(bits / 4));
+    const std::string iv = RandomBytes(rng, 16);
+    const XtsKeys enc(key, false), dec(key, true);
+    const XTS128_CONTEXT generic = {&enc.data, &enc.tweak,
+                                    reinterpret_cast<block128_f>(asm_AES_encrypt),
+                                    reinterpret_cast<block128_f>(asm_AES_encrypt)};
+    for (size_t len = 16; len <= 255; ++len) {
+      CAPTURE(bits);
+      CAPTURE(len);
+      const std::string plain = RandomBytes(rng, len);
+      std::string want(len, '\0');
+      CRYPTO_xts128_encrypt(&generic, Bytes(iv), Bytes(plain),
+                            reinterpret_cast<uint8_t*>(want.data()), len, 1);
+      const std::string got = BitslicedXts(key, iv, plain, false);
+      EXPECT_EQ(Hex(got.data(), len), Hex(want.data(), len));
+      EXPECT(BitslicedXts(key, iv, got, true) == plain);
+      // In place both ways.
+      std::string buf = plain;
+      bsaes_xts_encrypt(Bytes(buf), reinterpret_cast<uint8_t*>(buf.data()), len, &enc.data,
+                        &enc.tweak, Bytes(iv));
+      EXPECT(buf == want);
+      bsaes_xts_decrypt(Bytes(buf), reinterpret_cast<uint8_t*>(buf.data()), len, &dec.data,
+                        &dec.tweak, Bytes(iv));
+      EXPECT(buf == plain);
+      if (aesni && bits != 192) {
+        // The AES-NI kernel on its own schedules agrees.
+        AES_KEY data, tweak;
+        aesni_set_encrypt_key(Bytes(key), bits, &data);
+        aesni_set_encrypt_key(Bytes(key) + bits / 8, bits, &tweak);
+        std::string hw(len, '\0');
+        aesni_xts_encrypt(Bytes(plain), reinterpret_cast<uint8_t*>(hw.data()), len, &data,
+                          &tweak, Bytes(iv));
+        EXPECT(hw == got);
+      }
+    }
+  }
 }
 
 }  // namespace
