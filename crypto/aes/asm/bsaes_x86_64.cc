@@ -2,8 +2,8 @@
 // into eight vectors, vector b holding bit b of all 128 state bytes (byte
 // j of it: bit b of byte j of each block), so the S-box becomes a Boolean
 // circuit over whole vectors and ShiftRows and the MixColumns rotations
-// byte shuffles. The S-box inverts in GF(2^8) as x^254 by four
-// multiplications and seven squarings, each a fixed circuit.
+// byte shuffles. The S-box inverts in a tower field (below), a fixed
+// circuit of ANDs and XORs.
 #include <immintrin.h>
 #include <stdint.h>
 #include <string.h>
@@ -34,6 +34,149 @@ struct BitslicedKey {
   __m128i planes[AES_MAXNR - 1][8];
   uint8_t last[16];
 };
+
+// The S-box inverts in GF(2^8) through the tower GF(16)[y]/(y^2 + y +
+// lambda), GF(16) = GF(2)[x]/(x^4 + x + 1), where an inverse costs five
+// GF(16) multiplications. The isomorphism between the two fields and the
+// linear maps around the inversion are derived here at compile time.
+constexpr uint8_t AesMultiply(uint8_t a, uint8_t b) {
+  uint8_t p = 0;
+  for (int i = 0; i < 8; ++i) {
+    if ((b >> i) & 1) p ^= a;
+    a = static_cast<uint8_t>((a << 1) ^ ((a & 0x80) ? 0x1b : 0));
+  }
+  return p;
+}
+
+constexpr uint8_t Gf16Multiply(uint8_t a, uint8_t b) {
+  uint8_t p = 0;
+  for (int i = 0; i < 4; ++i) {
+    if ((b >> i) & 1) p ^= a;
+    a = static_cast<uint8_t>((a << 1) ^ ((a & 0x8) ? 0x13 : 0));
+  }
+  return p;
+}
+
+// The first lambda for which y^2 + y + lambda has no root in GF(16).
+constexpr uint8_t FindLambda() {
+  for (uint8_t lambda = 1; lambda < 16; ++lambda) {
+    bool root = false;
+    for (uint8_t t = 0; t < 16; ++t) root |= (Gf16Multiply(t, t) ^ t) == lambda;
+    if (!root) return lambda;
+  }
+  return 0;
+}
+constexpr uint8_t kLambda = FindLambda();
+static_assert(kLambda != 0);
+
+constexpr uint8_t TowerMultiply(uint8_t a, uint8_t b) {
+  const uint8_t a0 = a & 15, a1 = a >> 4, b0 = b & 15, b1 = b >> 4;
+  const uint8_t hi = Gf16Multiply(a1, b1);
+  return static_cast<uint8_t>(
+      (Gf16Multiply(a0, b0) ^ Gf16Multiply(kLambda, hi)) |
+      (hi ^ Gf16Multiply(a1, b0) ^ Gf16Multiply(a0, b1)) << 4);
+}
+
+// Images of the basis bytes 1 << j under each direction of the field
+// isomorphism: g^k in the tower maps to h^k in the AES field, for
+// generators g and h chosen so that the map is additive.
+struct Isomorphism {
+  uint8_t to_aes[8];
+  uint8_t to_tower[8];
+};
+
+constexpr Isomorphism FindIsomorphism() {
+  uint8_t g = 2;
+  for (;; ++g) {
+    int order = 1;
+    for (uint8_t p = g; p != 1; p = TowerMultiply(p, g)) ++order;
+    if (order == 255) break;
+  }
+  for (int h = 2; h < 256; ++h) {
+    uint8_t phi[256] = {};
+    uint8_t tp = 1, ap = 1;
+    bool generator = true;
+    for (int k = 0; k < 255; ++k) {
+      if (k > 0 && ap == 1) generator = false;
+      phi[tp] = ap;
+      tp = TowerMultiply(tp, g);
+      ap = AesMultiply(ap, static_cast<uint8_t>(h));
+    }
+    if (!generator) continue;
+    bool additive = true;
+    for (int x = 0; x < 256; ++x) {
+      uint8_t sum = 0;
+      for (int j = 0; j < 8; ++j) {
+        if ((x >> j) & 1) sum ^= phi[1 << j];
+      }
+      additive &= phi[x] == sum;
+    }
+    if (!additive) continue;
+    Isomorphism iso = {};
+    for (int x = 0; x < 256; ++x) {
+      for (int j = 0; j < 8; ++j) {
+        if (phi[x] == (1 << j)) iso.to_tower[j] = static_cast<uint8_t>(x);
+      }
+    }
+    for (int j = 0; j < 8; ++j) iso.to_aes[j] = phi[1 << j];
+    return iso;
+  }
+  return {};
+}
+constexpr Isomorphism kIsomorphism = FindIsomorphism();
+static_assert(kIsomorphism.to_aes[0] == 1);
+
+struct LinearMap {
+  uint8_t rows[8];
+};
+
+// The row masks of a linear byte map f given as a function.
+template <typename F>
+constexpr LinearMap RowsOf(F f, int inputs) {
+  LinearMap m = {};
+  for (int j = 0; j < inputs; ++j) {
+    const uint8_t column = f(static_cast<uint8_t>(1 << j));
+    for (int i = 0; i < 8; ++i) m.rows[i] |= static_cast<uint8_t>(((column >> i) & 1) << j);
+  }
+  return m;
+}
+
+constexpr uint8_t Through(const uint8_t images[8], uint8_t x) {
+  uint8_t y = 0;
+  for (int j = 0; j < 8; ++j) {
+    if ((x >> j) & 1) y ^= images[j];
+  }
+  return y;
+}
+
+constexpr uint8_t Rotl(uint8_t x, int n) {
+  return static_cast<uint8_t>((x << n) | (x >> (8 - n)));
+}
+// The linear part of the S-box's affine map and its inverse.
+constexpr uint8_t Affine(uint8_t x) {
+  return x ^ Rotl(x, 1) ^ Rotl(x, 2) ^ Rotl(x, 3) ^ Rotl(x, 4);
+}
+constexpr uint8_t InvAffine(uint8_t x) { return Rotl(x, 1) ^ Rotl(x, 3) ^ Rotl(x, 6); }
+
+constexpr LinearMap kToTower =
+    RowsOf([](uint8_t x) { return Through(kIsomorphism.to_tower, x); }, 8);
+constexpr LinearMap kFromTower =
+    RowsOf([](uint8_t x) { return Through(kIsomorphism.to_aes, x); }, 8);
+constexpr LinearMap kAffineFromTower =
+    RowsOf([](uint8_t x) { return Affine(Through(kIsomorphism.to_aes, x)); }, 8);
+constexpr LinearMap kInvAffineToTower =
+    RowsOf([](uint8_t x) { return Through(kIsomorphism.to_tower, InvAffine(x)); }, 8);
+// a0^2 + lambda a1^2, the linear part of the norm.
+constexpr LinearMap kNormSquares = RowsOf(
+    [](uint8_t a) {
+      const uint8_t a0 = a & 15, a1 = a >> 4;
+      return static_cast<uint8_t>(Gf16Multiply(a0, a0) ^
+                                  Gf16Multiply(kLambda, Gf16Multiply(a1, a1)));
+    },
+    8);
+constexpr LinearMap kSquare4 = RowsOf([](uint8_t d) { return Gf16Multiply(d, d); }, 4);
+constexpr LinearMap kFourth4 = RowsOf(
+    [](uint8_t d) { return Gf16Multiply(Gf16Multiply(d, d), Gf16Multiply(d, d)); }, 4);
 
 }  // namespace
 
@@ -82,70 +225,69 @@ inline void Shuffle(__m128i x[8], const uint8_t* perm) {
   for (int b = 0; b < 8; ++b) x[b] = _mm_shuffle_epi8(x[b], p);
 }
 
-// Reduces a product polynomial of degree up to 14 modulo x^8+x^4+x^3+x+1.
-inline void Reduce(__m128i c[15], __m128i out[8]) {
-  for (int k = 14; k >= 8; --k) {
+// Multiplication in GF(16) on four planes, plane i the coefficient of x^i
+// modulo x^4 + x + 1.
+void Multiply4(const __m128i a[4], const __m128i b[4], __m128i out[4]) {
+  __m128i c[7];
+  for (int k = 0; k < 7; ++k) c[k] = _mm_setzero_si128();
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) c[i + j] = _mm_xor_si128(c[i + j], _mm_and_si128(a[i], b[j]));
+  }
+  for (int k = 6; k >= 4; --k) {
     c[k - 4] = _mm_xor_si128(c[k - 4], c[k]);
-    c[k - 5] = _mm_xor_si128(c[k - 5], c[k]);
-    c[k - 7] = _mm_xor_si128(c[k - 7], c[k]);
-    c[k - 8] = _mm_xor_si128(c[k - 8], c[k]);
+    c[k - 3] = _mm_xor_si128(c[k - 3], c[k]);
   }
-  for (int i = 0; i < 8; ++i) out[i] = c[i];
+  for (int i = 0; i < 4; ++i) out[i] = c[i];
 }
 
-void Multiply(const __m128i a[8], const __m128i b[8], __m128i out[8]) {
-  __m128i c[15];
-  for (int k = 0; k < 15; ++k) c[k] = _mm_setzero_si128();
-  for (int i = 0; i < 8; ++i) {
-    for (int j = 0; j < 8; ++j) c[i + j] = _mm_xor_si128(c[i + j], _mm_and_si128(a[i], b[j]));
+// A fixed GF(2)-linear map from N planes to M, row i a mask of the input
+// planes XORed into output plane i. The masks are compile-time constants,
+// so the loops unroll into plain XORs.
+template <const LinearMap& L, int N, int M>
+inline void ApplyLinear(const __m128i* in, __m128i* out) {
+#pragma GCC unroll 8
+  for (int i = 0; i < M; ++i) {
+    __m128i acc = _mm_setzero_si128();
+#pragma GCC unroll 8
+    for (int j = 0; j < N; ++j) {
+      if ((L.rows[i] >> j) & 1) acc = _mm_xor_si128(acc, in[j]);
+    }
+    out[i] = acc;
   }
-  Reduce(c, out);
 }
 
-void Square(const __m128i a[8], __m128i out[8]) {
-  __m128i c[15];
-  for (int k = 0; k < 15; ++k) c[k] = (k % 2 == 0) ? a[k / 2] : _mm_setzero_si128();
-  Reduce(c, out);
+// Inversion in the tower field, a = a1 y + a0 (planes 4-7 and 0-3):
+// 1/a = (a1 y + a0 + a1) / d with d = a0^2 + a0 a1 + lambda a1^2 in
+// GF(16), and 1/d = d^14. Zero maps to zero.
+void TowerInvert(const __m128i a[8], __m128i out[8]) {
+  __m128i d[4], t[4], d2[4], d3[4], d12[4], inv[4], sum[4];
+  ApplyLinear<kNormSquares, 8, 4>(a, d);
+  Multiply4(a, a + 4, t);
+  for (int i = 0; i < 4; ++i) d[i] = _mm_xor_si128(d[i], t[i]);
+  ApplyLinear<kSquare4, 4, 4>(d, d2);
+  Multiply4(d, d2, d3);
+  ApplyLinear<kFourth4, 4, 4>(d3, d12);
+  Multiply4(d12, d2, inv);
+  for (int i = 0; i < 4; ++i) sum[i] = _mm_xor_si128(a[i], a[4 + i]);
+  Multiply4(sum, inv, out);
+  Multiply4(a + 4, inv, out + 4);
 }
 
-// x^254, which is 1/x for x != 0 and 0 for 0.
-void Invert(__m128i x[8]) {
-  Planes x2, x3, x12, x14, x15, t;
-  Square(x, x2);
-  Multiply(x2, x, x3);
-  Square(x3, t);
-  Square(t, x12);
-  Multiply(x12, x3, x15);
-  Multiply(x12, x2, x14);
-  Square(x15, t);
-  for (int n = 0; n < 3; ++n) {
-    Planes u;
-    Square(t, u);
-    memcpy(t, u, sizeof(t));
-  }
-  Multiply(t, x14, x);
-}
-
-// The S-box without its constant 0x63, which the round keys carry.
+// The S-box without its constant 0x63, which the round keys carry: into
+// the tower basis, invert, and back through the affine map's linear part.
 void SubBytes(__m128i x[8]) {
-  Invert(x);
-  Planes y;
-  for (int i = 0; i < 8; ++i) {
-    y[i] = _mm_xor_si128(_mm_xor_si128(x[i], x[(i + 7) % 8]),
-                         _mm_xor_si128(_mm_xor_si128(x[(i + 6) % 8], x[(i + 5) % 8]),
-                                       x[(i + 4) % 8]));
-  }
-  memcpy(x, y, sizeof(y));
+  Planes t, u;
+  ApplyLinear<kToTower, 8, 8>(x, t);
+  TowerInvert(t, u);
+  ApplyLinear<kAffineFromTower, 8, 8>(u, x);
 }
 
 // The inverse S-box of a byte already XORed with 0x63.
 void InvSubBytes(__m128i x[8]) {
-  Planes y;
-  for (int i = 0; i < 8; ++i) {
-    y[i] = _mm_xor_si128(_mm_xor_si128(x[(i + 2) % 8], x[(i + 5) % 8]), x[(i + 7) % 8]);
-  }
-  memcpy(x, y, sizeof(y));
-  Invert(x);
+  Planes t, u;
+  ApplyLinear<kInvAffineToTower, 8, 8>(x, t);
+  TowerInvert(t, u);
+  ApplyLinear<kFromTower, 8, 8>(u, x);
 }
 
 inline void Double(const __m128i a[8], __m128i out[8]) {

@@ -133,6 +133,49 @@ TEST_CASE("bit-sliced CBC decryption equals the table kernels' for 112 to 240 by
   }
 }
 
+// The first round's S-box sees each state byte XORed with round key 0, so
+// chosen inputs make it meet every byte value; an S-box output that
+// differed for any of them would change the whole result.
+TEST_CASE("bit-sliced S-box and its inverse agree with the tables on all 256 byte values") {
+  if (!HaveSsse3()) return;
+  for (int bits : {128, 256}) {
+    CAPTURE(bits);
+    std::mt19937 rng(static_cast<uint32_t>(bits));
+    const std::string key = RandomBytes(rng, 32);
+    AES_KEY enc, dec;
+    asm_AES_set_encrypt_key(Bytes(key), bits, &enc);
+    asm_AES_set_decrypt_key(Bytes(key), bits, &dec);
+    const uint8_t* enc_first = reinterpret_cast<const uint8_t*>(enc.round_keys);
+    const uint8_t* dec_first = reinterpret_cast<const uint8_t*>(dec.round_keys);
+
+    // CTR: bytes 0-11 of the counter blocks are free, twelve values a call.
+    for (int start = 0; start < 256; start += 12) {
+      CAPTURE(start);
+      uint8_t ivec[16] = {};
+      for (int i = 0; i < 12; ++i) ivec[i] = static_cast<uint8_t>((start + i) ^ enc_first[i]);
+      const std::string in = RandomBytes(rng, 128);
+      std::string out(128, '\0');
+      bsaes_ctr32_encrypt_blocks(Bytes(in), reinterpret_cast<uint8_t*>(out.data()), 8, &enc,
+                                 ivec);
+      EXPECT_EQ(Hex(out.data(), 128), Hex(OneBlockCtr(in, enc, ivec).data(), 128));
+    }
+
+    // CBC decryption: all 128 bytes of eight blocks are free.
+    for (int start = 0; start < 256; start += 128) {
+      CAPTURE(start);
+      std::string in(128, '\0');
+      for (int i = 0; i < 128; ++i) in[i] = static_cast<char>((start + i) ^ dec_first[i % 16]);
+      uint8_t iv1[16] = {}, iv2[16] = {};
+      std::string got(128, '\0'), want(128, '\0');
+      bsaes_cbc_encrypt(Bytes(in), reinterpret_cast<uint8_t*>(got.data()), 128, &dec, iv1,
+                        AES_DECRYPT);
+      asm_AES_cbc_encrypt(Bytes(in), reinterpret_cast<uint8_t*>(want.data()), 128, &dec, iv2,
+                          AES_DECRYPT);
+      EXPECT_EQ(Hex(got.data(), 128), Hex(want.data(), 128));
+    }
+  }
+}
+
 TEST_CASE("bit-sliced CBC encryption is the table kernels' CBC encryption") {
   std::mt19937 rng(9);
   const std::string key = RandomBytes(rng, 16), iv = RandomBytes(rng, 16);
