@@ -39,23 +39,19 @@ struct BitslicedKey {
 // lambda), GF(16) = GF(2)[x]/(x^4 + x + 1), where an inverse costs five
 // GF(16) multiplications. The isomorphism between the two fields and the
 // linear maps around the inversion are derived here at compile time.
-constexpr uint8_t AesMultiply(uint8_t a, uint8_t b) {
-  uint8_t p = 0;
-  for (int i = 0; i < 8; ++i) {
+// Product in GF(2)[x] modulo the polynomial of degree bits.
+constexpr uint8_t FieldMultiply(unsigned a, unsigned b, int bits, unsigned polynomial) {
+  unsigned p = 0;
+  for (int i = 0; i < bits; ++i) {
     if ((b >> i) & 1) p ^= a;
-    a = static_cast<uint8_t>((a << 1) ^ ((a & 0x80) ? 0x1b : 0));
+    a <<= 1;
+    if ((a >> bits) & 1) a ^= polynomial;
   }
-  return p;
+  return static_cast<uint8_t>(p);
 }
 
-constexpr uint8_t Gf16Multiply(uint8_t a, uint8_t b) {
-  uint8_t p = 0;
-  for (int i = 0; i < 4; ++i) {
-    if ((b >> i) & 1) p ^= a;
-    a = static_cast<uint8_t>((a << 1) ^ ((a & 0x8) ? 0x13 : 0));
-  }
-  return p;
-}
+constexpr uint8_t AesMultiply(uint8_t a, uint8_t b) { return FieldMultiply(a, b, 8, 0x11b); }
+constexpr uint8_t Gf16Multiply(uint8_t a, uint8_t b) { return FieldMultiply(a, b, 4, 0x13); }
 
 // The first lambda for which y^2 + y + lambda has no root in GF(16).
 constexpr uint8_t FindLambda() {
