@@ -39,6 +39,7 @@ struct BitslicedKey {
 // lambda), GF(16) = GF(2)[x]/(x^4 + x + 1), where an inverse costs five
 // GF(16) multiplications. The isomorphism between the two fields and the
 // linear maps around the inversion are derived here at compile time.
+
 // Product in GF(2)[x] modulo the polynomial of degree bits.
 constexpr uint8_t FieldMultiply(unsigned a, unsigned b, int bits, unsigned polynomial) {
   unsigned p = 0;
